@@ -13,7 +13,7 @@ struct ParameterMarker {
   std::string_view prefix;
 };
 constexpr ParameterMarker k_parameter_markers[] = {
-    {1, " EO_parameters"   },
+    {1, " EO_parameters"},
     {2, " GIVEN_parameters"},
 };
 

@@ -1,1 +1,318 @@
+#include "extract/record_writer.h"
+
 #include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <locale>
+#include <random>
+#include <sstream>
+#include <string>
+
+namespace photo2eo {
+namespace {
+
+constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+
+TEST(RecordWriterTest, ReadNumberTakesTheLongestNumber) {
+  const struct {
+    std::string_view text;
+    double value;
+    std::string_view rest;
+  } cases[] = {
+      {"7", 7, ""},
+      {" \t\v\f\r\n7 8", 7, " 8"},
+      {"1.5abc", 1.5, "abc"},
+      {"+2", 2, ""},
+      {"-2.25", -2.25, ""},
+      {".5", 0.5, ""},
+      {"5.", 5, ""},
+      {"-.5e1", -5, ""},
+      {"1e", 1, "e"},
+      {"1e+", 1, "e+"},
+      {"1E+2", 100, ""},
+      {"2e-3x", 0.002, "x"},
+      {"0x1A", 0, "x1A"},
+      {"1-2", 1, "-2"},
+      {"1e5.5", 100000, ".5"},
+      {"00012", 12, ""},
+      {"1.2.3", 1.2, ".3"},
+      {"612345.2310 5", 612345.231, " 5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string_view text = c.text;
+    const std::optional<double> value = read_number(text);
+    ASSERT_TRUE(value.has_value());
+    EXPECT_EQ(c.value, *value);
+    EXPECT_EQ(c.rest, text);
+  }
+}
+
+TEST(RecordWriterTest, ReadNumberRejectsWhatIsNotANumber) {
+  const std::string_view cases[] = {
+      "",
+      "   ",
+      ".",
+      "+",
+      "-",
+      "+-1",
+      "e5",
+      "abc",
+      "inf",
+      "-inf",
+      "nan",
+      "NaN",
+      "infinity",
+      ".e1",
+      "1e999",
+      "-1e999",
+      // Far beyond the largest double without an exponent.
+      "1000000000000000000000000000000000000000000000000000000000000000000000"
+      "0000000000000000000000000000000000000000000000000000000000000000000000"
+      "0000000000000000000000000000000000000000000000000000000000000000000000"
+      "0000000000000000000000000000000000000000000000000000000000000000000000"
+      "0000000000000000000000000000000000000000000000000000000000000000000000",
+  };
+  for (const std::string_view c : cases) {
+    SCOPED_TRACE(c);
+    std::string_view text = c;
+    EXPECT_FALSE(read_number(text).has_value());
+    EXPECT_EQ(c, text);
+  }
+}
+
+TEST(RecordWriterTest, ReadNumberTurnsTooSmallNumbersIntoZero) {
+  const std::string tiny_with_positive_exponent =
+      "0." + std::string(400, '0') + "1e50";
+  const struct {
+    std::string text;
+    bool negative;
+  } cases[] = {
+      {"1e-999", false},
+      {"-1e-999", true},
+      {"+1e-99999999999999999999", false},
+      {tiny_with_positive_exponent, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string_view text = c.text;
+    const std::optional<double> value = read_number(text);
+    ASSERT_TRUE(value.has_value());
+    EXPECT_EQ(0.0, *value);
+    EXPECT_EQ(c.negative, std::signbit(*value));
+    EXPECT_TRUE(text.empty());
+  }
+}
+
+// Random number texts of every shape the notation allows, read as strtod
+// reads them (the tests run in the "C" locale).
+TEST(RecordWriterTest, ReadNumberAgreesWithStrtod) {
+  std::mt19937_64 random(20261214);
+  const auto digits = [&](int max_count) {
+    std::string s(std::uniform_int_distribution<int>(0, max_count)(random),
+                  '0');
+    for (char& c : s) {
+      c = static_cast<char>('0' + random() % 10);
+    }
+    return s;
+  };
+  for (int i = 0; i < 300000; ++i) {
+    std::string text;
+    const int sign = static_cast<int>(random() % 3);
+    text += sign == 0 ? "" : sign == 1 ? "-" : "+";
+    text += digits(20);
+    if (random() % 2 == 0) {
+      text += '.' + digits(20);
+    }
+    if (random() % 3 == 0) {
+      text += random() % 2 == 0 ? 'e' : 'E';
+      text += random() % 2 == 0 ? "-" : "";
+      text += std::to_string(random() % 340);
+    }
+    char* end = nullptr;
+    errno = 0;
+    const double expected = std::strtod(text.c_str(), &end);
+    const bool overflow = errno == ERANGE && std::isinf(expected);
+    std::string_view view = text;
+    const std::optional<double> value = read_number(view);
+    SCOPED_TRACE(text);
+    if (end == text.c_str() || overflow) {
+      ASSERT_FALSE(value.has_value());
+      continue;
+    }
+    ASSERT_TRUE(value.has_value());
+    ASSERT_EQ(expected, *value);
+    ASSERT_EQ(std::signbit(expected), std::signbit(*value));
+    ASSERT_EQ(static_cast<std::size_t>(end - text.c_str()),
+              text.size() - view.size());
+  }
+}
+
+std::string printf_format(const char* format, double value) {
+  char buffer[400];
+  std::snprintf(buffer, sizeof buffer, format, value);
+  return buffer;
+}
+
+TEST(RecordWriterTest, FormatValuesWritesFixedDecimals) {
+  const struct {
+    OrientationValues values;
+    std::string_view expected;
+  } cases[] = {
+      {{{1.23456, 2, -3.5, 0.1, 1.23456, 90}},
+       "1.235 2.000 -3.500 0.1000 1.2346 90.0000"},
+      {{{0.0005, 1.0005, -0.0004, -0.00004, 0.00005, -0.0}},
+       "0.001 1.000 -0.000 -0.0000 0.0001 -0.0000"},
+      {{{1e15, -1e15, 0, 0, 0, 0}},
+       "1000000000000000.000 -1000000000000000.000 0.000 0.0000 0.0000 "
+       "0.0000"},
+      {{{612345.231, 5612345.587, 1845.3712, 0.12345678, -1.2345, 90}},
+       "612345.231 5612345.587 1845.371 0.1235 -1.2345 90.0000"},
+      {{{1, 2, kNan, kNan, kNan, kNan}}, "1.000 2.000 nan nan nan nan"},
+      {{{-kNan, kNan, kNan, kNan, kNan, -kNan}}, "nan nan nan nan nan nan"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected);
+    EXPECT_EQ(c.expected, format_values(c.values));
+  }
+}
+
+TEST(RecordWriterTest, FormatValuesPrintsEveryDigitOfLargeValues) {
+  const OrientationValues values = {{1e300, 2, 3, 4, 5, 1e300}};
+  EXPECT_EQ(printf_format("%.3f", 1e300) + " 2.000 3.000 4.0000 5.0000 " +
+                printf_format("%.4f", 1e300),
+            format_values(values));
+}
+
+// Random doubles of all magnitudes, and exact binary ties at the last
+// decimal, printed as printf prints them.
+TEST(RecordWriterTest, FormatValuesAgreesWithPrintf) {
+  std::mt19937_64 random(14122026);
+  for (int i = 0; i < 1000000; ++i) {
+    double value = 0;
+    switch (i % 4) {
+      case 0: {
+        const std::uint64_t bits = random();
+        std::memcpy(&value, &bits, sizeof value);
+        if (!std::isfinite(value)) {
+          continue;
+        }
+        break;
+      }
+      case 1:
+        value = std::uniform_real_distribution<double>(-1e7, 1e7)(random);
+        break;
+      case 2:  // halves, quarters, ... of the last printed decimal
+        value = static_cast<double>(
+                    static_cast<std::int64_t>(random() % 2000001) - 1000000) /
+                static_cast<double>(1 << (random() % 20));
+        break;
+      default:
+        value =
+            std::ldexp(std::uniform_real_distribution<double>(-1, 1)(random),
+                       static_cast<int>(random() % 80) - 40);
+        break;
+    }
+    const OrientationValues values = {
+        {value, value, value, value, value, value}};
+    const std::string three = printf_format("%.3f", value);
+    const std::string four = printf_format("%.4f", value);
+    ASSERT_EQ(three + ' ' + three + ' ' + three + ' ' + four + ' ' + four +
+                  ' ' + four,
+              format_values(values))
+        << "value " << printf_format("%a", value);
+  }
+}
+
+struct Record {
+  std::string console;
+  std::string output;
+};
+
+Record write_record(RecordWriter& writer, std::string_view line) {
+  std::ostringstream console;
+  std::ostringstream output;
+  writer.write(line, console, output);
+  return {console.str(), output.str()};
+}
+
+TEST(RecordWriterTest, WriteEchoesKeywordAndWritesValuesToBoth) {
+  RecordWriter writer;
+  const Record record = write_record(
+      writer, " EO_parameters 1.23456 2 -3.5 0.1 1.23456 90 extra fields");
+  EXPECT_EQ(
+      "Czyta elementy\nEO_parameters\n1.235 2.000 -3.500 0.1000 1.2346 "
+      "90.0000\n",
+      record.console);
+  EXPECT_EQ("1.235 2.000 -3.500 0.1000 1.2346 90.0000\n", record.output);
+}
+
+TEST(RecordWriterTest, WriteStopsAtTheFirstValueThatCannotBeRead) {
+  const struct {
+    std::string_view line;
+    std::string_view keyword;
+    std::string_view values;
+  } cases[] = {
+      {" EO_parameters 1 2 3 4 5", "EO_parameters",
+       "1.000 2.000 3.000 4.0000 5.0000 nan"},
+      {" EO_parameters 1 2 abc 4 5 6", "EO_parameters",
+       "1.000 2.000 nan nan nan nan"},
+      {" EO_parameters 1 2 1.5abc 4 5 6", "EO_parameters",
+       "1.000 2.000 1.500 nan nan nan"},
+      {" EO_parameters 1 1e999 3 4 5 6", "EO_parameters",
+       "1.000 nan nan nan nan nan"},
+      {" EO_parameters 1 1e-999 3 4 5 6", "EO_parameters",
+       "1.000 0.000 3.000 4.0000 5.0000 6.0000"},
+      {" EO_parametersXYZ\t1 2 3 4 5 6", "EO_parametersXYZ",
+       "1.000 2.000 3.000 4.0000 5.0000 6.0000"},
+      {" GIVEN_parameters", "GIVEN_parameters", "nan nan nan nan nan nan"},
+      {" EO_parameters 1,5 2 3 4 5 6", "EO_parameters",
+       "1.000 nan nan nan nan nan"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    RecordWriter writer;
+    const Record record = write_record(writer, c.line);
+    EXPECT_EQ("Czyta elementy\n" + std::string(c.keyword) + "\n" +
+                  std::string(c.values) + "\n",
+              record.console);
+    EXPECT_EQ(std::string(c.values) + "\n", record.output);
+  }
+}
+
+TEST(RecordWriterTest, WriteNeverKeepsValuesOfThePreviousRecord) {
+  RecordWriter writer;
+  write_record(writer, " EO_parameters 11 12 13 14 15 16");
+  EXPECT_EQ("1.000 2.000 nan nan nan nan\n",
+            write_record(writer, " EO_parameters 1 2").output);
+  EXPECT_TRUE(std::isnan(writer.values().value[2]));
+}
+
+// A decimal comma in the user's locale must not change a byte.
+TEST(RecordWriterTest, WriteIgnoresTheLocale) {
+  struct CommaDecimal : std::numpunct<char> {
+    char do_decimal_point() const override { return ','; }
+    char do_thousands_sep() const override { return '.'; }
+    std::string do_grouping() const override { return "\3"; }
+  };
+  const std::locale comma(std::locale::classic(), new CommaDecimal);
+  const std::locale previous = std::locale::global(comma);
+  std::ostringstream console;
+  std::ostringstream output;
+  console.imbue(comma);
+  output.imbue(comma);
+  RecordWriter writer;
+  writer.write(" EO_parameters 612345.2310 5612345.5870 1845.3712 1 2 3",
+               console, output);
+  std::locale::global(previous);
+  EXPECT_EQ("612345.231 5612345.587 1845.371 1.0000 2.0000 3.0000\n",
+            output.str());
+}
+
+}  // namespace
+}  // namespace photo2eo
