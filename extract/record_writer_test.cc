@@ -113,9 +113,9 @@ TEST(RecordWriterTest, ReadNumberTurnsTooSmallNumbersIntoZero) {
 // reads them (the tests run in the "C" locale).
 TEST(RecordWriterTest, ReadNumberAgreesWithStrtod) {
   std::mt19937_64 random(20261214);
-  const auto digits = [&](int max_count) {
-    std::string s(std::uniform_int_distribution<int>(0, max_count)(random),
-                  '0');
+  const auto digits = [&](std::size_t max_count) {
+    std::string s(
+        std::uniform_int_distribution<std::size_t>(0, max_count)(random), '0');
     for (char& c : s) {
       c = static_cast<char>('0' + random() % 10);
     }
@@ -220,11 +220,12 @@ TEST(RecordWriterTest, FormatValuesAgreesWithPrintf) {
     }
     const OrientationValues values = {
         {value, value, value, value, value, value}};
-    const std::string three = printf_format("%.3f", value);
-    const std::string four = printf_format("%.4f", value);
-    ASSERT_EQ(three + ' ' + three + ' ' + three + ' ' + four + ' ' + four +
-                  ' ' + four,
-              format_values(values))
+    std::string expected;
+    for (const char* format : {"%.3f ", "%.3f ", "%.3f ", "%.4f ", "%.4f "}) {
+      expected += printf_format(format, value);
+    }
+    expected += printf_format("%.4f", value);
+    ASSERT_EQ(expected, format_values(values))
         << "value " << printf_format("%a", value);
   }
 }

@@ -1,0 +1,215 @@
+// Feeds arbitrary bytes through the whole conversion in memory: the first line
+// of the input is the answer at the menu, the rest is the content of "photo".
+// Beyond "no crash", it checks that the console and the output file agree
+// with each other and with the input.
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/conversion_driver.h"
+#include "extract/block_scanner.h"
+
+namespace {
+
+using photo2eo::ParameterKind;
+
+void check(bool condition, const char* what) {
+  if (!condition) {
+    std::fprintf(stderr, "invariant broken: %s\n", what);
+    std::abort();
+  }
+}
+
+// Splits at '\n'; the last piece is the text after the last line end.
+std::vector<std::string_view> split_lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  for (std::size_t end;
+       (end = text.find('\n', start)) != std::string_view::npos;
+       start = end + 1) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  lines.push_back(text.substr(start));
+  return lines;
+}
+
+bool is_c_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' ||
+         c == '\r';
+}
+
+bool is_fixed(std::string_view value, std::size_t decimals) {
+  if (value.starts_with('-')) {
+    value.remove_prefix(1);
+  }
+  const std::size_t point = value.find('.');
+  if (point == 0 || point == std::string_view::npos ||
+      value.size() - point - 1 != decimals) {
+    return false;
+  }
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (i != point && (value[i] < '0' || value[i] > '9')) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string printf_fixed(double value, int decimals) {
+  char buffer[400];
+  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+  return buffer;
+}
+
+bool starts_with_ignoring_case(const char* text, const char* prefix) {
+  for (; *prefix != '\0'; ++text, ++prefix) {
+    if (*text == '\0' || (*text | 0x20) != *prefix) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// What strtod makes of the parameter line after its keyword, value by value,
+// with the forms it accepts beyond the file's notation (hexadecimal, inf, nan)
+// cut back to what the notation allows. "nan" from the first failure on.
+std::vector<std::string> expected_values(std::string_view parameter_line) {
+  std::string text(parameter_line);
+  const char* p = text.c_str();
+  while (*p != '\0' && is_c_space(*p)) {
+    ++p;
+  }
+  while (*p != '\0' && !is_c_space(*p)) {
+    ++p;
+  }
+  std::vector<std::string> values;
+  bool failed = false;
+  for (int i = 0; i < 6; ++i) {
+    while (*p != '\0' && is_c_space(*p)) {
+      ++p;
+    }
+    const char* number = p;
+    const char* digits = *number == '+' || *number == '-' ? number + 1 : number;
+    if (starts_with_ignoring_case(digits, "inf") ||
+        starts_with_ignoring_case(digits, "nan")) {
+      failed = true;
+    }
+    std::string candidate(number);
+    if (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+      candidate.resize(static_cast<std::size_t>(digits - number) + 1);
+    }
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(candidate.c_str(), &end);
+    if (failed || end == candidate.c_str() ||
+        (errno == ERANGE && std::isinf(value))) {
+      failed = true;
+      values.emplace_back("nan");
+      continue;
+    }
+    p += end - candidate.c_str();
+    values.push_back(printf_fixed(value, i < 3 ? 3 : 4));
+  }
+  return values;
+}
+
+// The content of each line as the scanner sees it.
+std::vector<std::string_view> visible_lines(std::string_view photo) {
+  std::vector<std::string_view> lines = split_lines(photo);
+  if (lines.back().empty()) {
+    lines.pop_back();
+  }
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string_view& line = lines[i];
+    const bool ended = i + 1 < lines.size() || photo.ends_with('\n');
+    if (ended && line.ends_with('\r')) {
+      line.remove_suffix(1);
+    }
+    line = line.substr(0, line.find('\0'));
+  }
+  return lines;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const std::size_t answer_end = bytes.find('\n');
+  const std::string_view answer = bytes.substr(0, answer_end);
+  const std::string_view photo = answer_end == std::string_view::npos
+                                     ? std::string_view{}
+                                     : bytes.substr(answer_end + 1);
+
+  std::istringstream answer_stream{std::string(answer)};
+  const ParameterKind kind = photo2eo::read_parameter_kind(answer_stream);
+  std::istringstream input{std::string(photo)};
+  std::ostringstream console;
+  std::ostringstream output;
+  photo2eo::BlockScanner scanner(kind);
+  check(scanner.scan(input, console, output) == photo2eo::ScanResult::completed,
+        "a string stream never fails to read");
+
+  const std::string console_text = console.str();
+  const std::string output_text = output.str();
+  check(console_text.empty() || console_text.ends_with('\n'),
+        "every console message ends with a line end");
+  const std::vector<std::string_view> messages = split_lines(console_text);
+
+  std::size_t begin_lines = 0;
+  for (const std::string_view line : visible_lines(photo)) {
+    begin_lines +=
+        line.size() >= 20 && line.starts_with("begin photo_parameters");
+  }
+  std::size_t begin_messages = 0;
+  for (const std::string_view message : messages) {
+    begin_messages += message == "Szuka orientacji";
+  }
+  check(begin_messages == begin_lines, "one begin message per begin line");
+
+  const std::vector<std::string_view> records = split_lines(output_text);
+  std::size_t record = 0;
+  for (std::size_t i = 0; i + 2 < messages.size(); ++i) {
+    if (messages[i] != "Czyta elementy") {
+      continue;
+    }
+    check(kind == 1 || kind == 2, "records only for answers 1 and 2");
+    const std::string_view values = messages[i + 2];
+    check(record + 1 < records.size(), "each record has an output line");
+    check(records[record].ends_with(values),
+          "the output line ends with the values on the console");
+    ++record;
+
+    std::vector<std::string_view> fields;
+    for (std::size_t start = 0;;) {
+      const std::size_t space = values.find(' ', start);
+      fields.push_back(values.substr(start, space - start));
+      if (space == std::string_view::npos) {
+        break;
+      }
+      start = space + 1;
+    }
+    check(fields.size() == 6, "six values separated by single spaces");
+    for (std::size_t f = 0; f < 6; ++f) {
+      check(fields[f] == "nan" || is_fixed(fields[f], f < 3 ? 3 : 4),
+            "values are nan or fixed-point with 3 or 4 decimals");
+    }
+    if (kind == 1) {
+      // With answer 1 the parameter line was echoed just before.
+      const std::vector<std::string> expected =
+          expected_values(messages[i - 1]);
+      for (std::size_t f = 0; f < 6; ++f) {
+        check(fields[f] == expected[f], "values are those strtod reads");
+      }
+    }
+  }
+  check(record + 1 == records.size(), "no output line without a record");
+  return 0;
+}
