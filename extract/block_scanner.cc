@@ -111,9 +111,9 @@ void BlockScanner::open_block(std::string_view line, std::ostream& console,
   message_ += identifier;
   write_line(console, message_);
 
-  output.write(identifier.data(),
-               static_cast<std::streamsize>(identifier.size()));
-  output.put(' ');
+  message_.assign(identifier);
+  message_ += ' ';
+  write_text(output, message_);
 }
 
 }  // namespace photo2eo

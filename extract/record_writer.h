@@ -26,6 +26,9 @@ std::optional<double> read_number(std::string_view& text);
 // a value that was not read is written as "nan". No line end.
 std::string format_values(const OrientationValues& values);
 
+// The same text, appended to `out`.
+void append_values(std::string& out, const OrientationValues& values);
+
 // Turns one parameter line into one record line on the console and in the
 // output file.
 class RecordWriter {

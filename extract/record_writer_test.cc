@@ -125,9 +125,11 @@ TEST(RecordWriterTest, ReadNumberAgreesWithStrtod) {
     std::string text;
     const int sign = static_cast<int>(random() % 3);
     text += sign == 0 ? "" : sign == 1 ? "-" : "+";
-    text += digits(20);
+    // Short mantissas as real files have them, and long ones.
+    const std::size_t length = random() % 2 == 0 ? 9 : 20;
+    text += digits(length);
     if (random() % 2 == 0) {
-      text += '.' + digits(20);
+      text += '.' + digits(length);
     }
     if (random() % 3 == 0) {
       text += random() % 2 == 0 ? 'e' : 'E';
@@ -195,7 +197,7 @@ TEST(RecordWriterTest, FormatValuesAgreesWithPrintf) {
   std::mt19937_64 random(14122026);
   for (int i = 0; i < 1000000; ++i) {
     double value = 0;
-    switch (i % 4) {
+    switch (i % 5) {
       case 0: {
         const std::uint64_t bits = random();
         std::memcpy(&value, &bits, sizeof value);
@@ -206,6 +208,9 @@ TEST(RecordWriterTest, FormatValuesAgreesWithPrintf) {
       }
       case 1:
         value = std::uniform_real_distribution<double>(-1e7, 1e7)(random);
+        break;
+      case 4:  // around the largest magnitude with the short method
+        value = std::uniform_real_distribution<double>(-2e14, 2e14)(random);
         break;
       case 2:  // halves, quarters, ... of the last printed decimal
         value = static_cast<double>(

@@ -33,10 +33,27 @@ constexpr std::string_view take_word(std::string_view& rest) {
 }
 
 // Writes `text` and a line end, then flushes: one flush per line written.
+// Goes to the stream buffer directly: on a console of millions of lines the
+// three stream sentries per line would cost more than the rest of the work.
 inline void write_line(std::ostream& stream, std::string_view text) {
-  stream.write(text.data(), static_cast<std::streamsize>(text.size()));
-  stream.put('\n');
-  stream.flush();
+  if (!stream.good()) {
+    return;  // a failed stream stays failed; spare the system calls
+  }
+  std::streambuf& buffer = *stream.rdbuf();
+  const auto size = static_cast<std::streamsize>(text.size());
+  if (buffer.sputn(text.data(), size) != size ||
+      buffer.sputc('\n') == std::streambuf::traits_type::eof() ||
+      buffer.pubsync() != 0) {
+    stream.setstate(std::ios::badbit);
+  }
+}
+
+// Writes `text` with no line end and no flush.
+inline void write_text(std::ostream& stream, std::string_view text) {
+  const auto size = static_cast<std::streamsize>(text.size());
+  if (stream.good() && stream.rdbuf()->sputn(text.data(), size) != size) {
+    stream.setstate(std::ios::badbit);
+  }
 }
 
 }  // namespace photo2eo
