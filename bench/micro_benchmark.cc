@@ -38,12 +38,10 @@ void BM_FormatValues(benchmark::State& state) {
       {{612345.231, 5612345.587, 1845.3712, 0.12345678, -0.0831, 91.18024516}},
       {{600598.8983, 5600445.1679, 1856.4122, -0.4457597, 0.0476, 271.2}},
   };
-  std::string line;  // reused, as the record writer does
+  photo2eo::ValuesText buffer;  // reused, as the record writer does
   std::size_t i = 0;
   for (auto _ : state) {
-    line.clear();
-    photo2eo::append_values(line, records[i]);
-    benchmark::DoNotOptimize(line.data());
+    benchmark::DoNotOptimize(photo2eo::format_values(records[i], buffer));
     i ^= 1;
   }
   state.SetItemsProcessed(state.iterations() * 6);  // per value

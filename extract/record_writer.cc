@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <iterator>
 #include <limits>
 #include <system_error>
 
@@ -15,17 +14,10 @@
 namespace photo2eo {
 namespace {
 
-constexpr int k_values_with_three_decimals = 3;
 constexpr std::string_view k_reading_message = "Czyta elementy";
+constexpr std::size_t k_values_with_three_decimals = 3;
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-std::size_t skip_digits(std::string_view text, std::size_t i) {
-  while (i < text.size() && is_digit(text[i])) {
-    ++i;
-  }
-  return i;
-}
+constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Out of range means either beyond the largest double or below the smallest;
 // the position of the first significant digit tells which.
@@ -47,46 +39,47 @@ bool is_overflow(std::string_view integer, std::string_view fraction,
     exponent.remove_prefix(1);
   }
   long magnitude = 0;
-  for (char c : exponent) {
+  for (const char c : exponent) {
     magnitude = std::min(k_cap, magnitude * 10 + (c - '0'));
   }
   return position + (negative ? -magnitude : magnitude) > 0;
 }
 
-// Clinger's fast path: a mantissa of at most 2^53 and a power of ten of at
-// most 10^22 are both exact doubles, so one division rounds correctly. Covers
-// the coordinates and angles of real files; anything else returns nullopt.
-std::optional<double> read_short_decimal(std::string_view integer,
-                                         std::string_view fraction,
-                                         bool negative) {
-  constexpr double k_powers_of_ten[] = {
-      1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
-      1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
-  if (integer.size() + fraction.size() > 19) {
+// Numbers the short path below does not take: exponents, long mantissas.
+// `number` is validated already; `integer`, `fraction` and `exponent` are its
+// parts.
+std::optional<double> read_long_number(std::string_view number,
+                                       std::string_view integer,
+                                       std::string_view fraction,
+                                       std::string_view exponent) {
+  const bool negative = number.front() == '-';
+  if (number.front() == '+') {
+    number.remove_prefix(1);  // from_chars takes no leading plus
+  }
+  double value = 0;
+  const auto result =
+      std::from_chars(number.data(), number.data() + number.size(), value,
+                      std::chars_format::general);
+  if (result.ec == std::errc::result_out_of_range) {
+    if (is_overflow(integer, fraction, exponent)) {
+      return std::nullopt;
+    }
+    return negative ? -0.0 : 0.0;
+  }
+  if (result.ec != std::errc{} || result.ptr != number.data() + number.size()) {
     return std::nullopt;
   }
-  std::uint64_t mantissa = 0;
-  for (const char c : integer) {
-    mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
-  }
-  for (const char c : fraction) {
-    mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
-  }
-  if (mantissa > (std::uint64_t{1} << 53)) {
-    return std::nullopt;
-  }
-  const double value =
-      static_cast<double>(mantissa) / k_powers_of_ten[fraction.size()];
-  return negative ? -value : value;
+  return value;
 }
 
 // Exact fixed-point digits for the common magnitudes, rounded half to even as
 // printf rounds: value = m * 2^e with m < 2^53, so value * 10^precision =
-// m * 5^precision * 2^(e + precision), and m * 5^4 still fits 64 bits.
-// Returns false where it does not apply (|value| >= 1e14, subnormal, NaN).
-bool append_fixed_exactly(std::string& out, double value, int precision) {
+// m * 5^precision * 2^(e + precision), and m * 5^4 still fits 64 bits. Writes
+// backwards, ending at `last`; returns the first character, or nullptr where
+// the method does not apply (|value| >= 1e14, subnormal, NaN).
+char* write_fixed_exactly(char* last, double value, int precision) {
   if (!(std::abs(value) < 1e14)) {
-    return false;
+    return nullptr;
   }
   const auto bits = std::bit_cast<std::uint64_t>(value);
   const int biased_exponent = static_cast<int>((bits >> 52) & 0x7ff);
@@ -109,128 +102,131 @@ bool append_fixed_exactly(std::string& out, double value, int precision) {
       }
     }  // else q < 2^63 <= half: rounds to zero
   } else if (fraction_bits != 0) {
-    return false;
+    return nullptr;
   }
 
-  // The digits of scaled, with the point set before the last `precision`.
-  char digits[24];
-  char* const first = digits + 2;  // room for a sign and a leading zero
-  char* last = std::to_chars(first, std::end(digits) - 1, scaled).ptr;
-  auto size = static_cast<int>(last - first);
-  char* begin = first;
-  if (size <= precision) {  // |value| < 1: pad to "0.00..."
-    const int zeros = precision + 1 - size;
-    std::memmove(first + zeros, first, static_cast<std::size_t>(size));
-    std::memset(first, '0', static_cast<std::size_t>(zeros));
-    size += zeros;
-    last += zeros;
+  char* first = last;
+  for (int i = 0; i < precision; ++i) {
+    *--first = static_cast<char>('0' + scaled % 10);
+    scaled /= 10;
   }
-  char* const point = first + size - precision;
-  std::memmove(point + 1, point, static_cast<std::size_t>(precision));
-  *point = '.';
-  ++last;
+  *--first = '.';
+  do {
+    *--first = static_cast<char>('0' + scaled % 10);
+    scaled /= 10;
+  } while (scaled != 0);
   if ((bits >> 63) != 0) {
-    *--begin = '-';
+    *--first = '-';
   }
-  out.append(begin, last);
-  return true;
+  return first;
 }
 
-void append_value(std::string& out, double value, int precision) {
+// Writes one value at `out`; returns the end of what was written.
+char* write_value(char* out, double value, int precision) {
   if (std::isnan(value)) {
-    out += "nan";
-    return;
+    return std::copy_n("nan", 3, out);
   }
-  if (append_fixed_exactly(out, value, precision)) {
-    return;
+  char digits[32];
+  if (const char* first =
+          write_fixed_exactly(std::end(digits), value, precision)) {
+    return std::copy(first, static_cast<const char*>(std::end(digits)), out);
   }
-  // Room for every digit of the largest double in fixed notation.
-  char buffer[std::numeric_limits<double>::max_exponent10 + 32];
-  const auto result = std::to_chars(std::begin(buffer), std::end(buffer), value,
-                                    std::chars_format::fixed, precision);
-  out.append(buffer, result.ptr);
+  return std::to_chars(out, out + k_max_value_length, value,
+                       std::chars_format::fixed, precision)
+      .ptr;
 }
 
 }  // namespace
 
 std::optional<double> read_number(std::string_view& text) {
-  const std::size_t start = skip_space(text, 0);
-  std::size_t i = start;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    ++i;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p != end && is_space(*p)) {
+    ++p;
   }
-  const std::size_t integer_begin = i;
-  const std::size_t integer_end = skip_digits(text, i);
-  std::size_t fraction_begin = integer_end;
-  std::size_t fraction_end = integer_end;
-  if (integer_end < text.size() && text[integer_end] == '.') {
-    fraction_begin = integer_end + 1;
-    fraction_end = skip_digits(text, fraction_begin);
+  const char* const start = p;
+  if (p != end && (*p == '+' || *p == '-')) {
+    ++p;
   }
+  // The digits are gathered into the mantissa as they are checked; it is
+  // used only when there are few enough of them to fit.
+  std::uint64_t mantissa = 0;
+  const char* const integer_begin = p;
+  for (; p != end && is_digit(*p); ++p) {
+    mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+  }
+  const char* const integer_end = p;
+  const char* fraction_begin = p;
+  if (p != end && *p == '.') {
+    fraction_begin = ++p;
+    for (; p != end && is_digit(*p); ++p) {
+      mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+    }
+  }
+  const char* const fraction_end = p;
   if (integer_end == integer_begin && fraction_end == fraction_begin) {
     return std::nullopt;  // no digit: not a number
   }
-  i = fraction_end;
-  std::size_t exponent_begin = i;
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    std::size_t j = i + 1;
-    if (j < text.size() && (text[j] == '+' || text[j] == '-')) {
-      ++j;
+  const char* exponent_begin = p;
+  if (p != end && (*p == 'e' || *p == 'E')) {
+    const char* q = p + 1;
+    if (q != end && (*q == '+' || *q == '-')) {
+      ++q;
     }
-    // An exponent mark without digits is not part of the number.
-    if (const std::size_t digits_end = skip_digits(text, j); digits_end > j) {
-      exponent_begin = i + 1;
-      i = digits_end;
+    const char* const digits = q;
+    while (q != end && is_digit(*q)) {
+      ++q;
     }
-  }
-
-  const std::string_view integer =
-      text.substr(integer_begin, integer_end - integer_begin);
-  const std::string_view fraction =
-      text.substr(fraction_begin, fraction_end - fraction_begin);
-  if (i == fraction_end) {  // no exponent
-    if (const std::optional<double> value =
-            read_short_decimal(integer, fraction, text[start] == '-')) {
-      text.remove_prefix(i);
-      return value;
+    if (q != digits) {  // an exponent mark without digits is not part of it
+      exponent_begin = p + 1;
+      p = q;
     }
   }
 
-  // from_chars takes no leading plus; everything else is already validated.
-  const std::size_t parse_begin = text[start] == '+' ? start + 1 : start;
-  double value = 0;
-  const auto result =
-      std::from_chars(text.data() + parse_begin, text.data() + i, value,
-                      std::chars_format::general);
-  if (result.ec == std::errc::result_out_of_range) {
-    const std::string_view exponent =
-        exponent_begin < i ? text.substr(exponent_begin, i - exponent_begin)
-                           : std::string_view{};
-    if (is_overflow(integer, fraction, exponent)) {
+  const auto integer_digits =
+      static_cast<std::size_t>(integer_end - integer_begin);
+  const auto fraction_digits =
+      static_cast<std::size_t>(fraction_end - fraction_begin);
+  std::optional<double> value;
+  if (p == fraction_end && integer_digits + fraction_digits <= 19 &&
+      mantissa <= (std::uint64_t{1} << 53)) {
+    // Clinger's fast path: the mantissa and a power of ten up to 10^19 are
+    // exact doubles, so one division rounds correctly.
+    static constexpr double k_powers_of_ten[] = {
+        1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
+        1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
+    const double magnitude =
+        static_cast<double>(mantissa) / k_powers_of_ten[fraction_digits];
+    value = *start == '-' ? -magnitude : magnitude;
+  } else {
+    value = read_long_number(
+        {start, static_cast<std::size_t>(p - start)},
+        {integer_begin, integer_digits}, {fraction_begin, fraction_digits},
+        {exponent_begin, static_cast<std::size_t>(p - exponent_begin)});
+    if (!value) {
       return std::nullopt;
     }
-    value = text[start] == '-' ? -0.0 : 0.0;
-  } else if (result.ec != std::errc{} || result.ptr != text.data() + i) {
-    return std::nullopt;
   }
-  text.remove_prefix(i);
+  text.remove_prefix(static_cast<std::size_t>(p - text.data()));
   return value;
 }
 
-void append_values(std::string& out, const OrientationValues& values) {
+std::string_view format_values(const OrientationValues& values,
+                               ValuesText& buffer) {
+  char* out = buffer.data();
   for (std::size_t i = 0; i < values.value.size(); ++i) {
     if (i > 0) {
-      out += ' ';
+      *out++ = ' ';
     }
-    append_value(out, values.value[i],
-                 i < k_values_with_three_decimals ? 3 : 4);
+    out = write_value(out, values.value[i],
+                      i < k_values_with_three_decimals ? 3 : 4);
   }
+  return {buffer.data(), static_cast<std::size_t>(out - buffer.data())};
 }
 
 std::string format_values(const OrientationValues& values) {
-  std::string out;
-  append_values(out, values);
-  return out;
+  ValuesText buffer;
+  return std::string(format_values(values, buffer));
 }
 
 void RecordWriter::write(std::string_view line, std::ostream& console,
@@ -249,10 +245,9 @@ void RecordWriter::write(std::string_view line, std::ostream& console,
     value = *number;
   }
 
-  record_.clear();
-  append_values(record_, values_);
-  write_line(console, record_);
-  write_line(output, record_);
+  const std::string_view record = format_values(values_, record_);
+  write_line(console, record);
+  write_line(output, record);
 }
 
 }  // namespace photo2eo

@@ -22,12 +22,18 @@ struct OrientationValues {
 // it was. Independent of the locale.
 std::optional<double> read_number(std::string_view& text);
 
-// Values 1-3 with three decimals, 4-6 with four, separated by single spaces;
-// a value that was not read is written as "nan". No line end.
-std::string format_values(const OrientationValues& values);
+// Room for one value in fixed notation: every digit of the largest double,
+// a sign, a point and four decimals.
+constexpr std::size_t k_max_value_length = 320;
+// Room for the six values and the spaces between them.
+using ValuesText = std::array<char, 6 * (k_max_value_length + 1)>;
 
-// The same text, appended to `out`.
-void append_values(std::string& out, const OrientationValues& values);
+// Values 1-3 with three decimals, 4-6 with four, separated by single spaces;
+// a value that was not read is written as "nan". No line end. The text is
+// written into `buffer` and stays valid while it does.
+std::string_view format_values(const OrientationValues& values,
+                               ValuesText& buffer);
+std::string format_values(const OrientationValues& values);
 
 // Turns one parameter line into one record line on the console and in the
 // output file.
@@ -45,7 +51,7 @@ class RecordWriter {
 
  private:
   OrientationValues values_{};
-  std::string record_;  // reused so a record costs no allocation
+  ValuesText record_;  // reused so a record costs no allocation
 };
 
 }  // namespace photo2eo
