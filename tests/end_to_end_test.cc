@@ -1,7 +1,9 @@
 // Runs the built program in fresh temporary directories with piped standard
 // input and checks the exact console bytes, "eo.txt" and the exit status.
 // The program is started by the shell command in PHOTO2EO_COMMAND, or else by
-// the one built with these tests.
+// the one built with these tests. PHOTO2EO_TARGET=windows says that command
+// runs the Windows build (under Wine): its console and "eo.txt" are text with
+// CR LF line ends, and the tests that need a Unix file system are skipped.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -40,6 +42,23 @@ std::string environment(const char* name) {
 std::string program_command() {
   const std::string command = environment("PHOTO2EO_COMMAND");
   return command.empty() ? PHOTO2EO_BUILT_COMMAND : command;
+}
+
+bool windows_target() { return environment("PHOTO2EO_TARGET") == "windows"; }
+
+// Expected console or "eo.txt" text, with the target's line ends.
+std::string native(const std::string& text) {
+  if (!windows_target()) {
+    return text;
+  }
+  std::string converted;
+  for (const char c : text) {
+    if (c == '\n') {
+      converted += '\r';
+    }
+    converted += c;
+  }
+  return converted;
 }
 
 struct Outcome {
@@ -139,8 +158,8 @@ TEST_F(EndToEndTest, Answers) {
   for (const auto& c : cases) {
     SCOPED_TRACE("answer: " + c.answer);
     const Outcome r = run(c.answer);
-    EXPECT_EQ(kDialogue + c.console, r.console);
-    EXPECT_EQ(c.eo, r.eo);
+    EXPECT_EQ(native(kDialogue + c.console), r.console);
+    EXPECT_EQ(native(c.eo), r.eo);
     EXPECT_EQ(0, r.status);
   }
 }
@@ -148,8 +167,8 @@ TEST_F(EndToEndTest, Answers) {
 TEST_F(EndToEndTest, ArgumentsAreIgnored) {
   write_photo(kPhoto);
   const Outcome r = run("2\n", "--help -o other.txt");
-  EXPECT_EQ(kDialogue + kConsoleGiven, r.console);
-  EXPECT_EQ(kGiven, r.eo);
+  EXPECT_EQ(native(kDialogue + kConsoleGiven), r.console);
+  EXPECT_EQ(native(kGiven), r.eo);
   EXPECT_FALSE(fs::exists(work() / "other.txt"));
 }
 
@@ -159,16 +178,18 @@ TEST_F(EndToEndTest, BundledExample) {
   for (const char* choice : {"1", "2"}) {
     SCOPED_TRACE(choice);
     const Outcome r = run(choice + "\n"s);
-    EXPECT_EQ(read_file(examples / ("console_choice"s + choice + ".txt")),
-              r.console);
-    EXPECT_EQ(read_file(examples / ("eo_choice"s + choice + ".txt")), r.eo);
+    EXPECT_EQ(
+        native(read_file(examples / ("console_choice"s + choice + ".txt"))),
+        r.console);
+    EXPECT_EQ(native(read_file(examples / ("eo_choice"s + choice + ".txt"))),
+              r.eo);
     EXPECT_EQ(0, r.status);
   }
 }
 
 TEST_F(EndToEndTest, MissingPhotoCreatesNoOutput) {
   const Outcome r = run("1\n");
-  EXPECT_EQ(kDialogue + "Nie moge otworzyc pliku photo", r.console);
+  EXPECT_EQ(native(kDialogue + "Nie moge otworzyc pliku photo"), r.console);
   EXPECT_EQ(1, r.status);
   EXPECT_EQ(std::nullopt, r.eo);
 }
@@ -177,19 +198,28 @@ TEST_F(EndToEndTest, OutputThatCannotBeCreated) {
   write_photo(kPhoto);
   fs::create_directory(work() / "eo.txt");
   const Outcome r = run("1\n");
-  EXPECT_EQ(kDialogue + "Nie moge otworzyc pliku txt", r.console);
+  EXPECT_EQ(native(kDialogue + "Nie moge otworzyc pliku txt"), r.console);
   EXPECT_EQ(1, r.status);
 }
 
 TEST_F(EndToEndTest, PhotoThatIsADirectory) {
   fs::create_directory(work() / "photo");
   const Outcome r = run("1\n");
+  if (windows_target()) {  // Windows does not open a directory as a file
+    EXPECT_EQ(native(kDialogue + "Nie moge otworzyc pliku photo"), r.console);
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ(std::nullopt, r.eo);
+    return;
+  }
   EXPECT_EQ(kDialogue + "Blad odczytu pliku photo\n", r.console);
   EXPECT_EQ(1, r.status);
   EXPECT_EQ("", r.eo);
 }
 
 TEST_F(EndToEndTest, FullDiskIsReported) {
+  if (windows_target()) {
+    GTEST_SKIP() << "needs /dev/full behind a symbolic link";
+  }
   const struct {
     std::string name;
     std::string photo;
@@ -208,7 +238,7 @@ TEST_F(EndToEndTest, FullDiskIsReported) {
     SCOPED_TRACE(c.name);
     write_photo(c.photo);
     const Outcome r = run(c.answer);
-    EXPECT_EQ(kDialogue + c.console, r.console);
+    EXPECT_EQ(native(kDialogue + c.console), r.console);
     EXPECT_EQ(c.status, r.status);
   }
 }
@@ -217,7 +247,7 @@ TEST_F(EndToEndTest, EmptyPhotoTruncatesOutput) {
   write_photo("");
   write_file(work() / "eo.txt", "records of an earlier run\n");
   const Outcome r = run("1\n");
-  EXPECT_EQ(kDialogue, r.console);
+  EXPECT_EQ(native(kDialogue), r.console);
   EXPECT_EQ(0, r.status);
   EXPECT_EQ("", r.eo);
 }
@@ -250,7 +280,7 @@ TEST_F(EndToEndTest, MalformedInputLosesNoRecord) {
     SCOPED_TRACE(c.name);
     write_photo(c.photo);
     const Outcome r = run("1\n");
-    EXPECT_EQ(c.eo, r.eo);
+    EXPECT_EQ(native(c.eo), r.eo);
     EXPECT_EQ(0, r.status);
   }
 }
@@ -258,6 +288,9 @@ TEST_F(EndToEndTest, MalformedInputLosesNoRecord) {
 // "photo" may be a pipe: what is due for the lines read so far must be
 // written before the program waits for more.
 TEST_F(EndToEndTest, RecordsAreWrittenWhileThePipeStaysOpen) {
+  if (windows_target()) {
+    GTEST_SKIP() << "a Unix named pipe is not a pipe a Windows program opens";
+  }
   ASSERT_EQ(0, mkfifo((work() / "photo").c_str(), 0600));
   std::thread writer([this] {
     const int fd = open((work() / "photo").c_str(), O_WRONLY);
@@ -280,7 +313,7 @@ TEST_F(EndToEndTest, RecordsAreWrittenWhileThePipeStaysOpen) {
   });
   const Outcome r = run("1\n");
   writer.join();
-  EXPECT_EQ(kEo + "18 1.000 2.000 3.000 4.0000 5.0000 6.0000\n", r.eo);
+  EXPECT_EQ(native(kEo + "18 1.000 2.000 3.000 4.0000 5.0000 6.0000\n"), r.eo);
   EXPECT_EQ(0, r.status);
 }
 
