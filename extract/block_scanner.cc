@@ -1,5 +1,6 @@
 #include "extract/block_scanner.h"
 
+#include "extract/line_reader.h"
 #include "extract/text.h"
 
 namespace photo2eo {
@@ -57,15 +58,9 @@ BlockScanner::BlockScanner(ParameterKind kind)
 
 ScanResult BlockScanner::scan(std::istream& input, std::ostream& console,
                               std::ostream& output) {
-  std::string line;
-  while (std::getline(input, line)) {
-    // Only a line that ended with a line feed can carry a CR of a CR LF.
-    if (!input.eof() && !line.empty() && line.back() == '\r') {
-      line.pop_back();
-    }
-    std::string_view text = line;
-    text = text.substr(0, text.find('\0'));
-    scan_line(text, console, output);
+  LineReader reader(input);
+  while (const std::optional<std::string_view> line = reader.next()) {
+    scan_line(line->substr(0, line->find('\0')), console, output);
   }
   return input.bad() ? ScanResult::read_error : ScanResult::completed;
 }

@@ -19,6 +19,11 @@ constexpr std::size_t k_values_with_three_decimals = 3;
 
 constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// The value of a decimal digit; above 9 for any other character.
+constexpr unsigned digit_value(char c) {
+  return static_cast<unsigned>(static_cast<unsigned char>(c)) - '0';
+}
+
 // Out of range means either beyond the largest double or below the smallest;
 // the position of the first significant digit tells which.
 bool is_overflow(std::string_view integer, std::string_view fraction,
@@ -76,7 +81,8 @@ std::optional<double> read_long_number(std::string_view number,
 // printf rounds: value = m * 2^e with m < 2^53, so value * 10^precision =
 // m * 5^precision * 2^(e + precision), and m * 5^4 still fits 64 bits. Writes
 // backwards, ending at `last`; returns the first character, or nullptr where
-// the method does not apply (|value| >= 1e14, subnormal, NaN).
+// the method does not apply (|value| >= 1e14, subnormal, NaN). `precision`
+// is 3 or 4.
 char* write_fixed_exactly(char* last, double value, int precision) {
   if (!(std::abs(value) < 1e14)) {
     return nullptr;
@@ -105,16 +111,38 @@ char* write_fixed_exactly(char* last, double value, int precision) {
     return nullptr;
   }
 
+  // Two digits per division, from the right; the point goes in after the
+  // decimals (3 or 4 of them).
+  static constexpr char k_pairs[] =
+      "000102030405060708091011121314151617181920212223242526272829303132333435"
+      "36"
+      "373839404142434445464748495051525354555657585960616263646566676869707172"
+      "73"
+      "7475767778798081828384858687888990919293949596979899";
   char* first = last;
-  for (int i = 0; i < precision; ++i) {
+  const auto put_pair = [&](std::uint64_t pair) {
+    first -= 2;
+    std::memcpy(first, k_pairs + 2 * pair, 2);
+  };
+  put_pair(scaled % 100);
+  scaled /= 100;
+  if (precision == 3) {
     *--first = static_cast<char>('0' + scaled % 10);
     scaled /= 10;
+  } else {
+    put_pair(scaled % 100);
+    scaled /= 100;
   }
   *--first = '.';
-  do {
-    *--first = static_cast<char>('0' + scaled % 10);
-    scaled /= 10;
-  } while (scaled != 0);
+  while (scaled >= 100) {
+    put_pair(scaled % 100);
+    scaled /= 100;
+  }
+  if (scaled >= 10) {
+    put_pair(scaled);
+  } else {
+    *--first = static_cast<char>('0' + scaled);
+  }
   if ((bits >> 63) != 0) {
     *--first = '-';
   }
@@ -152,15 +180,15 @@ std::optional<double> read_number(std::string_view& text) {
   // used only when there are few enough of them to fit.
   std::uint64_t mantissa = 0;
   const char* const integer_begin = p;
-  for (; p != end && is_digit(*p); ++p) {
-    mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+  for (unsigned d = 0; p != end && (d = digit_value(*p)) <= 9; ++p) {
+    mantissa = mantissa * 10 + d;
   }
   const char* const integer_end = p;
   const char* fraction_begin = p;
   if (p != end && *p == '.') {
     fraction_begin = ++p;
-    for (; p != end && is_digit(*p); ++p) {
-      mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+    for (unsigned d = 0; p != end && (d = digit_value(*p)) <= 9; ++p) {
+      mantissa = mantissa * 10 + d;
     }
   }
   const char* const fraction_end = p;

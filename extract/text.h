@@ -7,8 +7,7 @@ namespace photo2eo {
 
 // White space as the "C" locale defines it, whatever the user's locale.
 constexpr bool is_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' ||
-         c == '\r';
+  return c == ' ' || (c >= '\t' && c <= '\r');  // \t \n \v \f \r
 }
 
 // Index of the first character at or after `i` that is not white space.

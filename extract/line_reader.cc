@@ -1,0 +1,71 @@
+#include "extract/line_reader.h"
+
+#include <cstring>
+
+namespace photo2eo {
+namespace {
+
+constexpr std::size_t k_initial_buffer = 64 * 1024;
+
+}  // namespace
+
+LineReader::LineReader(std::istream& input)
+    : input_(input), buffer_(k_initial_buffer) {}
+
+std::optional<std::string_view> LineReader::next() {
+  std::size_t searched = begin_;
+  for (;;) {
+    const void* found =
+        std::memchr(buffer_.data() + searched, '\n', end_ - searched);
+    if (found != nullptr) {
+      const auto feed = static_cast<std::size_t>(
+          static_cast<const char*>(found) - buffer_.data());
+      std::size_t last = feed;
+      if (last > begin_ && buffer_[last - 1] == '\r') {
+        --last;
+      }
+      const std::string_view line(buffer_.data() + begin_, last - begin_);
+      begin_ = feed + 1;
+      return line;
+    }
+    const std::size_t scanned = end_ - begin_;
+    if (!fill()) {
+      if (begin_ == end_) {
+        return std::nullopt;
+      }
+      // A last line without a line feed keeps any carriage return.
+      const std::string_view line(buffer_.data() + begin_, end_ - begin_);
+      begin_ = end_;
+      return line;
+    }
+    searched = begin_ + scanned;
+  }
+}
+
+bool LineReader::fill() {
+  // Make room: keep the unread part, at the front; grow only for a line
+  // longer than the buffer.
+  if (begin_ > 0) {
+    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    end_ -= begin_;
+    begin_ = 0;
+  }
+  if (end_ == buffer_.size()) {
+    buffer_.resize(buffer_.size() * 2);
+  }
+  for (;;) {
+    const std::streamsize got =
+        input_.readsome(buffer_.data() + end_,
+                        static_cast<std::streamsize>(buffer_.size() - end_));
+    if (got > 0) {
+      end_ += static_cast<std::size_t>(got);
+      return true;
+    }
+    // Nothing ready: wait for more, or learn that there is no more.
+    if (input_.peek() == std::istream::traits_type::eof()) {
+      return false;
+    }
+  }
+}
+
+}  // namespace photo2eo

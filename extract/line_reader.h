@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstddef>
+#include <istream>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace photo2eo {
+
+// Splits a stream into lines at line feeds, for a single pass over it. Takes
+// only what the stream has ready, so a pipe is read as its data arrives, and
+// hands out each line in place, without copying it. Lines may be of any
+// length; memory grows only with the longest line.
+class LineReader {
+ public:
+  // `input` is borrowed for the reader's lifetime.
+  explicit LineReader(std::istream& input);
+
+  // The next line: without its line feed, and without one carriage return
+  // directly before it. Valid until the next call. nullopt at the end of the
+  // input or on a read error (then the stream's badbit is set).
+  std::optional<std::string_view> next();
+
+ private:
+  // Reads more into the buffer; false at the end of the input or on an error.
+  bool fill();
+
+  std::istream& input_;
+  std::vector<char> buffer_;
+  std::size_t begin_ = 0;  // unread data is [begin_, end_)
+  std::size_t end_ = 0;
+};
+
+}  // namespace photo2eo

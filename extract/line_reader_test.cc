@@ -1,0 +1,82 @@
+#include "extract/line_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+namespace photo2eo {
+namespace {
+
+using namespace std::string_literals;
+
+// Hands out its data a few bytes at a time and never says more is ready, as a
+// pipe does when the writer is slow.
+class TricklingBuffer : public std::streambuf {
+ public:
+  TricklingBuffer(std::string data, std::size_t piece)
+      : data_(std::move(data)), piece_(piece) {}
+
+ protected:
+  int_type underflow() override {
+    if (next_ == data_.size()) {
+      return traits_type::eof();
+    }
+    const std::size_t size = std::min(piece_, data_.size() - next_);
+    setg(data_.data() + next_, data_.data() + next_,
+         data_.data() + next_ + size);
+    next_ += size;
+    return traits_type::to_int_type(*gptr());
+  }
+
+ private:
+  std::string data_;
+  std::size_t piece_;
+  std::size_t next_ = 0;
+};
+
+std::vector<std::string> read_all(std::istream& input) {
+  LineReader reader(input);
+  std::vector<std::string> lines;
+  while (const std::optional<std::string_view> line = reader.next()) {
+    lines.emplace_back(*line);
+  }
+  return lines;
+}
+
+TEST(LineReaderTest, SplitsLines) {
+  const std::string long_line(200000, 'x');
+  const struct {
+    std::string input;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"", {}},
+      {"\n", {""}},
+      {"a\nb\n", {"a", "b"}},
+      {"a\nb", {"a", "b"}},
+      {"a\n\nb\n", {"a", "", "b"}},
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\r\r\n", {"a\r"}},
+      {"a\rb\n", {"a\rb"}},
+      {"last\r", {"last\r"}},
+      {"\r\n", {""}},
+      {"a\0b\n\x1a\n"s, {"a\0b"s, "\x1a"}},
+      {long_line + "\nz\n", {long_line, "z"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input.substr(0, 20));
+    std::istringstream whole(c.input);
+    EXPECT_EQ(c.lines, read_all(whole));
+    EXPECT_FALSE(whole.bad());
+    for (const std::size_t piece : {1, 3, 70000}) {
+      TricklingBuffer buffer(c.input, piece);
+      std::istream trickle(&buffer);
+      EXPECT_EQ(c.lines, read_all(trickle)) << "pieces of " << piece;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace photo2eo
