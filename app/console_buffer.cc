@@ -31,7 +31,7 @@ ConsoleBuffer::ConsoleBuffer() {
   setp(buffer_.data(), buffer_.data() + buffer_.size());
 }
 
-ConsoleBuffer::~ConsoleBuffer() { sync(); }
+ConsoleBuffer::~ConsoleBuffer() { write_pending(); }
 
 bool ConsoleBuffer::write_out(const char* data, std::size_t size) {
   while (size > 0) {
@@ -48,14 +48,16 @@ bool ConsoleBuffer::write_out(const char* data, std::size_t size) {
   return true;
 }
 
-int ConsoleBuffer::sync() {
+bool ConsoleBuffer::write_pending() {
   const auto pending = static_cast<std::size_t>(pptr() - pbase());
   setp(buffer_.data(), buffer_.data() + buffer_.size());
-  return pending == 0 || write_out(buffer_.data(), pending) ? 0 : -1;
+  return pending == 0 || write_out(buffer_.data(), pending);
 }
 
+int ConsoleBuffer::sync() { return write_pending() ? 0 : -1; }
+
 ConsoleBuffer::int_type ConsoleBuffer::overflow(int_type c) {
-  if (sync() != 0) {
+  if (!write_pending()) {
     return traits_type::eof();
   }
   if (!traits_type::eq_int_type(c, traits_type::eof())) {
@@ -73,7 +75,7 @@ std::streamsize ConsoleBuffer::xsputn(const char* data, std::streamsize size) {
     return size;
   }
   // Longer than the room left: what is pending first, then the text itself.
-  if (sync() != 0 || !write_out(data, count)) {
+  if (!write_pending() || !write_out(data, count)) {
     return 0;
   }
   return size;

@@ -9,7 +9,7 @@ namespace photo2eo {
 // write call at each flush. The program flushes after every console line, so
 // this path carries millions of lines on a big project; the general-purpose
 // file buffers spend more on each line than the line's work costs.
-class ConsoleBuffer : public std::streambuf {
+class ConsoleBuffer final : public std::streambuf {
  public:
   ConsoleBuffer();
   ~ConsoleBuffer() override;
@@ -22,10 +22,12 @@ class ConsoleBuffer : public std::streambuf {
   std::streamsize xsputn(const char* data, std::streamsize size) override;
 
  private:
+  // Hands the buffered text to the system; false on an error.
+  bool write_pending();
   // Writes all of [data, data + size) to standard output; false on an error.
   static bool write_out(const char* data, std::size_t size);
 
-  std::array<char, 64 * 1024> buffer_{};
+  std::array<char, std::size_t{64} * 1024> buffer_{};
 };
 
 }  // namespace photo2eo

@@ -5,7 +5,7 @@
 namespace photo2eo {
 namespace {
 
-constexpr std::size_t k_initial_buffer = 64 * 1024;
+constexpr std::size_t k_initial_buffer = std::size_t{64} * 1024;
 
 }  // namespace
 

@@ -70,7 +70,8 @@ TEST(LineReaderTest, SplitsLines) {
     std::istringstream whole(c.input);
     EXPECT_EQ(c.lines, read_all(whole));
     EXPECT_FALSE(whole.bad());
-    for (const std::size_t piece : {1, 3, 70000}) {
+    for (const std::size_t piece :
+         {std::size_t{1}, std::size_t{3}, std::size_t{70000}}) {
       TricklingBuffer buffer(c.input, piece);
       std::istream trickle(&buffer);
       EXPECT_EQ(c.lines, read_all(trickle)) << "pieces of " << piece;
