@@ -285,6 +285,23 @@ TEST_F(EndToEndTest, MalformedInputLosesNoRecord) {
   }
 }
 
+// Lines far longer than any buffer reach the console whole, in order.
+TEST_F(EndToEndTest, LongLinesAreEchoedWhole) {
+  const std::string long_line = " remark " + std::string(200000, '#');
+  write_photo("begin photo_parameters 17\n" + long_line + "\n" + long_line +
+              "\n EO_parameters 101.5 201.25 299.125 0.01 -0.02 90.5\n");
+  const Outcome r = run("1\n");
+  EXPECT_EQ(native(kDialogue +
+                   "Szuka orientacji\nbegin photo_parameters 17\n"
+                   "opcja1\n" +
+                   long_line + "\nopcja1\n" + long_line +
+                   "\nopcja1\n EO_parameters 101.5 201.25 299.125 0.01 -0.02 "
+                   "90.5\nCzyta elementy\nEO_parameters\n"
+                   "101.500 201.250 299.125 0.0100 -0.0200 90.5000\n"),
+            r.console);
+  EXPECT_EQ(native(kEo), r.eo);
+}
+
 // "photo" may be a pipe: what is due for the lines read so far must be
 // written before the program waits for more.
 TEST_F(EndToEndTest, RecordsAreWrittenWhileThePipeStaysOpen) {
