@@ -33,13 +33,12 @@ class BlockScanner {
   ScanResult scan(std::istream& input, std::ostream& console,
                   std::ostream& output);
 
-  // Handles one line, already stripped of its line end.
-  void scan_line(std::string_view line, std::ostream& console,
-                 std::ostream& output);
-
   bool in_block() const { return in_block_; }
 
  private:
+  // Handles one line, already stripped of its line end.
+  void scan_line(std::string_view line, std::ostream& console,
+                 std::ostream& output);
   void open_block(std::string_view line, std::ostream& console,
                   std::ostream& output);
 
