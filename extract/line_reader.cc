@@ -53,19 +53,22 @@ bool LineReader::fill() {
   if (end_ == buffer_.size()) {
     buffer_.resize(buffer_.size() * 2);
   }
-  for (;;) {
-    const std::streamsize got =
-        input_.readsome(buffer_.data() + end_,
-                        static_cast<std::streamsize>(buffer_.size() - end_));
-    if (got > 0) {
-      end_ += static_cast<std::size_t>(got);
-      return true;
-    }
+  char* const free_space = buffer_.data() + end_;
+  const auto room = static_cast<std::streamsize>(buffer_.size() - end_);
+  std::streamsize got = input_.readsome(free_space, room);
+  if (got == 0) {
     // Nothing ready: wait for more, or learn that there is no more.
     if (input_.peek() == std::istream::traits_type::eof()) {
       return false;
     }
+    got = input_.readsome(free_space, room);
+    if (got == 0) {  // a stream buffer that hands out one character at a time
+      *free_space = static_cast<char>(input_.get());
+      got = 1;
+    }
   }
+  end_ += static_cast<std::size_t>(got);
+  return true;
 }
 
 }  // namespace photo2eo

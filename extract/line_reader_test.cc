@@ -37,6 +37,27 @@ class TricklingBuffer : public std::streambuf {
   std::size_t next_ = 0;
 };
 
+// Has no buffer at all: each character comes from its own call.
+class UnbufferedBuffer : public std::streambuf {
+ public:
+  explicit UnbufferedBuffer(std::string data) : data_(std::move(data)) {}
+
+ protected:
+  int_type underflow() override {
+    return next_ == data_.size() ? traits_type::eof()
+                                 : traits_type::to_int_type(data_[next_]);
+  }
+  int_type uflow() override {
+    const int_type c = underflow();
+    next_ += traits_type::eq_int_type(c, traits_type::eof()) ? 0 : 1;
+    return c;
+  }
+
+ private:
+  std::string data_;
+  std::size_t next_ = 0;
+};
+
 std::vector<std::string> read_all(std::istream& input) {
   LineReader reader(input);
   std::vector<std::string> lines;
@@ -76,6 +97,9 @@ TEST(LineReaderTest, SplitsLines) {
       std::istream trickle(&buffer);
       EXPECT_EQ(c.lines, read_all(trickle)) << "pieces of " << piece;
     }
+    UnbufferedBuffer unbuffered_buffer(c.input);
+    std::istream unbuffered(&unbuffered_buffer);
+    EXPECT_EQ(c.lines, read_all(unbuffered)) << "unbuffered";
   }
 }
 
