@@ -21,8 +21,6 @@ constexpr std::string_view k_output_open_error = "Nie moge otworzyc pliku txt";
 constexpr std::string_view k_read_error = "Blad odczytu pliku photo";
 constexpr std::string_view k_write_error = "Blad zapisu pliku eo.txt";
 
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
-
 // The open failures end the run without a line end.
 int fail_without_line_end(std::ostream& console, std::string_view message) {
   console << message;

@@ -17,8 +17,6 @@ namespace {
 constexpr std::string_view k_reading_message = "Czyta elementy";
 constexpr std::size_t k_values_with_three_decimals = 3;
 
-constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 // The value of a decimal digit; above 9 for any other character.
 constexpr unsigned digit_value(char c) {
   return static_cast<unsigned>(static_cast<unsigned char>(c)) - '0';

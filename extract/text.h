@@ -10,6 +10,9 @@ constexpr bool is_space(char c) {
   return c == ' ' || (c >= '\t' && c <= '\r');  // \t \n \v \f \r
 }
 
+// A decimal digit; takes the int of a stream read too (EOF is no digit).
+constexpr bool is_digit(int c) { return c >= '0' && c <= '9'; }
+
 // Index of the first character at or after `i` that is not white space.
 constexpr std::size_t skip_space(std::string_view text, std::size_t i) {
   while (i < text.size() && is_space(text[i])) {
