@@ -60,7 +60,7 @@ ScanResult BlockScanner::scan(std::istream& input, std::ostream& console,
                               std::ostream& output) {
   LineReader reader(input);
   while (const std::optional<std::string_view> line = reader.next()) {
-    scan_line(line->substr(0, line->find('\0')), console, output);
+    scan_line(*line, console, output);
   }
   return input.bad() ? ScanResult::read_error : ScanResult::completed;
 }

@@ -24,9 +24,7 @@ std::optional<std::string_view> LineReader::next() {
       if (last > begin_ && buffer_[last - 1] == '\r') {
         --last;
       }
-      const std::string_view line(buffer_.data() + begin_, last - begin_);
-      begin_ = feed + 1;
-      return line;
+      return take(last, feed + 1);
     }
     const std::size_t scanned = end_ - begin_;
     if (!fill()) {
@@ -34,12 +32,28 @@ std::optional<std::string_view> LineReader::next() {
         return std::nullopt;
       }
       // A last line without a line feed keeps any carriage return.
-      const std::string_view line(buffer_.data() + begin_, end_ - begin_);
-      begin_ = end_;
-      return line;
+      return take(end_, end_);
     }
     searched = begin_ + scanned;
   }
+}
+
+std::size_t LineReader::find_zero(std::size_t from) const {
+  const void* found = std::memchr(buffer_.data() + from, '\0', end_ - from);
+  return found == nullptr
+             ? end_
+             : static_cast<std::size_t>(static_cast<const char*>(found) -
+                                        buffer_.data());
+}
+
+std::string_view LineReader::take(std::size_t last, std::size_t next) {
+  const std::size_t first = begin_;
+  begin_ = next;
+  if (zero_ < last) {
+    last = zero_;
+    zero_ = find_zero(begin_);
+  }
+  return {buffer_.data() + first, last - first};
 }
 
 bool LineReader::fill() {
@@ -48,6 +62,7 @@ bool LineReader::fill() {
   if (begin_ > 0) {
     std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
     end_ -= begin_;
+    zero_ -= begin_;
     begin_ = 0;
   }
   if (end_ == buffer_.size()) {
@@ -67,7 +82,11 @@ bool LineReader::fill() {
       got = 1;
     }
   }
+  const std::size_t filled = end_;
   end_ += static_cast<std::size_t>(got);
+  if (zero_ == filled) {
+    zero_ = find_zero(filled);
+  }
   return true;
 }
 

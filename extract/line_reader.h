@@ -17,19 +17,27 @@ class LineReader {
   // `input` is borrowed for the reader's lifetime.
   explicit LineReader(std::istream& input);
 
-  // The next line: without its line feed, and without one carriage return
-  // directly before it. Valid until the next call. nullopt at the end of the
+  // The next line as the program sees it: without its line feed, without one
+  // carriage return directly before it, and up to its first zero byte. Valid
+  // until the next call. nullopt at the end of the
   // input or on a read error (then the stream's badbit is set).
   std::optional<std::string_view> next();
 
  private:
   // Reads more into the buffer; false at the end of the input or on an error.
   bool fill();
+  // Hands out [begin_, last) cut at a zero byte and moves on to `next`.
+  std::string_view take(std::size_t last, std::size_t next);
+  // Index of the first zero byte in [from, end_), or end_.
+  std::size_t find_zero(std::size_t from) const;
 
   std::istream& input_;
   std::vector<char> buffer_;
   std::size_t begin_ = 0;  // unread data is [begin_, end_)
   std::size_t end_ = 0;
+  // The first zero byte in [begin_, end_), or end_: searched once per read,
+  // not once per line.
+  std::size_t zero_ = 0;
 };
 
 }  // namespace photo2eo

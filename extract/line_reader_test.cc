@@ -83,8 +83,10 @@ TEST(LineReaderTest, SplitsLines) {
       {"a\rb\n", {"a\rb"}},
       {"last\r", {"last\r"}},
       {"\r\n", {""}},
-      {"a\0b\n\x1a\n"s, {"a\0b"s, "\x1a"}},
+      {"a\0b\n\x1a\n"s, {"a", "\x1a"}},
+      {"\0\0a\nb\0\r\nc\nd\0"s, {"", "b", "c", "d"}},
       {long_line + "\nz\n", {long_line, "z"}},
+      {long_line + "\0"s + long_line + "\n\0z\nz\0\n"s, {long_line, "", "z"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input.substr(0, 20));
