@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string_view>
 
+#include "app/output_buffer.h"
 #include "extract/block_scanner.h"
 #include "extract/text.h"
 
@@ -77,18 +78,18 @@ int ConversionDriver::run() {
   if (!input.is_open()) {
     return fail_without_line_end(console_out_, k_input_open_error);
   }
-  std::ofstream output(k_output_file);
-  if (!output.is_open()) {
+  OutputBuffer output_buffer;
+  if (!output_buffer.open(k_output_file)) {
     input.close();
     return fail_without_line_end(console_out_, k_output_open_error);
   }
 
+  std::ostream output(&output_buffer);
   BlockScanner scanner(kind);
   const ScanResult result = scanner.scan(input, console_out_, output);
   input.close();
-  bool write_failed = output.fail();
-  output.close();  // a write error may show only now
-  write_failed = write_failed || output.fail();
+  // A write error may show only when the file is closed.
+  const bool write_failed = !output_buffer.close() || output.fail();
 
   int status = 0;
   if (result == ScanResult::read_error) {

@@ -1,14 +1,14 @@
 #include <iostream>
 
-#include "app/console_buffer.h"
 #include "app/conversion_driver.h"
+#include "app/output_buffer.h"
 
 // Command-line arguments are ignored: the file names are fixed.
 int main() {
   // Each console line costs one write call and little else. The input stays
   // tied to the console output, so the prompt shows before the answer is read.
   std::ios::sync_with_stdio(false);
-  photo2eo::ConsoleBuffer console_buffer;
+  photo2eo::OutputBuffer console_buffer;
   std::streambuf* const previous = std::cout.rdbuf(&console_buffer);
   const int status = photo2eo::ConversionDriver(std::cin, std::cout).run();
   std::cout.flush();

@@ -1,10 +1,12 @@
-#include "app/console_buffer.h"
+#include "app/output_buffer.h"
+
+#include <fcntl.h>
 
 #include <cerrno>
 #include <cstring>
-
 #ifdef _WIN32
 #include <io.h>
+#include <sys/stat.h>
 #else
 #include <unistd.h>
 #endif
@@ -14,32 +16,79 @@ namespace {
 
 constexpr int k_stdout = 1;
 
-long write_some(const char* data, std::size_t size) {
+long write_some(int fd, const char* data, std::size_t size) {
 #ifdef _WIN32
-  // Standard output is in text mode: the C runtime turns LF into CR LF.
   constexpr std::size_t k_max = 1U << 30;
-  return _write(k_stdout, data,
-                static_cast<unsigned>(size < k_max ? size : k_max));
+  return _write(fd, data, static_cast<unsigned>(size < k_max ? size : k_max));
 #else
-  return static_cast<long>(::write(k_stdout, data, size));
+  return static_cast<long>(::write(fd, data, size));
+#endif
+}
+
+int open_for_writing(const char* path) {
+#ifdef _WIN32
+  return _open(path, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_TEXT,
+               _S_IREAD | _S_IWRITE);
+#else
+  int fd = -1;
+  do {
+    fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+#endif
+}
+
+int close_file(int fd) {
+#ifdef _WIN32
+  return _close(fd);
+#else
+  return ::close(fd);  // not retried: the descriptor is gone after EINTR
 #endif
 }
 
 }  // namespace
 
-ConsoleBuffer::ConsoleBuffer() {
+OutputBuffer::OutputBuffer() : fd_(k_stdout) {
   setp(buffer_.data(), buffer_.data() + buffer_.size());
 }
 
-ConsoleBuffer::~ConsoleBuffer() { write_pending(); }
+OutputBuffer::~OutputBuffer() {
+  if (opened_) {
+    close();
+  } else {
+    write_pending();
+  }
+}
 
-bool ConsoleBuffer::write_out(const char* data, std::size_t size) {
+bool OutputBuffer::open(const char* path) {
+  const int fd = open_for_writing(path);
+  if (fd < 0) {
+    return false;
+  }
+  fd_ = fd;
+  opened_ = true;
+  return true;
+}
+
+bool OutputBuffer::close() {
+  write_pending();
+  if (opened_) {
+    opened_ = false;
+    if (close_file(fd_) != 0) {
+      failed_ = true;
+    }
+  }
+  return !failed_;
+}
+
+bool OutputBuffer::write_out(const char* data, std::size_t size) {
   while (size > 0) {
-    const long written = write_some(data, size);
+    const long written = write_some(fd_, data, size);
     if (written < 0) {
       if (errno == EINTR) {
         continue;
       }
+      failed_ = true;
       return false;
     }
     data += written;
@@ -48,15 +97,15 @@ bool ConsoleBuffer::write_out(const char* data, std::size_t size) {
   return true;
 }
 
-bool ConsoleBuffer::write_pending() {
+bool OutputBuffer::write_pending() {
   const auto pending = static_cast<std::size_t>(pptr() - pbase());
   setp(buffer_.data(), buffer_.data() + buffer_.size());
   return pending == 0 || write_out(buffer_.data(), pending);
 }
 
-int ConsoleBuffer::sync() { return write_pending() ? 0 : -1; }
+int OutputBuffer::sync() { return write_pending() ? 0 : -1; }
 
-ConsoleBuffer::int_type ConsoleBuffer::overflow(int_type c) {
+OutputBuffer::int_type OutputBuffer::overflow(int_type c) {
   if (!write_pending()) {
     return traits_type::eof();
   }
@@ -67,7 +116,7 @@ ConsoleBuffer::int_type ConsoleBuffer::overflow(int_type c) {
   return traits_type::not_eof(c);
 }
 
-std::streamsize ConsoleBuffer::xsputn(const char* data, std::streamsize size) {
+std::streamsize OutputBuffer::xsputn(const char* data, std::streamsize size) {
   const auto count = static_cast<std::size_t>(size);
   if (count <= static_cast<std::size_t>(epptr() - pptr())) {
     std::memcpy(pptr(), data, count);
