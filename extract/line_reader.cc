@@ -12,20 +12,8 @@ constexpr std::size_t k_initial_buffer = std::size_t{64} * 1024;
 LineReader::LineReader(std::istream& input)
     : input_(input), buffer_(k_initial_buffer) {}
 
-std::optional<std::string_view> LineReader::next() {
-  std::size_t searched = begin_;
+std::optional<std::string_view> LineReader::next_after_read() {
   for (;;) {
-    const void* found =
-        std::memchr(buffer_.data() + searched, '\n', end_ - searched);
-    if (found != nullptr) {
-      const auto feed = static_cast<std::size_t>(
-          static_cast<const char*>(found) - buffer_.data());
-      std::size_t last = feed;
-      if (last > begin_ && buffer_[last - 1] == '\r') {
-        --last;
-      }
-      return take(last, feed + 1);
-    }
     const std::size_t scanned = end_ - begin_;
     if (!fill()) {
       if (begin_ == end_) {
@@ -34,7 +22,11 @@ std::optional<std::string_view> LineReader::next() {
       // A last line without a line feed keeps any carriage return.
       return take(end_, end_);
     }
-    searched = begin_ + scanned;
+    const void* found = std::memchr(buffer_.data() + begin_ + scanned, '\n',
+                                    end_ - begin_ - scanned);
+    if (found != nullptr) {
+      return take_through(static_cast<const char*>(found));
+    }
   }
 }
 
@@ -44,16 +36,6 @@ std::size_t LineReader::find_zero(std::size_t from) const {
              ? end_
              : static_cast<std::size_t>(static_cast<const char*>(found) -
                                         buffer_.data());
-}
-
-std::string_view LineReader::take(std::size_t last, std::size_t next) {
-  const std::size_t first = begin_;
-  begin_ = next;
-  if (zero_ < last) {
-    last = zero_;
-    zero_ = find_zero(begin_);
-  }
-  return {buffer_.data() + first, last - first};
 }
 
 bool LineReader::fill() {
