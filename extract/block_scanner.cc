@@ -99,16 +99,9 @@ void BlockScanner::open_block(std::string_view line, std::ostream& console,
   const std::string_view second = take_field(rest);
   const std::string_view identifier = take_word(rest);
 
-  message_.assign(first);
-  message_ += ' ';
-  message_ += second;
-  message_ += ' ';
-  message_ += identifier;
-  write_line(console, message_);
-
-  message_.assign(identifier);
-  message_ += ' ';
-  write_text(output, message_);
+  write_line(console, {first, " ", second, " ", identifier});
+  write_text(output, identifier);
+  write_text(output, " ");
 }
 
 }  // namespace photo2eo

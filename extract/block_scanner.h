@@ -46,7 +46,6 @@ class BlockScanner {
   std::optional<std::string_view> parameter_prefix_;
   bool in_block_ = false;
   RecordWriter record_writer_;
-  std::string message_;  // reused for the console lines built from parts
 };
 
 }  // namespace photo2eo

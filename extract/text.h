@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <ostream>
 #include <string_view>
 
@@ -37,17 +38,27 @@ constexpr std::string_view take_word(std::string_view& rest) {
 // Writes `text` and a line end, then flushes: one flush per line written.
 // Goes to the stream buffer directly: on a console of millions of lines the
 // three stream sentries per line would cost more than the rest of the work.
-inline void write_line(std::ostream& stream, std::string_view text) {
+// `parts` are written one after the other, as one line.
+inline void write_line(std::ostream& stream,
+                       std::initializer_list<std::string_view> parts) {
   if (!stream.good()) {
     return;  // a failed stream stays failed; spare the system calls
   }
   std::streambuf& buffer = *stream.rdbuf();
-  const auto size = static_cast<std::streamsize>(text.size());
-  if (buffer.sputn(text.data(), size) != size ||
-      buffer.sputc('\n') == std::streambuf::traits_type::eof() ||
+  for (const std::string_view part : parts) {
+    const auto size = static_cast<std::streamsize>(part.size());
+    if (buffer.sputn(part.data(), size) != size) {
+      stream.setstate(std::ios::badbit);
+      return;
+    }
+  }
+  if (buffer.sputc('\n') == std::streambuf::traits_type::eof() ||
       buffer.pubsync() != 0) {
     stream.setstate(std::ios::badbit);
   }
+}
+inline void write_line(std::ostream& stream, std::string_view text) {
+  write_line(stream, {text});
 }
 
 // Writes `text` with no line end and no flush.
