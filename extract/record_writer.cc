@@ -162,9 +162,8 @@ char* write_value(char* out, double value, int precision) {
       .ptr;
 }
 
-}  // namespace
-
-std::optional<double> read_number(std::string_view& text) {
+// read_number, in a form the record writer's loop can take in.
+inline std::optional<double> parse_number(std::string_view& text) {
   const char* p = text.data();
   const char* const end = p + text.size();
   while (p != end && is_space(*p)) {
@@ -237,6 +236,12 @@ std::optional<double> read_number(std::string_view& text) {
   return value;
 }
 
+}  // namespace
+
+std::optional<double> read_number(std::string_view& text) {
+  return parse_number(text);
+}
+
 std::string_view format_values(const OrientationValues& values,
                                ValuesText& buffer) {
   char* out = buffer.data();
@@ -264,7 +269,7 @@ void RecordWriter::write(std::string_view line, std::ostream& console,
 
   values_.value.fill(std::numeric_limits<double>::quiet_NaN());
   for (double& value : values_.value) {
-    const std::optional<double> number = read_number(rest);
+    const std::optional<double> number = parse_number(rest);
     if (!number) {
       break;
     }
