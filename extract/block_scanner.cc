@@ -99,7 +99,17 @@ void BlockScanner::open_block(std::string_view line, std::ostream& console,
   const std::string_view second = take_field(rest);
   const std::string_view identifier = take_word(rest);
 
-  write_line(console, {first, " ", second, " ", identifier});
+  // Mostly the fields stand one space apart in the line, as they are shown.
+  const auto follows = [](std::string_view before, std::string_view after) {
+    return after.data() == before.data() + before.size() + 1;
+  };
+  if (follows(first, second) && follows(second, identifier)) {
+    write_line(console, {line.data(), static_cast<std::size_t>(
+                                          identifier.data() +
+                                          identifier.size() - line.data())});
+  } else {
+    write_line(console, {first, " ", second, " ", identifier});
+  }
   write_text(output, identifier);
   write_text(output, " ");
 }

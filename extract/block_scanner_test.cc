@@ -191,6 +191,9 @@ TEST(BlockScannerTest, ConsoleShowsTheFieldsOfTheBeginLine) {
       {"begin photo_parameters", "begin photo_parameters "},
       {"begin photo_parameters\t17", "begin photo_parameters\t17 "},
       {"begin photo_parametersX  17", "begin photo_parametersX 17"},
+      {"begin photo_parameters \t17", "begin photo_parameters 17"},
+      {"begin photo_parameters ", "begin photo_parameters "},
+      {"begin photo_parameters  ", "begin photo_parameters "},
       {"begin photo_parameters " + std::string(300, 'a'),
        "begin photo_parameters " + std::string(300, 'a')},
   };
