@@ -3,7 +3,6 @@
 #include <istream>
 #include <optional>
 #include <ostream>
-#include <string>
 #include <string_view>
 
 #include "extract/parameter_kind.h"

@@ -20,8 +20,8 @@ class LineReader {
 
   // The next line as the program sees it: without its line feed, without one
   // carriage return directly before it, and up to its first zero byte. Valid
-  // until the next call. nullopt at the end of the
-  // input or on a read error (then the stream's badbit is set).
+  // until the next call. nullopt at the end of the input or on a read error
+  // (then the stream's badbit is set).
   std::optional<std::string_view> next() {
     // Inline: this runs once per line, and mostly finds the line buffered.
     const void* found =
