@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "app/output_buffer.h"
-#include "extract/block_scanner.h"
+#include "extract/conversion_writer.h"
 #include "extract/text.h"
 
 namespace photo2eo {
@@ -85,8 +85,7 @@ int ConversionDriver::run() {
   }
 
   std::ostream output(&output_buffer);
-  BlockScanner scanner(kind);
-  const ScanResult result = scanner.scan(input, console_out_, output);
+  const ScanResult result = convert(input, kind, console_out_, output);
   input.close();
   // A write error may show only when the file is closed.
   const bool write_failed = !output_buffer.close() || output.fail();

@@ -6,6 +6,8 @@
 #include <streambuf>
 #include <string>
 
+#include "extract/conversion_writer.h"
+
 namespace photo2eo {
 namespace {
 
@@ -46,13 +48,31 @@ struct Scan {
   bool in_block;
 };
 
-Scan scan(ParameterKind kind, const std::string& photo) {
+Scan scan_with_buffer(ParameterKind kind, const std::string& photo,
+                      std::size_t buffer_size) {
   std::istringstream input(photo);
   std::ostringstream console;
   std::ostringstream output;
-  BlockScanner scanner(kind);
-  const ScanResult result = scanner.scan(input, console, output);
+  ConversionWriter writer(kind, console, output);
+  BlockScanner<ConversionWriter> scanner(writer, writer.options());
+  const ScanResult result = scanner.scan(input, buffer_size);
   return {console.str(), output.str(), result, scanner.in_block()};
+}
+
+// Scans with the usual buffer, and checks that buffers too small for the
+// lines, which take the piecewise path, give the same bytes.
+Scan scan(ParameterKind kind, const std::string& photo) {
+  const Scan whole =
+      scan_with_buffer(kind, photo, LineReader::k_default_capacity);
+  for (const std::size_t buffer_size :
+       {std::size_t{2}, std::size_t{3}, std::size_t{7}, std::size_t{23},
+        std::size_t{24}, std::size_t{64}}) {
+    const Scan pieces = scan_with_buffer(kind, photo, buffer_size);
+    EXPECT_EQ(whole.console, pieces.console) << "buffer of " << buffer_size;
+    EXPECT_EQ(whole.output, pieces.output) << "buffer of " << buffer_size;
+    EXPECT_EQ(whole.in_block, pieces.in_block) << "buffer of " << buffer_size;
+  }
+  return whole;
 }
 
 const std::string kBlock =
@@ -244,8 +264,7 @@ TEST(BlockScannerTest, ReadErrorEndsTheScanAfterWhatWasRead) {
   std::istream input(&buffer);
   std::ostringstream console;
   std::ostringstream output;
-  BlockScanner scanner(1);
-  EXPECT_EQ(ScanResult::read_error, scanner.scan(input, console, output));
+  EXPECT_EQ(ScanResult::read_error, convert(input, 1, console, output));
   EXPECT_EQ("17 612345.231 5612345.587 1845.371 0.1235 -1.2345 90.0000\n18 ",
             output.str());
 }

@@ -1,31 +1,106 @@
 #include "extract/line_reader.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace photo2eo {
-namespace {
 
-constexpr std::size_t k_initial_buffer = std::size_t{64} * 1024;
+LineReader::LineReader(std::istream& input, std::size_t capacity)
+    : input_(input), buffer_(std::max<std::size_t>(capacity, 2)) {}
 
-}  // namespace
-
-LineReader::LineReader(std::istream& input)
-    : input_(input), buffer_(k_initial_buffer) {}
-
-std::optional<std::string_view> LineReader::next_after_read() {
+std::optional<LineReader::Line> LineReader::next_after_read() {
+  if (skipping_) {
+    if (!skip_to_next_line()) {
+      return std::nullopt;
+    }
+    const void* found =
+        std::memchr(buffer_.data() + begin_, '\n', end_ - begin_);
+    if (found != nullptr) {
+      return Line{take_through(static_cast<const char*>(found)), false};
+    }
+  }
   for (;;) {
     const std::size_t scanned = end_ - begin_;
+    if (begin_ == 0 && end_ == buffer_.size()) {
+      // A line longer than the buffer. Before a zero byte it is handed out in
+      // pieces; from a zero byte on nothing of it is seen.
+      if (zero_ < end_) {
+        const std::string_view seen(buffer_.data(), zero_);
+        begin_ = zero_ = end_;
+        skipping_ = true;
+        return Line{seen, false};
+      }
+      std::size_t last = end_;
+      if (buffer_[last - 1] == '\r') {
+        --last;  // may be the carriage return of a CR LF: decided later
+      }
+      begin_ = last;
+      return Line{{buffer_.data(), last}, true};
+    }
     if (!fill()) {
       if (begin_ == end_) {
         return std::nullopt;
       }
       // A last line without a line feed keeps any carriage return.
-      return take(end_, end_);
+      return Line{take(end_, end_), false};
     }
     const void* found = std::memchr(buffer_.data() + begin_ + scanned, '\n',
                                     end_ - begin_ - scanned);
     if (found != nullptr) {
-      return take_through(static_cast<const char*>(found));
+      return Line{take_through(static_cast<const char*>(found)), false};
+    }
+  }
+}
+
+LineReader::Line LineReader::next_piece() {
+  // The buffer holds at most a carriage return held back from the last piece.
+  if (!fill()) {
+    return {take(end_, end_), false};
+  }
+  const auto* found = static_cast<const char*>(
+      std::memchr(buffer_.data() + begin_, '\n', end_ - begin_));
+  const std::size_t limit =
+      found == nullptr ? end_
+                       : static_cast<std::size_t>(found - buffer_.data());
+  if (zero_ < limit) {
+    const std::string_view seen(buffer_.data() + begin_, zero_ - begin_);
+    if (found == nullptr) {
+      begin_ = zero_ = end_;
+      skipping_ = true;
+    } else {
+      begin_ = limit + 1;
+      zero_ = find_zero(begin_);
+    }
+    return {seen, false};
+  }
+  if (found != nullptr) {
+    return {take_through(found), false};
+  }
+  std::size_t last = end_;
+  if (buffer_[last - 1] == '\r') {
+    --last;
+  }
+  const std::string_view piece(buffer_.data() + begin_, last - begin_);
+  begin_ = last;
+  return {piece, true};
+}
+
+bool LineReader::skip_to_next_line() {
+  for (;;) {
+    const void* found =
+        std::memchr(buffer_.data() + begin_, '\n', end_ - begin_);
+    if (found != nullptr) {
+      begin_ = static_cast<std::size_t>(static_cast<const char*>(found) -
+                                        buffer_.data()) +
+               1;
+      zero_ = find_zero(begin_);
+      skipping_ = false;
+      return true;
+    }
+    begin_ = zero_ = end_;
+    if (!fill()) {
+      skipping_ = false;
+      return false;
     }
   }
 }
@@ -39,16 +114,12 @@ std::size_t LineReader::find_zero(std::size_t from) const {
 }
 
 bool LineReader::fill() {
-  // Make room: keep the unread part, at the front; grow only for a line
-  // longer than the buffer.
+  // Make room: keep the unread part, at the front.
   if (begin_ > 0) {
     std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
     end_ -= begin_;
     zero_ -= begin_;
     begin_ = 0;
-  }
-  if (end_ == buffer_.size()) {
-    buffer_.resize(buffer_.size() * 2);
   }
   char* const free_space = buffer_.data() + end_;
   const auto room = static_cast<std::streamsize>(buffer_.size() - end_);

@@ -58,11 +58,21 @@ class UnbufferedBuffer : public std::streambuf {
   std::size_t next_ = 0;
 };
 
-std::vector<std::string> read_all(std::istream& input) {
-  LineReader reader(input);
+// The lines of `input`, each put together from its pieces.
+std::vector<std::string> read_all(
+    std::istream& input,
+    std::size_t capacity = LineReader::k_default_capacity) {
+  LineReader reader(input, capacity);
   std::vector<std::string> lines;
-  while (const std::optional<std::string_view> line = reader.next()) {
-    lines.emplace_back(*line);
+  while (const std::optional<LineReader::Line> line = reader.next()) {
+    std::string text(line->text);
+    for (bool more = line->more; more;) {
+      const LineReader::Line piece = reader.next_piece();
+      EXPECT_LE(piece.text.size(), capacity);
+      text += piece.text;
+      more = piece.more;
+    }
+    lines.push_back(text);
   }
   return lines;
 }
@@ -87,6 +97,9 @@ TEST(LineReaderTest, SplitsLines) {
       {"\0\0a\nb\0\r\nc\nd\0"s, {"", "b", "c", "d"}},
       {long_line + "\nz\n", {long_line, "z"}},
       {long_line + "\0"s + long_line + "\n\0z\nz\0\n"s, {long_line, "", "z"}},
+      {std::string(100000, '\0') + "\nz\n", {"", "z"}},
+      {"ab\r\r\r\ncd\r", {"ab\r\r", "cd\r"}},
+      {long_line + "\r", {long_line + "\r"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input.substr(0, 20));
@@ -102,6 +115,17 @@ TEST(LineReaderTest, SplitsLines) {
     UnbufferedBuffer unbuffered_buffer(c.input);
     std::istream unbuffered(&unbuffered_buffer);
     EXPECT_EQ(c.lines, read_all(unbuffered)) << "unbuffered";
+    // Buffers smaller than the lines: a CR and its LF fall into different
+    // reads, zero bytes into later pieces.
+    for (const std::size_t capacity :
+         {std::size_t{2}, std::size_t{3}, std::size_t{5}, std::size_t{4096}}) {
+      std::istringstream small(c.input);
+      EXPECT_EQ(c.lines, read_all(small, capacity)) << "buffer of " << capacity;
+      TricklingBuffer buffer(c.input, 2);
+      std::istream trickle(&buffer);
+      EXPECT_EQ(c.lines, read_all(trickle, capacity))
+          << "buffer of " << capacity << ", pieces of 2";
+    }
   }
 }
 

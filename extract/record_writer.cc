@@ -14,7 +14,6 @@
 namespace photo2eo {
 namespace {
 
-constexpr std::string_view k_reading_message = "Czyta elementy";
 constexpr std::size_t k_values_with_three_decimals = 3;
 
 // The value of a decimal digit; above 9 for any other character.
@@ -260,23 +259,24 @@ std::string format_values(const OrientationValues& values) {
   return std::string(format_values(values, buffer));
 }
 
-void RecordWriter::write(std::string_view line, std::ostream& console,
-                         std::ostream& output) {
-  write_line(console, k_reading_message);
-
+std::string_view read_parameters(std::string_view line,
+                                 OrientationValues& values) {
   std::string_view rest = line;
-  write_line(console, take_word(rest));
-
-  values_.value.fill(std::numeric_limits<double>::quiet_NaN());
-  for (double& value : values_.value) {
+  const std::string_view keyword = take_word(rest);
+  values.value.fill(std::numeric_limits<double>::quiet_NaN());
+  for (double& value : values.value) {
     const std::optional<double> number = parse_number(rest);
     if (!number) {
       break;
     }
     value = *number;
   }
+  return keyword;
+}
 
-  const std::string_view record = format_values(values_, record_);
+void RecordWriter::write(const OrientationValues& values, std::ostream& console,
+                         std::ostream& output) {
+  const std::string_view record = format_values(values, record_);
   write_line(console, record);
   write_line(output, record);
 }

@@ -35,22 +35,20 @@ std::string_view format_values(const OrientationValues& values,
                                ValuesText& buffer);
 std::string format_values(const OrientationValues& values);
 
-// Turns one parameter line into one record line on the console and in the
-// output file.
+// Reads the keyword of a parameter line and up to six numbers after it into
+// `values`. Reading stops at the first number that cannot be read; that value
+// and those after it are NaN. Returns the keyword, a part of `line`.
+std::string_view read_parameters(std::string_view line,
+                                 OrientationValues& values);
+
+// Writes one record line, the six values, to the console and the output file.
 class RecordWriter {
  public:
-  // Reads the keyword and up to six numbers of `line` and writes the record.
-  // Reading stops at the first number that cannot be read; that value and
-  // those after it are NaN. `console` and `output` are borrowed for this call;
-  // each gets one flush per line written.
-  void write(std::string_view line, std::ostream& console,
+  // `console` and `output` are borrowed for this call; each gets one flush.
+  void write(const OrientationValues& values, std::ostream& console,
              std::ostream& output);
 
-  // The values of the last record written.
-  const OrientationValues& values() const { return values_; }
-
  private:
-  OrientationValues values_{};
   ValuesText record_;  // reused so a record costs no allocation
 };
 

@@ -13,6 +13,8 @@
 #include <sstream>
 #include <string>
 
+#include "extract/long_lines.h"
+
 namespace photo2eo {
 namespace {
 
@@ -236,25 +238,38 @@ TEST(RecordWriterTest, FormatValuesAgreesWithPrintf) {
 }
 
 struct Record {
+  std::string keyword;
   std::string console;
   std::string output;
 };
 
-Record write_record(RecordWriter& writer, std::string_view line) {
+// Reads `line` whole, as a line that fits the reader's buffer is read, and in
+// pieces of `piece` characters, as a longer one is; both must agree.
+Record write_record(std::string_view line, std::size_t piece = 1) {
+  OrientationValues values;
+  const std::string keyword(read_parameters(line, values));
+
+  LongParameterLine long_line;
+  std::string long_keyword;
+  for (std::size_t i = 0; i < line.size(); i += piece) {
+    long_line.feed(line.substr(i, piece),
+                   [&](std::string_view k) { long_keyword += k; });
+  }
+  long_line.finish();
+  EXPECT_EQ(keyword, long_keyword);
+  EXPECT_EQ(format_values(values), format_values(long_line.values()));
+
   std::ostringstream console;
   std::ostringstream output;
-  writer.write(line, console, output);
-  return {console.str(), output.str()};
+  RecordWriter().write(values, console, output);
+  return {keyword, console.str(), output.str()};
 }
 
 TEST(RecordWriterTest, WriteEchoesKeywordAndWritesValuesToBoth) {
-  RecordWriter writer;
-  const Record record = write_record(
-      writer, " EO_parameters 1.23456 2 -3.5 0.1 1.23456 90 extra fields");
-  EXPECT_EQ(
-      "Czyta elementy\nEO_parameters\n1.235 2.000 -3.500 0.1000 1.2346 "
-      "90.0000\n",
-      record.console);
+  const Record record =
+      write_record(" EO_parameters 1.23456 2 -3.5 0.1 1.23456 90 extra fields");
+  EXPECT_EQ("EO_parameters", record.keyword);
+  EXPECT_EQ("1.235 2.000 -3.500 0.1000 1.2346 90.0000\n", record.console);
   EXPECT_EQ("1.235 2.000 -3.500 0.1000 1.2346 90.0000\n", record.output);
 }
 
@@ -279,24 +294,79 @@ TEST(RecordWriterTest, WriteStopsAtTheFirstValueThatCannotBeRead) {
       {" GIVEN_parameters", "GIVEN_parameters", "nan nan nan nan nan nan"},
       {" EO_parameters 1,5 2 3 4 5 6", "EO_parameters",
        "1.000 nan nan nan nan nan"},
+      // A number may end where the next one starts.
+      {" EO_parameters 1.5-2+3.25.5 5e1-6", "EO_parameters",
+       "1.500 -2.000 3.250 0.5000 50.0000 -6.0000"},
+      {" EO_parameters 1e 2 3 4 5 6", "EO_parameters",
+       "1.000 nan nan nan nan nan"},
+      {" EO_parameters 1e+ 2", "EO_parameters", "1.000 nan nan nan nan nan"},
+      {" EO_parameters 5. .5 -.5 +0 -0 .", "EO_parameters",
+       "5.000 0.500 -0.500 0.0000 -0.0000 nan"},
+      {" EO_parameters - 1", "EO_parameters", "nan nan nan nan nan nan"},
+      {" EO_parameters 1 2 3 4 5 6e", "EO_parameters",
+       "1.000 2.000 3.000 4.0000 5.0000 6.0000"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
-    RecordWriter writer;
-    const Record record = write_record(writer, c.line);
-    EXPECT_EQ("Czyta elementy\n" + std::string(c.keyword) + "\n" +
-                  std::string(c.values) + "\n",
-              record.console);
-    EXPECT_EQ(std::string(c.values) + "\n", record.output);
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{4}}) {
+      const Record record = write_record(c.line, piece);
+      EXPECT_EQ(c.keyword, record.keyword);
+      EXPECT_EQ(std::string(c.values) + "\n", record.console);
+      EXPECT_EQ(std::string(c.values) + "\n", record.output);
+    }
+  }
+}
+
+// Digits far beyond what a double holds still round correctly, read whole or
+// in pieces.
+TEST(RecordWriterTest, LongNumbersAreRoundedCorrectly) {
+  const std::string zeros(1000000, '0');
+  const std::string nines(5000, '9');
+  const struct {
+    std::string number;
+    std::string value;
+  } cases[] = {
+      {"0." + zeros + "1e1000001", "1.000"},
+      {"1" + zeros + "e-1000000", "1.000"},
+      {"0e999999999999", "0.000"},
+      {"-0e999999999999", "-0.000"},
+      {zeros + "12.5", "12.500"},
+      {"12.5" + zeros + "e0", "12.500"},
+      {"0." + nines, "1.000"},
+      {"1e-9223372036854775809", "0.000"},
+      {"1e9223372036854775808", "nan"},
+      {"0.0001e-400", "0.000"},
+      {"1" + zeros + "e-999990", "10000000000.000"},
+      // Halfway between two doubles, decided by a digit far to the right.
+      {"9007199254740993" + std::string(3000, '0'), ""},
+      {"9007199254740993" + std::string(3000, '0') + "1", ""},
+      {"9007199254740993" + std::string(3000, '0') + "e-3000", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.number.substr(0, 40));
+    const std::string line = " EO_parameters " + c.number;
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{4096}}) {
+      const Record record = write_record(line, piece);
+      if (!c.value.empty()) {
+        EXPECT_EQ(c.value + " nan nan nan nan nan\n", record.output);
+      }
+      // strtod rounds correctly too.
+      char* end = nullptr;
+      const double expected = std::strtod(c.number.c_str(), &end);
+      if (!std::isinf(expected)) {
+        OrientationValues values;
+        read_parameters(line, values);
+        EXPECT_EQ(expected, values.value[0]);
+      }
+    }
   }
 }
 
 TEST(RecordWriterTest, WriteNeverKeepsValuesOfThePreviousRecord) {
-  RecordWriter writer;
-  write_record(writer, " EO_parameters 11 12 13 14 15 16");
-  EXPECT_EQ("1.000 2.000 nan nan nan nan\n",
-            write_record(writer, " EO_parameters 1 2").output);
-  EXPECT_TRUE(std::isnan(writer.values().value[2]));
+  OrientationValues values;
+  read_parameters(" EO_parameters 11 12 13 14 15 16", values);
+  read_parameters(" EO_parameters 1 2", values);
+  EXPECT_EQ("1.000 2.000 nan nan nan nan", format_values(values));
 }
 
 // A decimal comma in the user's locale must not change a byte.
@@ -312,9 +382,10 @@ TEST(RecordWriterTest, WriteIgnoresTheLocale) {
   std::ostringstream output;
   console.imbue(comma);
   output.imbue(comma);
-  RecordWriter writer;
-  writer.write(" EO_parameters 612345.2310 5612345.5870 1845.3712 1 2 3",
-               console, output);
+  OrientationValues values;
+  read_parameters(" EO_parameters 612345.2310 5612345.5870 1845.3712 1 2 3",
+                  values);
+  RecordWriter().write(values, console, output);
   std::locale::global(previous);
   EXPECT_EQ("612345.231 5612345.587 1845.371 1.0000 2.0000 3.0000\n",
             output.str());

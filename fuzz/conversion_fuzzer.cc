@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/conversion_driver.h"
-#include "extract/block_scanner.h"
+#include "extract/conversion_writer.h"
 
 namespace {
 
@@ -153,9 +153,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   std::istringstream input{std::string(photo)};
   std::ostringstream console;
   std::ostringstream output;
-  photo2eo::BlockScanner scanner(kind);
-  check(scanner.scan(input, console, output) == photo2eo::ScanResult::completed,
+  check(photo2eo::convert(input, kind, console, output) ==
+            photo2eo::ScanResult::completed,
         "a string stream never fails to read");
+
+  // Lines longer than the reader's buffer are taken in pieces: a buffer
+  // chosen by the input itself must give the same bytes.
+  const std::size_t buffer_size = 2 + (photo.empty() ? 0 : photo.size() % 61);
+  std::istringstream input_again{std::string(photo)};
+  std::ostringstream console_again;
+  std::ostringstream output_again;
+  photo2eo::convert(input_again, kind, console_again, output_again,
+                    buffer_size);
+  check(console_again.str() == console.str(),
+        "the console is the same whatever the buffer size");
+  check(output_again.str() == output.str(),
+        "the output file is the same whatever the buffer size");
 
   const std::string console_text = console.str();
   const std::string output_text = output.str();

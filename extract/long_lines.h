@@ -1,0 +1,186 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "extract/record_writer.h"
+#include "extract/text.h"
+
+namespace photo2eo {
+
+// Reads one number a character at a time, in the notation read_number takes,
+// so that a number of any length costs constant memory: only its first
+// significant digits are kept, with whether a non-zero digit follows them,
+// and its decimal exponent. The result is rounded as read_number rounds it.
+class LongNumberReader {
+ public:
+  enum class Step {
+    more,        // the character was taken
+    ended,       // the number ended before the character, which is not taken
+    ended_last,  // the same, and what follows cannot be read as a number
+    failed,      // no number starts here
+  };
+
+  Step feed(char c);
+  // The line ended: ended or failed.
+  Step finish() const;
+  // The number read, once ended; nullopt when it is too large for a double.
+  std::optional<double> value() const;
+  void reset() { *this = LongNumberReader(); }
+
+ private:
+  // Enough digits to decide the rounding of any double, and one more.
+  static constexpr std::size_t k_kept_digits = 800;
+  enum class State {
+    space,
+    sign,
+    integer,
+    fraction,
+    exponent_mark,
+    exponent_sign,
+    exponent
+  };
+  void keep(char digit);
+
+  State state_ = State::space;
+  bool negative_ = false;
+  bool any_digit_ = false;
+  bool exponent_negative_ = false;
+  bool dropped_nonzero_ = false;
+  std::size_t kept_ = 0;
+  // The value is 0.<kept digits> * 10^(point_ + exponent).
+  std::int64_t point_ = 0;
+  std::int64_t exponent_ = 0;  // saturated far beyond any double
+  std::array<char, k_kept_digits> digits_;
+};
+
+// The keyword and the six values of a parameter line handed over in pieces;
+// the same result as read_parameters on the whole line.
+class LongParameterLine {
+ public:
+  LongParameterLine() { reset(); }
+  void reset();
+
+  // `keyword(piece)` receives the keyword in pieces.
+  template <class KeywordSink>
+  void feed(std::string_view piece, KeywordSink&& keyword) {
+    while (!piece.empty()) {
+      switch (state_) {
+        case State::before_keyword:
+          while (!piece.empty() && is_space(piece.front())) {
+            piece.remove_prefix(1);
+          }
+          if (!piece.empty()) {
+            state_ = State::keyword;
+          }
+          break;
+        case State::keyword: {
+          std::size_t end = 0;
+          while (end < piece.size() && !is_space(piece[end])) {
+            ++end;
+          }
+          if (end > 0) {
+            keyword(piece.substr(0, end));
+          }
+          if (end == piece.size()) {
+            return;
+          }
+          piece.remove_prefix(end);
+          state_ = State::numbers;
+          break;
+        }
+        case State::numbers:
+          feed_numbers(piece);
+          return;
+        case State::done:
+          return;
+      }
+    }
+  }
+  void finish();
+  const OrientationValues& values() const { return values_; }
+
+ private:
+  enum class State { before_keyword, keyword, numbers, done };
+  void feed_numbers(std::string_view piece);
+  // Stores the number just ended; false when it could not be stored.
+  bool store();
+
+  State state_ = State::before_keyword;
+  std::size_t next_value_ = 0;
+  LongNumberReader number_;
+  OrientationValues values_;
+};
+
+// The begin line's console text (its first two fields and the identifier,
+// one space apart) and its identifier, from a line handed over in pieces.
+class LongBeginLine {
+ public:
+  void reset() { state_ = State::first; }
+
+  // `text(piece)` receives the console text, `identifier(piece)` the
+  // identifier, both in pieces.
+  template <class TextSink, class IdentifierSink>
+  void feed(std::string_view piece, TextSink&& text,
+            IdentifierSink&& identifier) {
+    while (!piece.empty()) {
+      switch (state_) {
+        case State::first:
+        case State::second: {
+          // These fields end only at a space.
+          const std::size_t space = piece.find(' ');
+          if (space != 0) {
+            text(piece.substr(0, space));
+          }
+          if (space == std::string_view::npos) {
+            return;
+          }
+          text(" ");
+          piece.remove_prefix(space + 1);
+          state_ = state_ == State::first ? State::second : State::space;
+          break;
+        }
+        case State::space:
+          while (!piece.empty() && is_space(piece.front())) {
+            piece.remove_prefix(1);
+          }
+          if (!piece.empty()) {
+            state_ = State::identifier;
+          }
+          break;
+        case State::identifier: {
+          std::size_t end = 0;
+          while (end < piece.size() && !is_space(piece[end])) {
+            ++end;
+          }
+          text(piece.substr(0, end));
+          identifier(piece.substr(0, end));
+          if (end < piece.size()) {
+            state_ = State::done;
+          }
+          return;
+        }
+        case State::done:
+          return;
+      }
+    }
+  }
+  // The line ended: the separators of fields it did not reach.
+  template <class TextSink>
+  void finish(TextSink&& text) {
+    if (state_ == State::first) {
+      text("  ");
+    } else if (state_ == State::second) {
+      text(" ");
+    }
+  }
+
+ private:
+  enum class State { first, second, space, identifier, done };
+  State state_ = State::first;
+};
+
+}  // namespace photo2eo
