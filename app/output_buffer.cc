@@ -82,6 +82,9 @@ bool OutputBuffer::close() {
 }
 
 bool OutputBuffer::write_out(const char* data, std::size_t size) {
+  if (failed_) {
+    return false;  // once a write failed, none is tried again
+  }
   while (size > 0) {
     const long written = write_some(fd_, data, size);
     if (written < 0) {

@@ -87,6 +87,24 @@ class EndToEndTest : public testing::Test {
     write_file(work() / "photo", content);
   }
 
+  // Runs the program with standard output sent where `console` says (a shell
+  // redirection or a pipe into another command) under bash; returns the
+  // program's own exit status and "eo.txt".
+  Outcome run_with_console(const std::string& answer,
+                           const std::string& console) {
+    write_file(root_ / "answer", answer);
+    write_file(root_ / "script", "cd '" + work().string() + "' && " +
+                                     program_command() +
+                                     " < ../answer 2> ../errors " + console +
+                                     "\necho ${PIPESTATUS[0]} > ../status\n");
+    const int wait_status =
+        std::system(("bash '" + (root_ / "script").string() + "'").c_str());
+    EXPECT_TRUE(WIFEXITED(wait_status));
+    EXPECT_EQ("", read_file(root_ / "errors"));
+    return {"", std::stoi(read_file(root_ / "status")),
+            read_file(work() / "eo.txt")};
+  }
+
   Outcome run(const std::string& answer, const std::string& arguments = "") {
     write_file(root_ / "answer", answer);
     const std::string command = "cd '" + work().string() + "' && " +
@@ -300,6 +318,42 @@ TEST_F(EndToEndTest, LongLinesAreEchoedWhole) {
                    "101.500 201.250 299.125 0.0100 -0.0200 90.5000\n"),
             r.console);
   EXPECT_EQ(native(kEo), r.eo);
+}
+
+// A console that goes away (a pipe closed early, a full disk, a closed
+// descriptor) neither stops the conversion nor changes its exit status.
+TEST_F(EndToEndTest, ConversionOutlivesItsConsole) {
+  // Far more console output than a pipe holds.
+  std::string photo;
+  std::string eo;
+  for (int i = 0; i < 12000; ++i) {
+    const std::string id = std::to_string(i);
+    photo +=
+        "begin photo_parameters " + id + "\n EO_parameters " + id +
+        " 2 3 4 5 6\n GIVEN_parameters 1 2 3 4 5 6\nend photo_parameters\n";
+    eo += id + " " + id + ".000 2.000 3.000 4.0000 5.0000 6.0000\n";
+  }
+  write_photo(photo);
+  const struct {
+    std::string name;
+    std::string console;
+  } cases[] = {
+      {"pipe into head", "| head -1 > /dev/null"},
+      {"pipe closed before the first write", "| (exec 0<&-; sleep 1)"},
+      {"full disk", "> /dev/full"},
+      {"closed descriptor", ">&-"},
+      // The files must not take over the closed descriptors.
+      {"closed input and output", "<&- >&-"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (windows_target() && c.console != "> /dev/full") {
+      continue;  // Wine's pipes and descriptors are not those of Windows
+    }
+    const Outcome r = run_with_console("1\n", c.console);
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ(native(eo), r.eo);
+  }
 }
 
 // "photo" may be a pipe: what is due for the lines read so far must be
