@@ -62,8 +62,7 @@ Scan scan_with_buffer(ParameterKind kind, const std::string& photo,
 // Scans with the usual buffer, and checks that buffers too small for the
 // lines, which take the piecewise path, give the same bytes.
 Scan scan(ParameterKind kind, const std::string& photo) {
-  const Scan whole =
-      scan_with_buffer(kind, photo, LineReader::k_default_capacity);
+  Scan whole = scan_with_buffer(kind, photo, LineReader::k_default_capacity);
   for (const std::size_t buffer_size :
        {std::size_t{2}, std::size_t{3}, std::size_t{7}, std::size_t{23},
         std::size_t{24}, std::size_t{64}}) {

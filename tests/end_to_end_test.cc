@@ -328,10 +328,14 @@ TEST_F(EndToEndTest, ConversionOutlivesItsConsole) {
   std::string eo;
   for (int i = 0; i < 12000; ++i) {
     const std::string id = std::to_string(i);
-    photo +=
-        "begin photo_parameters " + id + "\n EO_parameters " + id +
-        " 2 3 4 5 6\n GIVEN_parameters 1 2 3 4 5 6\nend photo_parameters\n";
-    eo += id + " " + id + ".000 2.000 3.000 4.0000 5.0000 6.0000\n";
+    photo.append("begin photo_parameters ")
+        .append(id)
+        .append("\n EO_parameters ")
+        .append(id)
+        .append(" 2 3 4 5 6\n GIVEN_parameters 1 2 3 4 5 6\n")
+        .append("end photo_parameters\n");
+    eo.append(id).append(" ").append(id).append(
+        ".000 2.000 3.000 4.0000 5.0000 6.0000\n");
   }
   write_photo(photo);
   const struct {
