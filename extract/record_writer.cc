@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <system_error>
+#include <type_traits>
 
 #include "extract/text.h"
 
@@ -74,14 +75,20 @@ std::optional<double> read_long_number(std::string_view number,
   return value;
 }
 
+__extension__ using Uint128 = unsigned __int128;
+
 // Exact fixed-point digits for the common magnitudes, rounded half to even as
 // printf rounds: value = m * 2^e with m < 2^53, so value * 10^precision =
-// m * 5^precision * 2^(e + precision), and m * 5^4 still fits 64 bits. Writes
-// backwards, ending at `last`; returns the first character, or nullptr where
-// the method does not apply (|value| >= 1e14, subnormal, NaN). `precision`
-// is 3 or 4.
-char* write_fixed_exactly(char* last, double value, int precision) {
-  if (!(std::abs(value) < 1e14)) {
+// m * 5^precision * 2^(e + precision). `Wide` holds m * 5^precision: 64 bits
+// up to 4 decimals, 128 beyond. Writes backwards, ending at `last`; returns the
+// first character, or nullptr where the method does not apply (value *
+// 10^precision beyond 63 bits, subnormal, NaN).
+template <int precision>
+char* write_fixed_exactly(char* last, double value) {
+  using Wide = std::conditional_t<(precision <= 4), std::uint64_t, Uint128>;
+  static constexpr double k_limits[] = {9e18, 9e17, 9e16, 9e15, 9e14,
+                                        9e13, 9e12, 9e11, 9e10};
+  if (!(std::abs(value) < k_limits[precision])) {
     return nullptr;
   }
   const auto bits = std::bit_cast<std::uint64_t>(value);
@@ -89,27 +96,27 @@ char* write_fixed_exactly(char* last, double value, int precision) {
   const std::uint64_t fraction_bits = bits & ((std::uint64_t{1} << 52) - 1);
   std::uint64_t scaled = 0;  // value * 10^precision, rounded
   if (biased_exponent != 0) {
-    std::uint64_t q = fraction_bits | (std::uint64_t{1} << 52);
+    Wide q = fraction_bits | (std::uint64_t{1} << 52);
     for (int i = 0; i < precision; ++i) {
       q *= 5;
     }
     const int shift = -(biased_exponent - 1075 + precision);
     if (shift <= 0) {
-      scaled = q << -shift;
-    } else if (shift < 64) {
-      scaled = q >> shift;
-      const std::uint64_t rest = q & ((std::uint64_t{1} << shift) - 1);
-      const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+      scaled = static_cast<std::uint64_t>(q << -shift);
+    } else if (shift < static_cast<int>(sizeof(Wide) * 8)) {
+      scaled = static_cast<std::uint64_t>(q >> shift);
+      const Wide rest = q & ((Wide{1} << shift) - 1);
+      const Wide half = Wide{1} << (shift - 1);
       if (rest > half || (rest == half && (scaled & 1) != 0)) {
         ++scaled;
       }
-    }  // else q < 2^63 <= half: rounds to zero
+    }  // else q < half: rounds to zero
   } else if (fraction_bits != 0) {
     return nullptr;
   }
 
   // Two digits per division, from the right; the point goes in after the
-  // decimals (3 or 4 of them).
+  // decimals.
   static constexpr char k_pairs[] =
       "000102030405060708091011121314151617181920212223242526272829303132333435"
       "36"
@@ -121,14 +128,13 @@ char* write_fixed_exactly(char* last, double value, int precision) {
     first -= 2;
     std::memcpy(first, k_pairs + 2 * pair, 2);
   };
-  put_pair(scaled % 100);
-  scaled /= 100;
-  if (precision == 3) {
-    *--first = static_cast<char>('0' + scaled % 10);
-    scaled /= 10;
-  } else {
+  for (int i = 0; i < precision / 2; ++i) {
     put_pair(scaled % 100);
     scaled /= 100;
+  }
+  if (precision % 2 == 1) {
+    *--first = static_cast<char>('0' + scaled % 10);
+    scaled /= 10;
   }
   *--first = '.';
   while (scaled >= 100) {
@@ -147,13 +153,14 @@ char* write_fixed_exactly(char* last, double value, int precision) {
 }
 
 // Writes one value at `out`; returns the end of what was written.
-char* write_value(char* out, double value, int precision) {
+template <int precision>
+char* write_value(char* out, double value) {
   if (std::isnan(value)) {
     return std::copy_n("nan", 3, out);
   }
   char digits[32];
   if (const char* first =
-          write_fixed_exactly(std::end(digits), value, precision)) {
+          write_fixed_exactly<precision>(std::end(digits), value)) {
     return std::copy(first, static_cast<const char*>(std::end(digits)), out);
   }
   return std::to_chars(out, out + k_max_value_length, value,
@@ -241,6 +248,27 @@ std::optional<double> read_number(std::string_view& text) {
   return parse_number(text);
 }
 
+char* write_fixed(char* out, double value, int precision) {
+  switch (precision) {
+    case 1:
+      return write_value<1>(out, value);
+    case 2:
+      return write_value<2>(out, value);
+    case 3:
+      return write_value<3>(out, value);
+    case 4:
+      return write_value<4>(out, value);
+    case 5:
+      return write_value<5>(out, value);
+    case 6:
+      return write_value<6>(out, value);
+    case 7:
+      return write_value<7>(out, value);
+    default:
+      return write_value<8>(out, value);
+  }
+}
+
 std::string_view format_values(const OrientationValues& values,
                                ValuesText& buffer) {
   char* out = buffer.data();
@@ -248,8 +276,9 @@ std::string_view format_values(const OrientationValues& values,
     if (i > 0) {
       *out++ = ' ';
     }
-    out = write_value(out, values.value[i],
-                      i < k_values_with_three_decimals ? 3 : 4);
+    out = i < k_values_with_three_decimals
+              ? write_value<3>(out, values.value[i])
+              : write_value<4>(out, values.value[i]);
   }
   return {buffer.data(), static_cast<std::size_t>(out - buffer.data())};
 }

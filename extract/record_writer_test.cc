@@ -234,6 +234,15 @@ TEST(RecordWriterTest, FormatValuesAgreesWithPrintf) {
     expected += printf_format("%.4f", value);
     ASSERT_EQ(expected, format_values(values))
         << "value " << printf_format("%a", value);
+    for (const int precision : {6, 8}) {
+      std::array<char, k_max_value_length> text;
+      const char* end = write_fixed(text.data(), value, precision);
+      char format[8];
+      std::snprintf(format, sizeof format, "%%.%df", precision);
+      ASSERT_EQ(printf_format(format, value),
+                std::string(static_cast<const char*>(text.data()), end))
+          << "value " << printf_format("%a", value) << ", " << precision;
+    }
   }
 }
 
