@@ -1,0 +1,290 @@
+#include "report/report_driver.h"
+
+#include <getopt.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "report/collector.h"
+#include "report/output_file.h"
+#include "report/page.h"
+#include "report/text_output.h"
+
+#ifndef PHOTO2EO_VERSION
+#error "PHOTO2EO_VERSION must name the version"
+#endif
+
+namespace photo2eo {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* k_program = "photo2eo-report";
+constexpr int k_usage_error = 2;
+
+constexpr std::string_view k_usage =
+    "Usage: photo2eo-report [OPTIONS] [PHOTO]\n"
+    "Shows where each photograph's EO position lies against its GIVEN one: a\n"
+    "page with the camera positions, their differences and the average camera\n"
+    "location error. Reads PHOTO (default: photo in the current directory).\n"
+    "\n"
+    "  -o, --output FILE           the page (default: photo-report.html)\n"
+    "      --csv FILE              also one CSV row per photograph\n"
+    "      --angle-unit deg|gon|rad\n"
+    "                              unit of values 4 to 6 (default: deg)\n"
+    "      --axes en|ne            value 1 is easting and value 2 northing "
+    "(en,\n"
+    "                              the default), or the other way round (ne)\n"
+    "      --outlier-factor F      outlier beyond F times the RMS of the "
+    "others\n"
+    "                              (default: 3)\n"
+    "  -h, --help                  show this help\n"
+    "      --version               show the version\n";
+
+enum class Parsed { run, help, version, usage_error };
+
+Parsed parse_command_line(int argc, char* argv[], ReportOptions& options,
+                          std::string& error) {
+  enum : int { csv = 256, angle_unit, axes, outlier_factor, version };
+  static const option k_options[] = {
+      {"output", required_argument, nullptr, 'o'},
+      {"csv", required_argument, nullptr, csv},
+      {"angle-unit", required_argument, nullptr, angle_unit},
+      {"axes", required_argument, nullptr, axes},
+      {"outlier-factor", required_argument, nullptr, outlier_factor},
+      {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, version},
+      {nullptr, 0, nullptr, 0},
+  };
+  optind = 0;  // start afresh, also when called again
+  opterr = 0;  // the messages are ours
+  for (;;) {
+    const int previous = optind;
+    const int c = getopt_long(argc, argv, "+o:h", k_options, nullptr);
+    if (c == -1) {
+      break;
+    }
+    const std::string argument = optarg != nullptr ? optarg : "";
+    switch (c) {
+      case 'o':
+        options.output = argument;
+        break;
+      case csv:
+        options.csv = argument;
+        break;
+      case angle_unit:
+        if (argument == "deg") {
+          options.angle_unit = AngleUnit::deg;
+        } else if (argument == "gon") {
+          options.angle_unit = AngleUnit::gon;
+        } else if (argument == "rad") {
+          options.angle_unit = AngleUnit::rad;
+        } else {
+          error = "--angle-unit takes deg, gon or rad, not '" + argument + "'";
+          return Parsed::usage_error;
+        }
+        break;
+      case axes:
+        if (argument != "en" && argument != "ne") {
+          error = "--axes takes en or ne, not '" + argument + "'";
+          return Parsed::usage_error;
+        }
+        options.northing_first = argument == "ne";
+        break;
+      case outlier_factor: {
+        char* end = nullptr;
+        const double factor = std::strtod(argument.c_str(), &end);
+        if (argument.empty() || *end != '\0' || !std::isfinite(factor) ||
+            factor <= 0) {
+          error = "--outlier-factor takes a positive number, not '" + argument +
+                  "'";
+          return Parsed::usage_error;
+        }
+        options.outlier_factor = factor;
+        break;
+      }
+      case 'h':
+        return Parsed::help;
+      case version:
+        return Parsed::version;
+      default: {
+        const std::string given =
+            previous < argc ? argv[previous] : std::string("?");
+        error = optopt != 0 && std::strchr("o", optopt) != nullptr
+                    ? "option '" + given + "' needs an argument"
+                    : "unknown option or missing argument: '" + given + "'";
+        return Parsed::usage_error;
+      }
+    }
+  }
+  if (argc - optind > 1) {
+    error = std::string("one project file at most, not '") + argv[optind + 1] +
+            "' too";
+    return Parsed::usage_error;
+  }
+  if (optind < argc) {
+    options.photo = argv[optind];
+  }
+  if (options.photo.empty() || options.output.empty() ||
+      (options.csv && options.csv->empty())) {
+    error = "a file name is empty";
+    return Parsed::usage_error;
+  }
+  return Parsed::run;
+}
+
+// Whether `a` and `b` name the same file: the same file when both exist, the
+// same name in the same directory when neither does yet.
+bool same_file(const std::string& a, const std::string& b) {
+  std::error_code code;
+  const fs::path pa(a);
+  const fs::path pb(b);
+  const bool a_exists = fs::exists(pa, code);
+  const bool b_exists = fs::exists(pb, code);
+  if (a_exists && b_exists) {
+    return fs::equivalent(pa, pb, code);
+  }
+  if (a_exists || b_exists) {
+    return false;
+  }
+  const auto directory = [](const fs::path& p) {
+    return p.parent_path().empty() ? fs::path(".") : p.parent_path();
+  };
+  return pa.filename() == pb.filename() &&
+         fs::equivalent(directory(pa), directory(pb), code);
+}
+
+// "YYYY-MM-DD HH:MM:SS UTC" of the file's modification time; empty when it
+// cannot be had.
+std::string modification_time(const std::string& path) {
+  using namespace std::chrono;
+  std::error_code code;
+  const fs::file_time_type time = fs::last_write_time(path, code);
+  if (code) {
+    return "at an unknown time";
+  }
+  const auto system = time_point_cast<seconds>(file_clock::to_sys(time));
+  const auto day = floor<days>(system);
+  const year_month_day date(day);
+  const hh_mm_ss clock(system - day);
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u %02ld:%02ld:%02ld UTC",
+                static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()),
+                static_cast<unsigned>(date.day()),
+                static_cast<long>(clock.hours().count()),
+                static_cast<long>(clock.minutes().count()),
+                static_cast<long>(clock.seconds().count()));
+  return text;
+}
+
+void fail(std::ostream& err, const std::string& message) {
+  err << k_program << ": " << message << '\n';
+}
+
+}  // namespace
+
+int run_report(int argc, char* argv[], std::ostream& out, std::ostream& err) {
+  ReportOptions options;
+  std::string error;
+  switch (parse_command_line(argc, argv, options, error)) {
+    case Parsed::help:
+      out << k_usage;
+      return 0;
+    case Parsed::version:
+      out << k_program << ' ' << PHOTO2EO_VERSION << '\n';
+      return 0;
+    case Parsed::usage_error:
+      fail(err, error);
+      err << k_usage;
+      return k_usage_error;
+    case Parsed::run:
+      break;
+  }
+  for (const auto& [a, b, what] :
+       {std::tuple{options.output, options.photo, "the page is PHOTO"},
+        std::tuple{options.csv.value_or(""), options.photo, "the CSV is PHOTO"},
+        std::tuple{options.csv.value_or(""), options.output,
+                   "the CSV is the page"}}) {
+    if (!a.empty() && same_file(a, b)) {
+      fail(err, std::string(what) + ": '" + a + "' and '" + b +
+                    "' are the same file");
+      err << k_usage;
+      return k_usage_error;
+    }
+  }
+
+  std::error_code code;
+  if (fs::is_directory(options.photo, code)) {
+    fail(err, "cannot read " + options.photo + ": " + std::strerror(EISDIR));
+    return 1;
+  }
+  std::ifstream input(options.photo, std::ios::binary);
+  if (!input.is_open()) {
+    fail(err, "cannot read " + options.photo + ": " + std::strerror(errno));
+    return 1;
+  }
+  PhotographCollector collector;
+  BlockScanner<PhotographCollector> scanner(collector, collector.options());
+  if (scanner.scan(input) == ScanResult::read_error) {
+    fail(err, "cannot read " + options.photo + ": " + std::strerror(errno));
+    return 1;
+  }
+  input.close();
+  const std::deque<Photograph>& photographs = collector.photographs();
+  const Summary summary =
+      summarize(photographs, options.angle_unit, options.outlier_factor);
+
+  PageOptions page_options;
+  page_options.angle_unit = options.angle_unit;
+  page_options.northing_first = options.northing_first;
+  page_options.outlier_factor = options.outlier_factor;
+  page_options.file_name = options.photo;
+  page_options.file_size = fs::file_size(options.photo, code);
+  if (code) {
+    page_options.file_size = 0;
+  }
+  page_options.modified = modification_time(options.photo);
+
+  OutputFile page(options.output);
+  std::optional<OutputFile> csv;
+  if (options.csv) {
+    csv.emplace(*options.csv);
+  }
+  if (!page.open(error)) {
+    fail(err, "cannot write " + options.output + ": " + error);
+    return 1;
+  }
+  write_page(page.stream(), photographs, summary, page_options);
+  if (!page.finish(error)) {
+    fail(err, "cannot write " + options.output + ": " + error);
+    return 1;
+  }
+  if (csv) {
+    if (!csv->open(error)) {
+      fail(err, "cannot write " + *options.csv + ": " + error);
+      return 1;
+    }
+    write_csv(csv->stream(), photographs, options.angle_unit);
+    if (!csv->finish(error) || !csv->commit(error)) {
+      fail(err, "cannot write " + *options.csv + ": " + error);
+      return 1;
+    }
+  }
+  if (!page.commit(error)) {
+    fail(err, "cannot write " + options.output + ": " + error);
+    return 1;
+  }
+  write_summary(out, photographs, summary, options.angle_unit);
+  out.flush();
+  return 0;
+}
+
+}  // namespace photo2eo

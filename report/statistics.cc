@@ -1,0 +1,170 @@
+#include "report/statistics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <numbers>
+#include <utility>
+
+namespace photo2eo {
+
+double half_circle(AngleUnit unit) {
+  switch (unit) {
+    case AngleUnit::gon:
+      return 200;
+    case AngleUnit::rad:
+      return std::numbers::pi;
+    case AngleUnit::deg:
+      break;
+  }
+  return 180;
+}
+
+double wrap_angle(double difference, double half) {
+  const double circle = 2 * half;
+  double wrapped = std::fmod(difference + half, circle);
+  if (wrapped < 0) {
+    wrapped += circle;
+  }
+  // fmod is exact, but adding half first may round up to a whole circle.
+  if (wrapped >= circle) {
+    wrapped -= circle;
+  }
+  return wrapped - half;
+}
+
+bool all_readable(const Photograph& photograph) {
+  const auto readable = [](const OrientationValues& values) {
+    return std::none_of(values.value.begin(), values.value.end(),
+                        [](double v) { return std::isnan(v); });
+  };
+  return readable(photograph.eo) && readable(photograph.given);
+}
+
+std::optional<Differences> differences(const Photograph& photograph,
+                                       double half) {
+  if (!photograph.has_eo() || !photograph.has_given()) {
+    return std::nullopt;
+  }
+  const auto& eo = photograph.eo.value;
+  const auto& given = photograph.given.value;
+  Differences d{};
+  for (std::size_t i = 0; i < 3; ++i) {
+    d[d_x + i] = eo[i] - given[i];
+    d[d_omega + i] = wrap_angle(eo[3 + i] - given[3 + i], half);
+  }
+  d[d_xy] = std::hypot(d[d_x], d[d_y]);
+  d[d_xyz] = std::hypot(d[d_x], d[d_y], d[d_z]);
+  return d;
+}
+
+namespace {
+
+// Identifiers borne by more than one photograph, each listed at its first
+// photograph. Sorted by hash, so that comparing strings is rare.
+std::vector<RepeatedIdentifier> find_repeated_identifiers(
+    const std::deque<Photograph>& photographs) {
+  std::vector<std::pair<std::uint64_t, std::size_t>> keys;
+  keys.reserve(photographs.size());
+  const std::hash<std::string_view> hash;
+  for (std::size_t i = 0; i < photographs.size(); ++i) {
+    keys.emplace_back(hash(photographs[i].identifier), i);
+  }
+  std::sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
+    if (a.first != b.first) {
+      return a.first < b.first;
+    }
+    const int order = photographs[a.second].identifier.compare(
+        photographs[b.second].identifier);
+    return order != 0 ? order < 0 : a.second < b.second;
+  });
+  std::vector<RepeatedIdentifier> repeated;
+  for (std::size_t i = 0; i < keys.size();) {
+    std::size_t j = i + 1;
+    while (j < keys.size() && keys[j].first == keys[i].first &&
+           photographs[keys[j].second].identifier ==
+               photographs[keys[i].second].identifier) {
+      ++j;
+    }
+    if (j - i > 1) {
+      repeated.push_back({keys[i].second, j - i});
+    }
+    i = j;
+  }
+  std::sort(repeated.begin(), repeated.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  return repeated;
+}
+
+}  // namespace
+
+Summary summarize(const std::deque<Photograph>& photographs, AngleUnit unit,
+                  double outlier_factor) {
+  const double half = half_circle(unit);
+  Summary summary;
+  summary.photographs = photographs.size();
+  std::array<double, k_components> sum{};
+  std::array<double, k_components> sum_of_squares{};
+  for (std::size_t i = 0; i < photographs.size(); ++i) {
+    const Photograph& photograph = photographs[i];
+    summary.repeated_in_block += photograph.repeated_line() ? 1 : 0;
+    if (!photograph.has_eo() || !photograph.has_given()) {
+      summary.eo_only += photograph.has_eo() ? 1 : 0;
+      summary.given_only += photograph.has_given() ? 1 : 0;
+      summary.neither +=
+          !photograph.has_eo() && !photograph.has_given() ? 1 : 0;
+      continue;
+    }
+    ++summary.both;
+    if (!all_readable(photograph)) {
+      ++summary.unreadable;
+      continue;
+    }
+    ++summary.used;
+    const Differences d = *differences(photograph, half);
+    for (std::size_t c = 0; c < k_components; ++c) {
+      ComponentStatistics& statistics = summary.components[c];
+      sum[c] += d[c];
+      sum_of_squares[c] += d[c] * d[c];
+      if (statistics.n == 0 || std::abs(d[c]) > statistics.max) {
+        statistics.max = std::abs(d[c]);
+        statistics.at = i;
+      }
+      ++statistics.n;
+    }
+  }
+  for (std::size_t c = 0; c < k_components; ++c) {
+    ComponentStatistics& statistics = summary.components[c];
+    if (statistics.n > 0) {
+      const auto n = static_cast<double>(statistics.n);
+      statistics.rms = std::sqrt(sum_of_squares[c] / n);
+      statistics.mean = sum[c] / n;
+    }
+  }
+
+  // Leave one out: a blunder must not raise the RMS it is measured against.
+  if (summary.used > 1) {
+    const auto others = static_cast<double>(summary.used - 1);
+    for (std::size_t i = 0; i < photographs.size(); ++i) {
+      const Photograph& photograph = photographs[i];
+      if (!photograph.has_eo() || !photograph.has_given() ||
+          !all_readable(photograph)) {
+        continue;
+      }
+      const Differences d = *differences(photograph, half);
+      const auto rms_of_others = [&](Component c) {
+        return std::sqrt(std::max(0.0, sum_of_squares[c] - d[c] * d[c]) /
+                         others);
+      };
+      if (d[d_xy] > outlier_factor * rms_of_others(d_xy) ||
+          std::abs(d[d_z]) > outlier_factor * rms_of_others(d_z)) {
+        summary.outliers.push_back(i);
+      }
+    }
+  }
+  summary.repeated_identifiers = find_repeated_identifiers(photographs);
+  return summary;
+}
+
+}  // namespace photo2eo

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <deque>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "report/collector.h"
+
+namespace photo2eo {
+
+enum class AngleUnit { deg, gon, rad };
+
+// Half a circle in `unit`: 180, 200 or pi.
+double half_circle(AngleUnit unit);
+
+// `difference` moved by whole circles into [-half, half).
+double wrap_angle(double difference, double half);
+
+// The rows of the summary, in order.
+enum Component { d_x, d_y, d_z, d_xy, d_xyz, d_omega, d_phi, d_kappa };
+inline constexpr std::size_t k_components = 8;
+inline constexpr std::array<std::string_view, k_components> k_component_names =
+    {"dX", "dY", "dZ", "dXY", "dXYZ", "domega", "dphi", "dkappa"};
+
+// EO minus GIVEN for each component, angles wrapped; dXY and dXYZ are
+// lengths.
+using Differences = std::array<double, k_components>;
+
+// The differences of a photograph with both sets, each value NaN where either
+// set's value is unreadable; nullopt when a set is missing.
+std::optional<Differences> differences(const Photograph& photograph,
+                                       double half);
+
+// True when every one of the twelve values is readable.
+bool all_readable(const Photograph& photograph);
+
+struct ComponentStatistics {
+  std::size_t n = 0;
+  double rms = 0;
+  double mean = 0;  // of the signed differences; of the lengths for dXY, dXYZ
+  double max = 0;   // the largest |d|
+  std::size_t at = 0;  // the first photograph in file order that reaches max
+};
+
+// A distinct identifier borne by more than one photograph.
+struct RepeatedIdentifier {
+  std::size_t first;  // the first photograph that bears it
+  std::size_t count;
+};
+
+struct Summary {
+  std::size_t photographs = 0;
+  std::size_t both = 0;
+  std::size_t eo_only = 0;
+  std::size_t given_only = 0;
+  std::size_t neither = 0;
+  std::size_t used = 0;        // both sets, all twelve values readable
+  std::size_t unreadable = 0;  // both sets, some value unreadable
+  std::size_t repeated_in_block = 0;
+  std::array<ComponentStatistics, k_components> components;
+  std::vector<RepeatedIdentifier> repeated_identifiers;  // in file order
+  std::vector<std::size_t> outliers;                     // in file order
+};
+
+// Counts, statistics, outliers (dXY above `outlier_factor` times the RMS dXY
+// of all other photographs used, or |dZ| above that factor times their RMS
+// dZ) and repeated identifiers.
+Summary summarize(const std::deque<Photograph>& photographs, AngleUnit unit,
+                  double outlier_factor);
+
+}  // namespace photo2eo

@@ -1,0 +1,146 @@
+#include "report/text_output.h"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+namespace photo2eo {
+namespace {
+
+constexpr int k_length_decimals = 6;
+constexpr int k_angle_decimals = 8;
+
+void write_count(std::ostream& out, std::string_view label, std::size_t count) {
+  char line[64];
+  const int size =
+      std::snprintf(line, sizeof line, "%-20.*s %5zu\n",
+                    static_cast<int>(label.size()), label.data(), count);
+  out.write(line, size);
+}
+
+// `text` right-aligned in `width` columns after one space.
+void write_column(std::ostream& out, std::string_view text, std::size_t width) {
+  out << ' ';
+  for (std::size_t i = text.size(); i < width; ++i) {
+    out << ' ';
+  }
+  out << text;
+}
+
+bool is_angle(Component component) { return component >= d_omega; }
+
+}  // namespace
+
+std::string terminal_identifier(std::string_view identifier) {
+  if (identifier.empty()) {
+    return "\"\"";
+  }
+  std::string shown;
+  for (const char c : identifier) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7f) {
+      shown += c;
+    } else {
+      static constexpr char k_hex[] = "0123456789abcdef";
+      shown += "\\x";
+      shown += k_hex[byte >> 4];
+      shown += k_hex[byte & 0xf];
+    }
+  }
+  return shown;
+}
+
+std::string format_statistic(double value, Component component,
+                             AngleUnit unit) {
+  std::array<char, k_max_value_length> text;
+  const int decimals = is_angle(component) && unit == AngleUnit::rad ? 6 : 4;
+  return {text.data(), write_fixed(text.data(), value, decimals)};
+}
+
+void write_summary(std::ostream& out, const std::deque<Photograph>& photographs,
+                   const Summary& summary, AngleUnit unit) {
+  write_count(out, "photographs", summary.photographs);
+  write_count(out, "with EO and GIVEN", summary.both);
+  write_count(out, "EO only", summary.eo_only);
+  write_count(out, "GIVEN only", summary.given_only);
+  write_count(out, "neither", summary.neither);
+  write_count(out, "used in statistics", summary.used);
+  write_count(out, "unreadable values", summary.unreadable);
+  write_count(out, "repeated in a block", summary.repeated_in_block);
+  write_count(out, "repeated identifiers", summary.repeated_identifiers.size());
+  out << "\ncomponent     n       rms      mean       max  at\n";
+  for (std::size_t c = 0; c < k_components; ++c) {
+    const ComponentStatistics& statistics = summary.components[c];
+    const auto component = static_cast<Component>(c);
+    char name[16];
+    std::snprintf(name, sizeof name, "%-9s",
+                  std::string(k_component_names[c]).c_str());
+    out << name;
+    write_column(out, std::to_string(statistics.n), 5);
+    if (statistics.n == 0) {
+      write_column(out, "-", 9);
+      write_column(out, "-", 9);
+      write_column(out, "-", 9);
+      out << "  -\n";
+      continue;
+    }
+    write_column(out, format_statistic(statistics.rms, component, unit), 9);
+    write_column(out, format_statistic(statistics.mean, component, unit), 9);
+    write_column(out, format_statistic(statistics.max, component, unit), 9);
+    out << "  " << terminal_identifier(photographs[statistics.at].identifier)
+        << '\n';
+  }
+}
+
+namespace {
+
+// The identifier as CSV keeps it: its bytes, quoted only where needed.
+void write_csv_identifier(std::ostream& out, std::string_view identifier) {
+  if (identifier.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out << identifier;
+    return;
+  }
+  out << '"';
+  for (const char c : identifier) {
+    if (c == '"') {
+      out << '"';
+    }
+    out << c;
+  }
+  out << '"';
+}
+
+}  // namespace
+
+void write_csv(std::ostream& out, const std::deque<Photograph>& photographs,
+               AngleUnit unit) {
+  out << "identifier,x,y,z,dx,dy,dz,domega,dphi,dkappa\n";
+  const double half = half_circle(unit);
+  // Each row is formatted into one buffer and written at once.
+  std::array<char, 9 * (k_max_value_length + 1) + 1> row;
+  for (const Photograph& photograph : photographs) {
+    write_csv_identifier(out, photograph.identifier);
+    char* end = row.data();
+    const auto put = [&](double value, int decimals) {
+      *end++ = ',';
+      if (!std::isnan(value)) {
+        end = write_fixed(end, value, decimals);
+      }
+    };
+    for (std::size_t i = 0; i < 3; ++i) {
+      put(photograph.has_eo() ? photograph.eo.value[i] : NAN,
+          k_length_decimals);
+    }
+    const std::optional<Differences> d = differences(photograph, half);
+    for (const Component c : {d_x, d_y, d_z}) {
+      put(d ? (*d)[c] : NAN, k_length_decimals);
+    }
+    for (const Component c : {d_omega, d_phi, d_kappa}) {
+      put(d ? (*d)[c] : NAN, k_angle_decimals);
+    }
+    *end++ = '\n';
+    out.write(row.data(), end - row.data());
+  }
+}
+
+}  // namespace photo2eo
