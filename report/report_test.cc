@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <sstream>
+#include <string>
+
+#include "report/collector.h"
+#include "report/page.h"
+#include "report/statistics.h"
+#include "report/text_output.h"
+
+namespace photo2eo {
+namespace {
+
+using namespace std::string_literals;
+
+std::deque<Photograph> collect(
+    const std::string& photo,
+    std::size_t buffer_size = LineReader::k_default_capacity) {
+  std::istringstream input(photo);
+  PhotographCollector collector;
+  BlockScanner<PhotographCollector> scanner(collector, collector.options());
+  EXPECT_EQ(ScanResult::completed, scanner.scan(input, buffer_size));
+  return collector.photographs();
+}
+
+// A block with both sets: GIVEN at the origin, EO at (dx, dy, dz), angles
+// given and eo.
+std::string block(const std::string& id, double dx, double dy, double dz,
+                  double kappa_given = 0, double kappa_eo = 0) {
+  std::ostringstream text;
+  text.precision(17);
+  text << "begin photo_parameters " << id << "\n GIVEN_parameters 0 0 0 0 0 "
+       << kappa_given << "\n EO_parameters " << dx << ' ' << dy << ' ' << dz
+       << " 0 0 " << kappa_eo << "\nend photo_parameters\n";
+  return text.str();
+}
+
+TEST(ReportTest, CollectsTheFirstLineOfEachKind) {
+  std::string photo = "begin photo_parameters ";
+  photo.append(300, 'i');
+  photo +=
+      "\n GIVEN_parameters 1 2 3 4 5 6\n EO_parameters 7 8 9 10 11 12\n"
+      " EO_parameters 0 0 0 0 0 0\n GIVEN_parameters 0 0 0 0 0 0\n"
+      " GIVEN_parameters 0 0 0 0 0 0\n"
+      "begin photo_parameters second\n EO_parameters 1 x 3 4 5 6\n"
+      "end photo_parameters\n GIVEN_parameters 1 2 3 4 5 6\n"
+      "begin photo_parameters\n";
+  const std::deque<Photograph> whole = collect(photo);
+  ASSERT_EQ(3U, whole.size());
+  EXPECT_EQ(std::string(300, 'i'), whole[0].identifier);
+  EXPECT_EQ(7, whole[0].eo.value[0]);
+  EXPECT_EQ(6, whole[0].given.value[5]);
+  EXPECT_EQ(2, whole[0].eo_lines);
+  EXPECT_EQ(3, whole[0].given_lines);
+  EXPECT_TRUE(whole[0].repeated_line());
+  EXPECT_EQ("second", whole[1].identifier);
+  EXPECT_TRUE(whole[1].has_eo());
+  EXPECT_FALSE(whole[1].has_given()) << "a GIVEN line after the end line";
+  EXPECT_TRUE(std::isnan(whole[1].eo.value[1]));
+  EXPECT_EQ("", whole[2].identifier);
+  // Lines longer than the buffer, read in pieces, give the same.
+  const std::deque<Photograph> pieces = collect(photo, 5);
+  ASSERT_EQ(whole.size(), pieces.size());
+  for (std::size_t i = 0; i < whole.size(); ++i) {
+    EXPECT_EQ(whole[i].identifier, pieces[i].identifier);
+    EXPECT_EQ(format_values(whole[i].eo), format_values(pieces[i].eo));
+    EXPECT_EQ(whole[i].given_lines, pieces[i].given_lines);
+  }
+}
+
+TEST(ReportTest, AngleDifferencesWrapAtHalfACircle) {
+  const struct {
+    AngleUnit unit;
+    double eo, given, expected;
+  } cases[] = {
+      {AngleUnit::deg, 0.1, 359.9, 0.2},
+      {AngleUnit::deg, 359.9, 0.1, -0.2},
+      {AngleUnit::deg, 180, 0, -180},  // [-half, half)
+      {AngleUnit::deg, 0, 180, -180},
+      {AngleUnit::deg, 10, -710, 0},
+      {AngleUnit::gon, 0.1, 399.9, 0.2},
+      {AngleUnit::gon, 200, 0, -200},
+      {AngleUnit::gon, 150, -50, -200},
+      {AngleUnit::rad, 0.1, 2 * std::numbers::pi - 0.1, 0.2},
+      {AngleUnit::rad, std::numbers::pi, 0, -std::numbers::pi},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.eo) + " - " + std::to_string(c.given));
+    const double half = half_circle(c.unit);
+    const double d = wrap_angle(c.eo - c.given, half);
+    EXPECT_NEAR(c.expected, d, 1e-9);
+    EXPECT_GE(d, -half);
+    EXPECT_LT(d, half);
+  }
+}
+
+TEST(ReportTest, OutliersAreMeasuredAgainstTheOthers) {
+  std::string photo;
+  for (int i = 0; i < 11; ++i) {
+    const std::string id = std::to_string(i);
+    photo += block(id, 0.03, -0.04, i % 2 ? 0.02 : -0.02);
+  }
+  // dXY 0.6 against the others' RMS 0.05: an outlier at factor 3. Counted
+  // in, it would raise the RMS to 0.18 and hide below 3 times that.
+  photo += block("blunder", 0.36, 0.48, 0);
+  // |dZ| 0.2 against the others' RMS of about 0.06.
+  photo += block("high", 0.03, -0.04, 0.2);
+  const std::deque<Photograph> photographs = collect(photo);
+  Summary s = summarize(photographs, AngleUnit::deg, 3);
+  EXPECT_EQ((std::vector<std::size_t>{11, 12}), s.outliers);
+  EXPECT_EQ(13U, s.used);
+  EXPECT_NEAR(0.6, s.components[d_xy].max, 1e-12);
+  EXPECT_EQ(11U, s.components[d_xy].at);
+  // The others' RMS dZ is 0.019 and their RMS dXY 0.05: at a factor of 11
+  // the dZ one is within, the blunder still beyond.
+  s = summarize(photographs, AngleUnit::deg, 11);
+  EXPECT_EQ((std::vector<std::size_t>{11}), s.outliers);
+  // One photograph alone has no others to be measured against.
+  EXPECT_TRUE(summarize(collect(block("alone", 5, 5, 5)), AngleUnit::deg, 3)
+                  .outliers.empty());
+  // The identical others have an RMS of 0: anything above it stands out.
+  const std::string same = block("a", 0, 0, 0) + block("b", 0, 0, 0);
+  EXPECT_EQ(
+      (std::vector<std::size_t>{2}),
+      summarize(collect(same + block("c", 0.001, 0, 0)), AngleUnit::deg, 3)
+          .outliers);
+}
+
+TEST(ReportTest, CountsSplitThePhotographs) {
+  const std::string photo =
+      block("a", 1, 0, 0) + block("a", 1, 0, 0) +
+      "begin photo_parameters eo\n EO_parameters 1 2 3 4 5 6\n"
+      "begin photo_parameters given\n GIVEN_parameters 1 2 3 4 5 6\n"
+      "begin photo_parameters none\n"
+      "begin photo_parameters bad\n EO_parameters 1 2 3 4 5 6\n"
+      " GIVEN_parameters 1 2 3 4 5\n";
+  const Summary s = summarize(collect(photo), AngleUnit::deg, 3);
+  EXPECT_EQ(6U, s.photographs);
+  EXPECT_EQ(3U, s.both);
+  EXPECT_EQ(1U, s.eo_only);
+  EXPECT_EQ(1U, s.given_only);
+  EXPECT_EQ(1U, s.neither);
+  EXPECT_EQ(2U, s.used);
+  EXPECT_EQ(1U, s.unreadable);
+  ASSERT_EQ(1U, s.repeated_identifiers.size());
+  EXPECT_EQ(0U, s.repeated_identifiers[0].first);
+  EXPECT_EQ(2U, s.repeated_identifiers[0].count);
+  EXPECT_EQ(1, s.components[d_x].mean);
+  EXPECT_EQ(0U, s.components[d_x].at) << "the first to reach the maximum";
+}
+
+TEST(ReportTest, MagnificationAndColourScale) {
+  EXPECT_EQ(5, round_down(7.3));
+  EXPECT_EQ(0.02, round_down(0.0299));
+  EXPECT_EQ(100, round_down(100));
+  EXPECT_EQ(10, round_up(7.3));
+  EXPECT_EQ(0.05, round_up(0.0299));
+  EXPECT_EQ(2, round_up(2));
+  // 40 pixels for a p95 dXY of 0.05 at 1 pixel per unit: x800 -> x500.
+  EXPECT_EQ(500, magnification(0.05, 1, 40));
+  EXPECT_EQ(1, magnification(0, 1, 40));
+  EXPECT_EQ(1, magnification(NAN, 1, 40));
+  EXPECT_EQ("#f7f7f7", dz_colour(0, 1));
+  EXPECT_EQ("#b2182b", dz_colour(1, 1));
+  EXPECT_EQ("#b2182b", dz_colour(30, 1)) << "beyond the range: the end";
+  EXPECT_EQ("#2166ac", dz_colour(-0.5, 0.5));
+  EXPECT_EQ("#8cafd2", dz_colour(-0.5, 1)) << "half way to blue";
+}
+
+TEST(ReportTest, EscapingDecodesUtf8AsABrowserDoes) {
+  const struct {
+    std::string bytes;
+    std::string shown;
+  } cases[] = {
+      {"plain_01", "plain_01"},
+      {"<script>alert(1)</script>", "&lt;script&gt;alert(1)&lt;/script&gt;"},
+      {"a&b\"c'd", "a&amp;b&quot;c&#39;d"},
+      {"\xc5\x81\xc3\xb3"
+       "d\xc5\xba",
+       "\xc5\x81\xc3\xb3"
+       "d\xc5\xba"},  // Łódź
+      {"\xf0\x9f\x93\xb7", "\xf0\x9f\x93\xb7"},
+      {"\xff", "\xef\xbf\xbd"},
+      {"\xc3", "\xef\xbf\xbd"},
+      {"\xc3(", "\xef\xbf\xbd("},
+      {"\xe2\x82", "\xef\xbf\xbd"},  // one maximal part: one U+FFFD
+      {"\xe2\x82x", "\xef\xbf\xbdx"},
+      {"\xed\xa0\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},  // a surrogate
+      {"\xc0\xaf", "\xef\xbf\xbd\xef\xbf\xbd"},                  // overlong
+      {"\xf4\x90\x80\x80",
+       "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},  // beyond U+10FFFF
+      {"a\x01z\x7f", "a\xef\xbf\xbdz\xef\xbf\xbd"},
+      {"\xc2\x85", "\xef\xbf\xbd"},      // a C1 control
+      {"\xef\xbf\xbe", "\xef\xbf\xbd"},  // U+FFFE, not XML
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    EXPECT_EQ(c.shown, escape_markup(c.bytes));
+  }
+}
+
+TEST(ReportTest, TerminalAndCsvKeepTheIdentifier) {
+  EXPECT_EQ("01_0251", terminal_identifier("01_0251"));
+  EXPECT_EQ("\"\"", terminal_identifier(""));
+  EXPECT_EQ("a\\xc3\\xb3\\x01~", terminal_identifier("a\xc3\xb3\x01~"));
+
+  const std::string photo =
+      "begin photo_parameters plain\n"
+      "begin photo_parameters with,comma\n"
+      "begin photo_parameters \"quoted\"\n"
+      "begin photo_parameters cr\rinside\n"
+      "begin photo_parameters \xff\n";
+  std::ostringstream csv;
+  write_csv(csv, collect(photo), AngleUnit::deg);
+  EXPECT_EQ(
+      "identifier,x,y,z,dx,dy,dz,domega,dphi,dkappa\n"
+      "plain,,,,,,,,,\n"
+      "\"with,comma\",,,,,,,,,\n"
+      "\"\"\"quoted\"\"\",,,,,,,,,\n"
+      "cr,,,,,,,,,\n"  // a CR is white space: it ends the identifier
+      "\xff,,,,,,,,,\n",
+      csv.str());
+}
+
+}  // namespace
+}  // namespace photo2eo

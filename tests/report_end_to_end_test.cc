@@ -1,0 +1,332 @@
+// Runs the built photo2eo-report in fresh temporary directories and checks
+// its summary, page, CSV, messages and exit status. The program is started by
+// the shell command in PHOTO2EO_REPORT_COMMAND, or else by the one built with
+// these tests; PHOTO2EO_TARGET=windows says it is the Windows build (under
+// Wine): its summary then has CR LF line ends, and the tests that need a Unix
+// file system are skipped.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), {}};
+}
+
+void write_file(const fs::path& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+std::string environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? "" : value;
+}
+
+bool windows_target() { return environment("PHOTO2EO_TARGET") == "windows"; }
+
+std::string program_command() {
+  const std::string command = environment("PHOTO2EO_REPORT_COMMAND");
+  return command.empty() ? PHOTO2EO_REPORT_BUILT_COMMAND : command;
+}
+
+// Text as the program writes it on the console of the target.
+std::string native(const std::string& text) {
+  if (!windows_target()) {
+    return text;
+  }
+  std::string converted;
+  for (const char c : text) {
+    if (c == '\n') {
+      converted += '\r';
+    }
+    converted += c;
+  }
+  return converted;
+}
+
+std::size_t count_lines(const std::string& text) {
+  std::size_t lines = 0;
+  for (const char c : text) {
+    lines += c == '\n' ? 1 : 0;
+  }
+  return lines;
+}
+
+struct Outcome {
+  std::string out;
+  std::string err;
+  int status;
+};
+
+class ReportTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() /
+            ("photo2eo_report_" + std::to_string(std::random_device{}()));
+    fs::remove_all(root_);
+    fs::create_directories(work());
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  fs::path work() const { return root_ / "work"; }
+
+  Outcome run(const std::string& arguments) {
+    const std::string command = "cd '" + work().string() +
+                                "' && umask 022 && " + program_command() + " " +
+                                arguments + " > ../out 2> ../err";
+    const int wait_status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(wait_status));
+    return {read_file(root_ / "out"), read_file(root_ / "err"),
+            WEXITSTATUS(wait_status)};
+  }
+
+  // The names in the working directory, sorted.
+  std::vector<std::string> files() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(work())) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+ private:
+  fs::path root_;
+};
+
+// tests/fixtures/photo: twelve photographs used in statistics with dX 0.03,
+// dY -0.04, dZ +-0.02 (six each way), but 01_0007 with dX 0.6, dY 0.8, dZ
+// 0.02; 01_0001's kappa goes from 359.9 to 0.1. Worked out by hand:
+// dX  mean (11 * 0.03 + 0.6) / 12 = 0.0775, rms sqrt(0.3699 / 12) = 0.1756
+// dY  mean (0.8 - 11 * 0.04) / 12 = 0.0300, rms sqrt(0.6576 / 12) = 0.2341
+// dXY mean (11 * 0.05 + 1) / 12 = 0.1292, rms sqrt(1.0275 / 12) = 0.2926
+// dXYZ 0.053852 eleven times and 1.0002: mean 0.1327, rms 0.2933
+// dkappa 0.2 once: mean 0.0167, rms sqrt(0.04 / 12) = 0.0577
+const std::string kFixtureSummary =
+    "photographs             17\n"
+    "with EO and GIVEN       13\n"
+    "EO only                  1\n"
+    "GIVEN only               1\n"
+    "neither                  2\n"
+    "used in statistics      12\n"
+    "unreadable values        1\n"
+    "repeated in a block      1\n"
+    "repeated identifiers     1\n"
+    "\n"
+    "component     n       rms      mean       max  at\n"
+    "dX           12    0.1756    0.0775    0.6000  01_0007\n"
+    "dY           12    0.2341    0.0300    0.8000  01_0007\n"
+    "dZ           12    0.0200    0.0000    0.0200  01_0001\n"
+    "dXY          12    0.2926    0.1292    1.0000  01_0007\n"
+    "dXYZ         12    0.2933    0.1327    1.0002  01_0007\n"
+    "domega       12    0.0000    0.0000    0.0000  01_0001\n"
+    "dphi         12    0.0000    0.0000    0.0000  01_0001\n"
+    "dkappa       12    0.0577    0.0167    0.2000  01_0001\n";
+
+TEST_F(ReportTest, FixtureSummaryPageAndCsv) {
+  fs::copy_file(fs::path(PHOTO2EO_TESTS_DIR) / "fixtures" / "photo",
+                work() / "photo");
+  const Outcome r = run("--csv photo.csv");
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ("", r.err);
+  EXPECT_EQ(native(kFixtureSummary), r.out);
+
+  const std::string csv = read_file(work() / "photo.csv");
+  EXPECT_EQ(18U, count_lines(csv)) << "a header and one row per photograph";
+  for (const std::string row : {
+           "identifier,x,y,z,dx,dy,dz,domega,dphi,dkappa\n",
+           "\n01_0001,500100.030000,5600049.960000,1500.020000,0.030000,"
+           "-0.040000,0.020000,0.00000000,0.00000000,0.20000000\n",
+           "\n02_0001,501300.000000,5600650.000000,1500.000000,,,,,,\n",
+           "\n02_0002,,,,,,,,,\n",
+           "\n02_0004,501500.000000,5600750.000000,1500.000000,0.000000,"
+           "0.000000,0.000000,0.00000000,,\n",
+           "\n01_0003,,,,,,,,,\n",
+       }) {
+    EXPECT_NE(std::string::npos, csv.find(row)) << row;
+  }
+
+  const std::string page = read_file(work() / "photo-report.html");
+  for (const std::string part : {
+           // the outlier, ringed on the map and listed
+           "stroke=\"#d00\" stroke-width=\"2\"/>\n<text",
+           "<tr><td>01_0007</td><td>0.6000</td><td>0.8000</td><td>0.0200</td>"
+           "<td>1.0000</td>",
+           // the lists
+           "<tr><td>02_0001</td><td>GIVEN</td></tr>",
+           "<tr><td>02_0002</td><td>EO</td></tr>",
+           "<tr><td>02_0003</td><td>EO and GIVEN</td></tr>",
+           "<tr><td>02_0004</td><td>EO 5, EO 6</td></tr>",
+           "<tr><td>01_0012</td><td>2, 1</td></tr>",
+           "<tr><td>01_0003</td><td>2</td></tr>",
+           "Drawn: all 15 photographs with a position",
+       }) {
+    EXPECT_NE(std::string::npos, page.find(part)) << part;
+  }
+  EXPECT_EQ(std::string::npos, page.find("<tr><td>01_0006</td><td>0.0300"))
+      << "only the blunder is an outlier";
+}
+
+TEST_F(ReportTest, EmptyProject) {
+  write_file(work() / "photo", "");
+  const Outcome r = run("");
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ("", r.err);
+  EXPECT_NE(std::string::npos,
+            r.out.find(native("photographs              0\n")));
+  EXPECT_NE(
+      std::string::npos,
+      r.out.find(native("dXY           0         -         -         -  -\n")));
+  EXPECT_TRUE(fs::exists(work() / "photo-report.html"));
+}
+
+TEST_F(ReportTest, HelpAndVersion) {
+  Outcome r = run("--help");
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ(0U, r.out.find("Usage: photo2eo-report [OPTIONS] [PHOTO]"));
+  r = run("--version");
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ(native("photo2eo-report " PHOTO2EO_VERSION "\n"), r.out);
+}
+
+TEST_F(ReportTest, UsageErrors) {
+  write_file(work() / "photo", "begin photo_parameters 1\n");
+  write_file(work() / "old.html", "an earlier page\n");
+  const struct {
+    std::string arguments;
+    std::string message;
+  } cases[] = {
+      {"--colour", "unknown option"},
+      {"-o", "needs an argument"},
+      {"--angle-unit grad", "--angle-unit takes deg, gon or rad"},
+      {"--axes xy", "--axes takes en or ne"},
+      {"--outlier-factor 0", "--outlier-factor takes a positive number"},
+      {"--outlier-factor 3x", "--outlier-factor takes a positive number"},
+      {"photo other", "one project file at most"},
+      {"-o photo", "the page is PHOTO"},
+      {"-o ./photo photo", "the page is PHOTO"},
+      {"--csv ../work/photo", "the CSV is PHOTO"},
+      {"-o new.html --csv ./new.html", "the CSV is the page"},
+      {"-o old.html --csv ./old.html", "the CSV is the page"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const Outcome r = run(c.arguments);
+    EXPECT_EQ(2, r.status);
+    EXPECT_EQ("", r.out);
+    EXPECT_EQ(0U, r.err.find("photo2eo-report: ")) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find(c.message)) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find("Usage: ")) << r.err;
+    EXPECT_EQ((std::vector<std::string>{"old.html", "photo"}), files());
+  }
+}
+
+TEST_F(ReportTest, SameFileThroughALink) {
+  if (windows_target()) {
+    GTEST_SKIP() << "needs a Unix symbolic link";
+  }
+  write_file(work() / "photo", "begin photo_parameters 1\n");
+  fs::create_symlink("photo", work() / "link");
+  const Outcome r = run("-o link");
+  EXPECT_EQ(2, r.status);
+  EXPECT_NE(std::string::npos, r.err.find("the page is PHOTO"));
+  EXPECT_EQ("begin photo_parameters 1\n", read_file(work() / "photo"));
+}
+
+TEST_F(ReportTest, UnreadableProject) {
+  fs::create_directory(work() / "folder");
+  const struct {
+    std::string arguments;
+    std::string message;
+  } cases[] = {
+      {"", "photo2eo-report: cannot read photo: "},
+      {"missing", "photo2eo-report: cannot read missing: "},
+      {"folder", "photo2eo-report: cannot read folder: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const Outcome r = run(c.arguments);
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("", r.out);
+    EXPECT_EQ(0U, r.err.find(c.message)) << r.err;
+    EXPECT_EQ(1U, count_lines(r.err)) << r.err;
+    EXPECT_EQ(std::vector<std::string>{"folder"}, files());
+  }
+}
+
+// An output that cannot be written leaves nothing behind, and no earlier
+// file half-replaced.
+TEST_F(ReportTest, UnwritableOutput) {
+  write_file(work() / "photo", "begin photo_parameters 1\n");
+  write_file(work() / "page.html", "an earlier page\n");
+  fs::create_directory(work() / "folder.html");
+  const struct {
+    std::string arguments;
+    std::string message;
+  } cases[] = {
+      {"-o missing/page.html", "cannot write missing/page.html: "},
+      {"-o folder.html", "cannot write folder.html: "},
+      {"-o page.html --csv missing/rows.csv",
+       "cannot write missing/rows.csv: "},
+      {"-o page.html --csv folder.html", "cannot write folder.html: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const Outcome r = run(c.arguments);
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("photo2eo-report: " + c.message,
+              r.err.substr(0, 17 + c.message.size()));
+    EXPECT_EQ(1U, count_lines(r.err)) << r.err;
+    EXPECT_EQ((std::vector<std::string>{"folder.html", "page.html", "photo"}),
+              files());
+    EXPECT_EQ("an earlier page\n", read_file(work() / "page.html"));
+  }
+}
+
+TEST_F(ReportTest, OutputsGetTheModeOfANewFile) {
+  if (windows_target()) {
+    GTEST_SKIP() << "Unix permissions";
+  }
+  write_file(work() / "photo", "begin photo_parameters 1\n");
+  ASSERT_EQ(0, run("--csv rows.csv").status);
+  for (const char* name : {"photo-report.html", "rows.csv"}) {
+    struct stat info {};
+    ASSERT_EQ(0, stat((work() / name).c_str(), &info));
+    EXPECT_EQ(0644U, info.st_mode & 0777U) << name << " under umask 022";
+  }
+}
+
+// Identifiers are text from the file: shown, never taken as markup.
+TEST_F(ReportTest, IdentifiersAreEscaped) {
+  write_file(work() / "photo",
+             "begin photo_parameters <script>alert(1)</script>\n"
+             " EO_parameters 1 2 3 4 5 6\n"
+             "begin photo_parameters a&b,\"c\"\n"
+             " GIVEN_parameters 1 2 3 4 5 6\n"
+             "begin photo_parameters bad\xff\xc3\n");
+  const Outcome r = run("--csv rows.csv");
+  EXPECT_EQ(0, r.status);
+  const std::string page = read_file(work() / "photo-report.html");
+  EXPECT_EQ(std::string::npos, page.find("<script"));
+  EXPECT_NE(std::string::npos,
+            page.find("&lt;script&gt;alert(1)&lt;/script&gt;"));
+  EXPECT_NE(std::string::npos, page.find("a&amp;b,&quot;c&quot;"));
+  EXPECT_NE(std::string::npos, page.find("bad\xef\xbf\xbd\xef\xbf\xbd<"));
+  const std::string csv = read_file(work() / "rows.csv");
+  EXPECT_NE(std::string::npos, csv.find("\n\"a&b,\"\"c\"\"\",,,,"));
+  EXPECT_NE(std::string::npos, csv.find("\nbad\xff\xc3,,,,"));
+}
+
+}  // namespace
