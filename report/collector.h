@@ -1,9 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
-#include <string>
+#include <memory>
 #include <string_view>
+#include <vector>
 
 #include "extract/block_scanner.h"
 #include "extract/record_writer.h"
@@ -13,10 +13,10 @@ namespace photo2eo {
 // One photograph (block) of the project: its identifier and the first EO and
 // GIVEN lines of its block.
 struct Photograph {
-  std::string identifier;
-  OrientationValues eo;       // meaningful when eo_lines > 0
-  OrientationValues given;    // meaningful when given_lines > 0
-  std::uint8_t eo_lines = 0;  // how many EO lines the block holds, up to 255
+  std::string_view identifier;  // kept by the Photographs it belongs to
+  OrientationValues eo;         // meaningful when eo_lines > 0
+  OrientationValues given;      // meaningful when given_lines > 0
+  std::uint8_t eo_lines = 0;    // how many EO lines the block holds, up to 255
   std::uint8_t given_lines = 0;
 
   bool has_eo() const { return eo_lines > 0; }
@@ -24,9 +24,37 @@ struct Photograph {
   bool repeated_line() const { return eo_lines > 1 || given_lines > 1; }
 };
 
+// Every photograph of a project, in file order. Millions of them: stored in
+// chunks that never move, their identifiers packed into blocks of text, so
+// that growing never copies what is there and little goes to bookkeeping.
+class Photographs {
+ public:
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const Photograph& operator[](std::size_t i) const {
+    return records_[i / k_chunk][i % k_chunk];
+  }
+  Photograph& back() {
+    return records_[(size_ - 1) / k_chunk][(size_ - 1) % k_chunk];
+  }
+
+  // Adds a photograph with an empty identifier.
+  Photograph& add();
+  // Appends `piece` to the identifier of the last photograph.
+  void append_identifier(std::string_view piece);
+
+ private:
+  static constexpr std::size_t k_chunk = 4096;
+  static constexpr std::size_t k_text_block = std::size_t{1} << 20;
+
+  std::vector<std::unique_ptr<Photograph[]>> records_;
+  std::size_t size_ = 0;
+  std::vector<std::unique_ptr<char[]>> text_;
+  std::size_t text_used_ = 0;  // of the last block
+  std::size_t text_size_ = 0;  // of the last block
+};
+
 // The report's side of the scan: every photograph with both parameter sets.
-// A deque, so that a project of millions of photographs is never copied as a
-// whole to grow.
 class PhotographCollector : public ScanHandler {
  public:
   static constexpr ScanOptions options() {
@@ -44,22 +72,16 @@ class PhotographCollector : public ScanHandler {
       ++lines;
     }
   }
-  void begin_start() { photographs_.emplace_back(); }
+  void begin_start() { photographs_.add(); }
   void identifier_text(std::string_view piece) {
-    photographs_.back().identifier.append(piece);
-  }
-  void begin_end() {
-    std::string& identifier = photographs_.back().identifier;
-    if (identifier.capacity() >
-        identifier.size() + identifier.size() / 8 + 32) {
-      identifier.shrink_to_fit();  // a long identifier read in pieces
-    }
+    photographs_.append_identifier(piece);
   }
 
-  const std::deque<Photograph>& photographs() const { return photographs_; }
+  const Photographs& photographs() const { return photographs_; }
+  Photographs take() { return std::move(photographs_); }
 
  private:
-  std::deque<Photograph> photographs_;
+  Photographs photographs_;
 };
 
 }  // namespace photo2eo

@@ -56,6 +56,8 @@ bool OutputFile::open(std::string& error) {
     if (fd >= 0) {
       close_descriptor(fd);
       temporary_ = candidate;
+      stream_.rdbuf()->pubsetbuf(buffer_.data(),
+                                 static_cast<std::streamsize>(buffer_.size()));
       stream_.open(temporary_, std::ios::binary | std::ios::trunc);
       if (!stream_.is_open()) {
         error = std::strerror(errno);

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace photo2eo {
 
@@ -28,6 +29,8 @@ class OutputFile {
  private:
   std::string target_;
   std::string temporary_;
+  // Large writes: a system call costs more than the text of many rows.
+  std::vector<char> buffer_ = std::vector<char>(std::size_t{1} << 20);
   std::ofstream stream_;
   bool committed_ = false;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -125,13 +126,24 @@ void write_escaped(std::ostream& out, std::string_view bytes) {
   }
 }
 
-std::string fixed(double value, int decimals) {
+// A number in fixed notation, formatted on the stack: the figure has
+// hundreds of thousands of them.
+struct Fixed {
+  Fixed(double value, int decimals)
+      : size(static_cast<std::size_t>(
+            write_fixed(text.data(), value, decimals) - text.data())) {}
   std::array<char, k_max_value_length> text;
-  return {text.data(), write_fixed(text.data(), value, decimals)};
+  std::size_t size;
+};
+std::ostream& operator<<(std::ostream& out, const Fixed& number) {
+  return out.write(number.text.data(),
+                   static_cast<std::streamsize>(number.size));
 }
 
+Fixed fixed(double value, int decimals) { return {value, decimals}; }
+
 // Pixels, to one decimal.
-std::string px(double value) { return fixed(value, 1); }
+Fixed px(double value) { return {value, 1}; }
 
 // The value at `fraction` of the sorted `values`, which it reorders.
 double percentile(std::vector<double>& values, double fraction) {
@@ -175,7 +187,7 @@ struct Mark {
 
 class PageWriter {
  public:
-  PageWriter(std::ostream& out, const std::deque<Photograph>& photographs,
+  PageWriter(std::ostream& out, const Photographs& photographs,
              const Summary& summary, const PageOptions& options)
       : out_(out),
         photographs_(photographs),
@@ -246,56 +258,63 @@ class PageWriter {
                : std::pair{values.value[0], values.value[1]};
   }
 
-  std::vector<Mark> marks() const {
-    std::vector<Mark> marks;
-    for (std::size_t i = 0; i < photographs_.size(); ++i) {
-      const Photograph& p = photograph(i);
-      const bool used = p.has_eo() && p.has_given() && all_readable(p);
-      for (const auto* set :
-           {p.has_eo() ? &p.eo : nullptr, p.has_given() ? &p.given : nullptr}) {
-        if (set == nullptr) {
-          continue;
-        }
-        const auto [east, north] = en(*set);
-        if (std::isfinite(east) && std::isfinite(north)) {
-          marks.push_back({i, east, north, used});
-          break;
-        }
+  // Where photograph `i` stands on the map; nullopt when it has no
+  // readable position.
+  std::optional<Mark> mark(std::size_t i) const {
+    const Photograph& p = photograph(i);
+    const bool used = p.has_eo() && p.has_given() && all_readable(p);
+    for (const auto* set :
+         {p.has_eo() ? &p.eo : nullptr, p.has_given() ? &p.given : nullptr}) {
+      if (set == nullptr) {
+        continue;
+      }
+      const auto [east, north] = en(*set);
+      if (std::isfinite(east) && std::isfinite(north)) {
+        return Mark{i, east, north, used};
       }
     }
-    return marks;
+    return std::nullopt;
   }
 
   void write_figure() {
-    std::vector<Mark> all = marks();
+    // Equal scale on both axes, the extent of every position.
+    std::size_t positions = 0;
+    double min_e = 0, max_e = 0, min_n = 0, max_n = 0;
+    for (std::size_t i = 0; i < photographs_.size(); ++i) {
+      const std::optional<Mark> m = mark(i);
+      if (!m) {
+        continue;
+      }
+      if (positions++ == 0) {
+        min_e = max_e = m->east;
+        min_n = max_n = m->north;
+      }
+      min_e = std::min(min_e, m->east);
+      max_e = std::max(max_e, m->east);
+      min_n = std::min(min_n, m->north);
+      max_n = std::max(max_n, m->north);
+    }
     // An even sample of a very large project, with every outlier.
     std::vector<Mark> drawn;
-    const std::size_t step = (all.size() + k_max_drawn - 1) / k_max_drawn;
+    const std::size_t step = (positions + k_max_drawn - 1) / k_max_drawn;
     std::size_t next_outlier = 0;
-    for (std::size_t k = 0; k < all.size(); ++k) {
+    for (std::size_t i = 0, k = 0; i < photographs_.size(); ++i) {
+      const std::optional<Mark> m = mark(i);
+      if (!m) {
+        continue;
+      }
       while (next_outlier < summary_.outliers.size() &&
-             summary_.outliers[next_outlier] < all[k].index) {
+             summary_.outliers[next_outlier] < i) {
         ++next_outlier;
       }
       const bool outlier = next_outlier < summary_.outliers.size() &&
-                           summary_.outliers[next_outlier] == all[k].index;
+                           summary_.outliers[next_outlier] == i;
       if (step <= 1 || k % step == 0 || outlier) {
-        drawn.push_back(all[k]);
+        drawn.push_back(*m);
       }
+      ++k;
     }
 
-    // Equal scale on both axes, the extent of every position.
-    double min_e = 0, max_e = 0, min_n = 0, max_n = 0;
-    if (!all.empty()) {
-      min_e = max_e = all.front().east;
-      min_n = max_n = all.front().north;
-    }
-    for (const Mark& m : all) {
-      min_e = std::min(min_e, m.east);
-      max_e = std::max(max_e, m.east);
-      min_n = std::min(min_n, m.north);
-      max_n = std::max(max_n, m.north);
-    }
     double extent = std::max(max_e - min_e, max_n - min_n);
     if (!(extent > 0) || !std::isfinite(extent)) {
       extent = 1;
@@ -355,12 +374,12 @@ class PageWriter {
     out_ << "</g>\n";
     write_legend();
     out_ << "</svg>\n<figcaption>";
-    if (drawn.size() < all.size()) {
-      out_ << "Drawn: an even sample of " << drawn.size() << " of "
-           << all.size() << " photographs with a position, every outlier "
+    if (drawn.size() < positions) {
+      out_ << "Drawn: an even sample of " << drawn.size() << " of " << positions
+           << " photographs with a position, every outlier "
            << "among them. ";
     } else {
-      out_ << "Drawn: all " << all.size() << " photographs with a position. ";
+      out_ << "Drawn: all " << positions << " photographs with a position. ";
     }
     out_ << "Dots: EO positions (GIVEN where there is no EO); hollow: one set "
             "only or unreadable values. Vectors: from the GIVEN to the EO "
@@ -377,10 +396,18 @@ class PageWriter {
     return k_plot_top + k_plot_size / 2 - (north - centre_n_) * scale_;
   }
 
+  // "x500", "x0.05": the factor is a round number.
   std::string magnification_label() const {
-    return "\xc3\x97" + std::string(magnification_ >= 1
-                                        ? fixed(magnification_, 1)
-                                        : fixed(magnification_, 8));
+    std::ostringstream label;
+    label << "\xc3\x97";
+    if (magnification_ >= 1 && magnification_ < 1e15) {
+      label << static_cast<long long>(magnification_);
+    } else {
+      const int decimals = std::clamp(
+          static_cast<int>(-std::floor(std::log10(magnification_))), 1, 8);
+      label << fixed(magnification_, decimals);
+    }
+    return label.str();
   }
 
   void write_axes() {
@@ -455,8 +482,10 @@ class PageWriter {
       const Differences d = *differences(p, half_);
       for (std::size_t c = 0; c < k_components; ++c) {
         out_ << (c == 0 ? "\n" : ", ") << k_component_names[c] << ' '
-             << format_statistic(d[c], static_cast<Component>(c),
-                                 options_.angle_unit);
+             << fixed(d[c],
+                      c >= d_omega && options_.angle_unit == AngleUnit::rad
+                          ? 6
+                          : 4);
       }
     } else if (p.has_eo() && p.has_given()) {
       out_ << "\nunreadable values";
@@ -678,7 +707,7 @@ class PageWriter {
   }
 
   std::ostream& out_;
-  const std::deque<Photograph>& photographs_;
+  const Photographs& photographs_;
   const Summary& summary_;
   const PageOptions& options_;
   double half_;
@@ -735,7 +764,7 @@ std::string dz_colour(double dz, double range) {
                      k_middle.b + (end.b - k_middle.b) * f});
 }
 
-void write_page(std::ostream& out, const std::deque<Photograph>& photographs,
+void write_page(std::ostream& out, const Photographs& photographs,
                 const Summary& summary, const PageOptions& options) {
   PageWriter(out, photographs, summary, options).write();
 }

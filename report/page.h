@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -46,7 +45,7 @@ inline constexpr std::size_t k_max_listed = 1000;
 
 // The self-contained page: counts, the figure of camera positions and their
 // differences, the table of average camera location error and the lists.
-void write_page(std::ostream& out, const std::deque<Photograph>& photographs,
+void write_page(std::ostream& out, const Photographs& photographs,
                 const Summary& summary, const PageOptions& options);
 
 }  // namespace photo2eo

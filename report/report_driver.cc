@@ -238,7 +238,7 @@ int run_report(int argc, char* argv[], std::ostream& out, std::ostream& err) {
     return 1;
   }
   input.close();
-  const std::deque<Photograph>& photographs = collector.photographs();
+  const Photographs& photographs = collector.photographs();
   const Summary summary =
       summarize(photographs, options.angle_unit, options.outlier_factor);
 

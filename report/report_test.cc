@@ -15,14 +15,13 @@ namespace {
 
 using namespace std::string_literals;
 
-std::deque<Photograph> collect(
-    const std::string& photo,
-    std::size_t buffer_size = LineReader::k_default_capacity) {
+Photographs collect(const std::string& photo,
+                    std::size_t buffer_size = LineReader::k_default_capacity) {
   std::istringstream input(photo);
   PhotographCollector collector;
   BlockScanner<PhotographCollector> scanner(collector, collector.options());
   EXPECT_EQ(ScanResult::completed, scanner.scan(input, buffer_size));
-  return collector.photographs();
+  return collector.take();
 }
 
 // A block with both sets: GIVEN at the origin, EO at (dx, dy, dz), angles
@@ -47,7 +46,7 @@ TEST(ReportTest, CollectsTheFirstLineOfEachKind) {
       "begin photo_parameters second\n EO_parameters 1 x 3 4 5 6\n"
       "end photo_parameters\n GIVEN_parameters 1 2 3 4 5 6\n"
       "begin photo_parameters\n";
-  const std::deque<Photograph> whole = collect(photo);
+  const Photographs whole = collect(photo);
   ASSERT_EQ(3U, whole.size());
   EXPECT_EQ(std::string(300, 'i'), whole[0].identifier);
   EXPECT_EQ(7, whole[0].eo.value[0]);
@@ -61,7 +60,7 @@ TEST(ReportTest, CollectsTheFirstLineOfEachKind) {
   EXPECT_TRUE(std::isnan(whole[1].eo.value[1]));
   EXPECT_EQ("", whole[2].identifier);
   // Lines longer than the buffer, read in pieces, give the same.
-  const std::deque<Photograph> pieces = collect(photo, 5);
+  const Photographs pieces = collect(photo, 5);
   ASSERT_EQ(whole.size(), pieces.size());
   for (std::size_t i = 0; i < whole.size(); ++i) {
     EXPECT_EQ(whole[i].identifier, pieces[i].identifier);
@@ -107,7 +106,7 @@ TEST(ReportTest, OutliersAreMeasuredAgainstTheOthers) {
   photo += block("blunder", 0.36, 0.48, 0);
   // |dZ| 0.2 against the others' RMS of about 0.06.
   photo += block("high", 0.03, -0.04, 0.2);
-  const std::deque<Photograph> photographs = collect(photo);
+  const Photographs photographs = collect(photo);
   Summary s = summarize(photographs, AngleUnit::deg, 3);
   EXPECT_EQ((std::vector<std::size_t>{11, 12}), s.outliers);
   EXPECT_EQ(13U, s.used);

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <functional>
 #include <numbers>
-#include <utility>
 
 namespace photo2eo {
 
@@ -54,41 +53,60 @@ std::optional<Differences> differences(const Photograph& photograph,
     d[d_x + i] = eo[i] - given[i];
     d[d_omega + i] = wrap_angle(eo[3 + i] - given[3 + i], half);
   }
-  d[d_xy] = std::hypot(d[d_x], d[d_y]);
-  d[d_xyz] = std::hypot(d[d_x], d[d_y], d[d_z]);
+  // hypot only where the squares overflow: it is several times slower.
+  const double xy = d[d_x] * d[d_x] + d[d_y] * d[d_y];
+  const double xyz = xy + d[d_z] * d[d_z];
+  d[d_xy] = std::isfinite(xy) ? std::sqrt(xy) : std::hypot(d[d_x], d[d_y]);
+  d[d_xyz] =
+      std::isfinite(xyz) ? std::sqrt(xyz) : std::hypot(d[d_x], d[d_y], d[d_z]);
   return d;
 }
 
 namespace {
 
 // Identifiers borne by more than one photograph, each listed at its first
-// photograph. Sorted by hash, so that comparing strings is rare.
+// photograph. Only identifiers whose hash occurs twice are compared.
 std::vector<RepeatedIdentifier> find_repeated_identifiers(
-    const std::deque<Photograph>& photographs) {
-  std::vector<std::pair<std::uint64_t, std::size_t>> keys;
-  keys.reserve(photographs.size());
+    const Photographs& photographs) {
   const std::hash<std::string_view> hash;
+  std::vector<std::uint64_t> hashes;
+  hashes.reserve(photographs.size());
   for (std::size_t i = 0; i < photographs.size(); ++i) {
-    keys.emplace_back(hash(photographs[i].identifier), i);
+    hashes.push_back(hash(photographs[i].identifier));
   }
-  std::sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
-    if (a.first != b.first) {
-      return a.first < b.first;
+  std::sort(hashes.begin(), hashes.end());
+  std::vector<std::uint64_t> shared;
+  for (std::size_t i = 1; i < hashes.size(); ++i) {
+    if (hashes[i] == hashes[i - 1] &&
+        (shared.empty() || shared.back() != hashes[i])) {
+      shared.push_back(hashes[i]);
     }
-    const int order = photographs[a.second].identifier.compare(
-        photographs[b.second].identifier);
-    return order != 0 ? order < 0 : a.second < b.second;
-  });
+  }
+  std::vector<std::uint64_t>().swap(hashes);
+
+  std::vector<std::size_t> candidates;
+  if (!shared.empty()) {
+    for (std::size_t i = 0; i < photographs.size(); ++i) {
+      if (std::binary_search(shared.begin(), shared.end(),
+                             hash(photographs[i].identifier))) {
+        candidates.push_back(i);
+      }
+    }
+  }
+  // By identifier, then file order.
+  std::stable_sort(
+      candidates.begin(), candidates.end(), [&](std::size_t a, std::size_t b) {
+        return photographs[a].identifier < photographs[b].identifier;
+      });
   std::vector<RepeatedIdentifier> repeated;
-  for (std::size_t i = 0; i < keys.size();) {
+  for (std::size_t i = 0; i < candidates.size();) {
     std::size_t j = i + 1;
-    while (j < keys.size() && keys[j].first == keys[i].first &&
-           photographs[keys[j].second].identifier ==
-               photographs[keys[i].second].identifier) {
+    while (j < candidates.size() && photographs[candidates[j]].identifier ==
+                                        photographs[candidates[i]].identifier) {
       ++j;
     }
     if (j - i > 1) {
-      repeated.push_back({keys[i].second, j - i});
+      repeated.push_back({candidates[i], j - i});
     }
     i = j;
   }
@@ -99,7 +117,7 @@ std::vector<RepeatedIdentifier> find_repeated_identifiers(
 
 }  // namespace
 
-Summary summarize(const std::deque<Photograph>& photographs, AngleUnit unit,
+Summary summarize(const Photographs& photographs, AngleUnit unit,
                   double outlier_factor) {
   const double half = half_circle(unit);
   Summary summary;

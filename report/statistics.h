@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstddef>
-#include <deque>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -68,7 +67,7 @@ struct Summary {
 // Counts, statistics, outliers (dXY above `outlier_factor` times the RMS dXY
 // of all other photographs used, or |dZ| above that factor times their RMS
 // dZ) and repeated identifiers.
-Summary summarize(const std::deque<Photograph>& photographs, AngleUnit unit,
+Summary summarize(const Photographs& photographs, AngleUnit unit,
                   double outlier_factor);
 
 }  // namespace photo2eo

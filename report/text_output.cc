@@ -57,7 +57,7 @@ std::string format_statistic(double value, Component component,
   return {text.data(), write_fixed(text.data(), value, decimals)};
 }
 
-void write_summary(std::ostream& out, const std::deque<Photograph>& photographs,
+void write_summary(std::ostream& out, const Photographs& photographs,
                    const Summary& summary, AngleUnit unit) {
   write_count(out, "photographs", summary.photographs);
   write_count(out, "with EO and GIVEN", summary.both);
@@ -97,7 +97,8 @@ namespace {
 // The identifier as CSV keeps it: its bytes, quoted only where needed.
 void write_csv_identifier(std::ostream& out, std::string_view identifier) {
   if (identifier.find_first_of(",\"\r\n") == std::string_view::npos) {
-    out << identifier;
+    out.write(identifier.data(),
+              static_cast<std::streamsize>(identifier.size()));
     return;
   }
   out << '"';
@@ -112,13 +113,14 @@ void write_csv_identifier(std::ostream& out, std::string_view identifier) {
 
 }  // namespace
 
-void write_csv(std::ostream& out, const std::deque<Photograph>& photographs,
+void write_csv(std::ostream& out, const Photographs& photographs,
                AngleUnit unit) {
   out << "identifier,x,y,z,dx,dy,dz,domega,dphi,dkappa\n";
   const double half = half_circle(unit);
   // Each row is formatted into one buffer and written at once.
   std::array<char, 9 * (k_max_value_length + 1) + 1> row;
-  for (const Photograph& photograph : photographs) {
+  for (std::size_t i = 0; i < photographs.size(); ++i) {
+    const Photograph& photograph = photographs[i];
     write_csv_identifier(out, photograph.identifier);
     char* end = row.data();
     const auto put = [&](double value, int decimals) {
@@ -127,8 +129,8 @@ void write_csv(std::ostream& out, const std::deque<Photograph>& photographs,
         end = write_fixed(end, value, decimals);
       }
     };
-    for (std::size_t i = 0; i < 3; ++i) {
-      put(photograph.has_eo() ? photograph.eo.value[i] : NAN,
+    for (std::size_t v = 0; v < 3; ++v) {
+      put(photograph.has_eo() ? photograph.eo.value[v] : NAN,
           k_length_decimals);
     }
     const std::optional<Differences> d = differences(photograph, half);

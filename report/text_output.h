@@ -1,6 +1,5 @@
 #pragma once
 
-#include <deque>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -19,12 +18,12 @@ std::string terminal_identifier(std::string_view identifier);
 std::string format_statistic(double value, Component component, AngleUnit unit);
 
 // The counts and the table of average camera location error.
-void write_summary(std::ostream& out, const std::deque<Photograph>& photographs,
+void write_summary(std::ostream& out, const Photographs& photographs,
                    const Summary& summary, AngleUnit unit);
 
 // One row per photograph in file order: the EO position, then EO minus GIVEN
 // (angles wrapped); an empty field where a value is missing.
-void write_csv(std::ostream& out, const std::deque<Photograph>& photographs,
+void write_csv(std::ostream& out, const Photographs& photographs,
                AngleUnit unit);
 
 }  // namespace photo2eo
