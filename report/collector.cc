@@ -24,7 +24,9 @@ void Photographs::append_identifier(std::string_view piece) {
     // A new block, with room for the identifier so far and this piece; a
     // block that held nothing but this identifier is given back.
     const std::size_t needed = identifier.size() + piece.size();
-    const std::size_t size = std::max(k_text_block, 2 * needed);
+    // A long identifier grows by a quarter at a time: while it moves, the
+    // old and the new block are both held.
+    const std::size_t size = std::max(k_text_block, needed + needed / 4);
     auto block = std::make_unique<char[]>(size);
     if (!identifier.empty()) {
       std::memcpy(block.get(), identifier.data(), identifier.size());

@@ -73,6 +73,12 @@ void put_code_point(std::ostream& out, char32_t c) {
   out.write(bytes, static_cast<std::streamsize>(size));
 }
 
+// Printable ASCII that needs no escaping.
+constexpr bool is_plain(char c) {
+  return c >= 0x20 && c < 0x7f && c != '&' && c != '<' && c != '>' &&
+         c != '"' && c != '\'';
+}
+
 // Decodes UTF-8 as the WHATWG Encoding Standard does: a byte that cannot
 // continue a sequence ends it with one U+FFFD and is looked at again.
 void write_escaped(std::ostream& out, std::string_view bytes) {
@@ -84,6 +90,16 @@ void write_escaped(std::ostream& out, std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size();) {
     const auto byte = static_cast<unsigned char>(bytes[i]);
     if (needed == 0) {
+      // Runs of plain printable ASCII go out as they are.
+      std::size_t end = i;
+      while (end < bytes.size() && is_plain(bytes[end])) {
+        ++end;
+      }
+      if (end > i) {
+        out.write(bytes.data() + i, static_cast<std::streamsize>(end - i));
+        i = end;
+        continue;
+      }
       ++i;
       if (byte < 0x80) {
         put_code_point(out, byte);

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <sstream>
 
 namespace photo2eo {
 namespace {
@@ -31,23 +32,32 @@ bool is_angle(Component component) { return component >= d_omega; }
 
 }  // namespace
 
-std::string terminal_identifier(std::string_view identifier) {
+void write_terminal_identifier(std::ostream& out, std::string_view identifier) {
   if (identifier.empty()) {
-    return "\"\"";
+    out << "\"\"";
+    return;
   }
-  std::string shown;
-  for (const char c : identifier) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7f) {
-      shown += c;
-    } else {
+  for (std::size_t i = 0; i < identifier.size();) {
+    std::size_t end = i;
+    while (end < identifier.size() && identifier[end] >= 0x20 &&
+           identifier[end] < 0x7f) {
+      ++end;
+    }
+    out.write(identifier.data() + i, static_cast<std::streamsize>(end - i));
+    i = end;
+    if (i < identifier.size()) {
       static constexpr char k_hex[] = "0123456789abcdef";
-      shown += "\\x";
-      shown += k_hex[byte >> 4];
-      shown += k_hex[byte & 0xf];
+      const auto byte = static_cast<unsigned char>(identifier[i++]);
+      const char escaped[] = {'\\', 'x', k_hex[byte >> 4], k_hex[byte & 0xf]};
+      out.write(escaped, sizeof escaped);
     }
   }
-  return shown;
+}
+
+std::string terminal_identifier(std::string_view identifier) {
+  std::ostringstream shown;
+  write_terminal_identifier(shown, identifier);
+  return shown.str();
 }
 
 std::string format_statistic(double value, Component component,
@@ -87,8 +97,9 @@ void write_summary(std::ostream& out, const Photographs& photographs,
     write_column(out, format_statistic(statistics.rms, component, unit), 9);
     write_column(out, format_statistic(statistics.mean, component, unit), 9);
     write_column(out, format_statistic(statistics.max, component, unit), 9);
-    out << "  " << terminal_identifier(photographs[statistics.at].identifier)
-        << '\n';
+    out << "  ";
+    write_terminal_identifier(out, photographs[statistics.at].identifier);
+    out << '\n';
   }
 }
 

@@ -11,6 +11,7 @@ namespace photo2eo {
 
 // An identifier for the terminal: printable ASCII bytes as they are, any
 // other byte as \xNN, an empty identifier as "".
+void write_terminal_identifier(std::ostream& out, std::string_view identifier);
 std::string terminal_identifier(std::string_view identifier);
 
 // A statistics value as the summary and the page show it: four decimals, six
