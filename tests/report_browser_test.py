@@ -1,0 +1,176 @@
+#!/usr/bin/env python3
+"""Renders photo2eo-report's page in headless Chromium and checks what a
+browser shows: pixels where the figure puts a dot and the colour bar, and that
+identifiers carrying markup create no element.
+
+    report_browser_test.py REPORT FIXTURE_DIR [--screenshot PNG PHOTO]
+
+Exits 77 (skipped) when Chromium is not installed. With --screenshot it only
+renders the page for PHOTO to PNG (how docs/report-example.png is made).
+"""
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import xml.etree.ElementTree as ET
+import zlib
+
+SVG = "{http://www.w3.org/2000/svg}"
+WIDTH, HEIGHT = 1400, 1000
+
+
+def chromium():
+    for name in ("chromium", "chromium-browser"):
+        path = shutil.which(name)
+        if path:
+            return path
+    return None
+
+
+def browse(page, *arguments):
+    """Runs headless Chromium on the page; returns its standard output."""
+    profile = tempfile.mkdtemp()
+    try:
+        result = subprocess.run(
+            [chromium(), "--headless", "--no-sandbox", "--disable-gpu",
+             "--disable-quic", "--no-first-run",
+             "--disable-background-networking", "--disable-component-update",
+             "--disable-sync", "--hide-scrollbars",
+             "--force-device-scale-factor=1", "--user-data-dir=" + profile,
+             f"--window-size={WIDTH},{HEIGHT}", *arguments,
+             "file://" + os.path.abspath(page)],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=120,
+            check=True)
+        return result.stdout.decode("utf-8")
+    finally:
+        shutil.rmtree(profile, ignore_errors=True)
+
+
+def read_png(path):
+    """The pixels of an 8-bit RGB or RGBA PNG, as rows of (r, g, b)."""
+    data = open(path, "rb").read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
+    position, chunks, header = 8, [], None
+    while position < len(data):
+        length, kind = struct.unpack(">I4s", data[position:position + 8])
+        body = data[position + 8:position + 8 + length]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            chunks.append(body)
+        position += 12 + length
+    width, height, depth, colour, _, _, interlace = header
+    assert depth == 8 and colour in (2, 6) and interlace == 0, header
+    channels = 3 if colour == 2 else 4
+    raw = zlib.decompress(b"".join(chunks))
+    stride = width * channels
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        start = y * (stride + 1)
+        kind, line = raw[start], bytearray(raw[start + 1:start + 1 + stride])
+        for x in range(stride):
+            a = line[x - channels] if x >= channels else 0
+            b = previous[x]
+            c = previous[x - channels] if x >= channels else 0
+            if kind == 1:
+                line[x] = (line[x] + a) & 255
+            elif kind == 2:
+                line[x] = (line[x] + b) & 255
+            elif kind == 3:
+                line[x] = (line[x] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[x] = (line[x] + (a if pa <= pb and pa <= pc
+                                      else b if pb <= pc else c)) & 255
+        rows.append([tuple(line[i:i + 3]) for i in range(0, stride, channels)])
+        previous = line
+    return rows
+
+
+def colour(text):
+    return tuple(int(text[i:i + 2], 16) for i in (1, 3, 5))
+
+
+def near(a, b, tolerance=12):
+    return all(abs(x - y) <= tolerance for x, y in zip(a, b))
+
+
+def run_report(report, photo, directory):
+    subprocess.run([report, "-o", "page.html", os.path.abspath(photo)],
+                   cwd=directory, stdout=subprocess.DEVNULL, check=True)
+    return os.path.join(directory, "page.html")
+
+
+def main():
+    report, fixtures = os.path.abspath(sys.argv[1]), sys.argv[2]
+    if not chromium():
+        print("skipped: no chromium")
+        return 77
+    work = tempfile.mkdtemp()
+    try:
+        if len(sys.argv) == 6 and sys.argv[3] == "--screenshot":
+            page = run_report(report, sys.argv[5], work)
+            browse(page, "--screenshot=" + os.path.abspath(sys.argv[4]))
+            return 0
+        failures = []
+
+        # Pixels: the figure stands at the page's top left, one SVG unit a
+        # pixel, so a dot and the colour bar are where the SVG puts them.
+        page = run_report(report, os.path.join(fixtures, "photo"), work)
+        shot = os.path.join(work, "page.png")
+        browse(page, "--screenshot=" + shot)
+        pixels = read_png(shot)
+        svg = ET.parse(page).getroot().find(f".//{SVG}svg")
+        dots = [c for c in svg.iter(f"{SVG}circle")
+                if c.get("fill", "none").startswith("#")
+                and c.get("r") == "4" and c.find(f"{SVG}title") is not None]
+        if len(dots) != 12:
+            failures.append(f"{len(dots)} filled dots, expected 12")
+        for dot in dots:
+            x, y = round(float(dot.get("cx"))), round(float(dot.get("cy")))
+            seen = pixels[y][x]
+            if not near(seen, colour(dot.get("fill"))):
+                failures.append(f"dot at {x},{y}: {seen}, not {dot.get('fill')}")
+        bar = next(r for r in svg.iter(f"{SVG}rect")
+                   if r.get("class") == "colour-bar")
+        x = round(float(bar.get("x")) + float(bar.get("width")) / 2)
+        top = float(bar.get("y"))
+        height = float(bar.get("height"))
+        for at, expected in ((0.02, "#b2182b"), (0.5, "#f7f7f7"),
+                             (0.98, "#2166ac")):
+            y = round(top + at * height)
+            if not near(pixels[y][x], colour(expected), 20):
+                failures.append(f"colour bar at {x},{y}: {pixels[y][x]}, "
+                                f"not near {expected}")
+
+        # Markup in identifiers stays text.
+        hostile = os.path.join(work, "hostile")
+        with open(hostile, "wb") as f:
+            f.write(b"begin photo_parameters <script>alert(1)</script>\n"
+                    b" EO_parameters 1 2 3 4 5 6\n"
+                    b" GIVEN_parameters 1 2 3 4 5 6\n"
+                    b"begin photo_parameters <img/src=x/onerror=alert(2)>\n"
+                    b" EO_parameters 9 2 3 4 5 6\n"
+                    b"begin photo_parameters a&b&lt;i&gt;\n")
+        dom = browse(run_report(report, hostile, work), "--dump-dom")
+        for element in ("<script", "<img", "<i>"):
+            if element in dom:
+                failures.append(f"an identifier made an element: {element}")
+        for text in ("&lt;script&gt;alert(1)&lt;/script&gt;",
+                     "&lt;img/src=x/onerror=alert(2)&gt;",
+                     "a&amp;b&amp;lt;i&amp;gt;"):
+            if text not in dom:
+                failures.append(f"identifier not shown as text: {text}")
+
+        for failure in failures:
+            print("FAIL:", failure)
+        return 1 if failures else 0
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
