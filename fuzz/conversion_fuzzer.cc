@@ -3,6 +3,8 @@
 // Beyond "no crash", it checks that the console and the output file agree
 // with each other and with the input.
 
+#include <libxml/parser.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +17,10 @@
 
 #include "app/conversion_driver.h"
 #include "extract/conversion_writer.h"
+#include "report/collector.h"
+#include "report/page.h"
+#include "report/statistics.h"
+#include "report/text_output.h"
 
 namespace {
 
@@ -137,6 +143,49 @@ std::vector<std::string_view> visible_lines(std::string_view photo) {
   return lines;
 }
 
+// Counts what libxml2 reports about the page.
+void count_xml_error(void* errors, xmlError* /*error*/) {
+  ++*static_cast<int*>(errors);
+}
+
+// photo2eo-report on the same project: the page must be well-formed XML,
+// read whole, and the CSV must have a row per photograph.
+void check_report(std::string_view photo, ParameterKind kind) {
+  std::istringstream input{std::string(photo)};
+  photo2eo::PhotographCollector collector;
+  photo2eo::BlockScanner<photo2eo::PhotographCollector> scanner(
+      collector, photo2eo::PhotographCollector::options());
+  scanner.scan(input, 2 + photo.size() % 37);
+  const photo2eo::Photographs& photographs = collector.photographs();
+  const auto unit = static_cast<photo2eo::AngleUnit>((kind & 0xff) % 3);
+  const photo2eo::Summary summary = photo2eo::summarize(
+      photographs, unit, 1 + static_cast<double>((kind >> 8) & 7));
+  photo2eo::PageOptions options;
+  options.angle_unit = unit;
+  options.northing_first = (kind & 0x800) != 0;
+  options.file_name = std::string(photo.substr(0, 40));
+  std::ostringstream page;
+  photo2eo::write_page(page, photographs, summary, options);
+  const std::string text = page.str();
+  int errors = 0;
+  xmlSetStructuredErrorFunc(&errors, count_xml_error);
+  xmlDocPtr document = xmlReadMemory(text.data(), static_cast<int>(text.size()),
+                                     "page.html", nullptr, XML_PARSE_NONET);
+  check(document != nullptr && errors == 0, "the page is well-formed XML");
+  xmlFreeDoc(document);
+  xmlSetStructuredErrorFunc(nullptr, nullptr);
+
+  std::ostringstream csv;
+  photo2eo::write_csv(csv, photographs, unit);
+  std::size_t rows = 0;
+  bool quoted = false;
+  for (const char c : csv.str()) {
+    quoted = c == '"' ? !quoted : quoted;
+    rows += !quoted && c == '\n' ? 1 : 0;
+  }
+  check(rows == photographs.size() + 1, "a CSV row per photograph");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
@@ -224,5 +273,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     }
   }
   check(record + 1 == records.size(), "no output line without a record");
+
+  check_report(photo, kind);
   return 0;
 }

@@ -19,6 +19,9 @@ Photograph& Photographs::add() {
 }
 
 void Photographs::append_identifier(std::string_view piece) {
+  if (piece.empty()) {
+    return;
+  }
   std::string_view& identifier = back().identifier;
   if (text_used_ + piece.size() > text_size_) {
     // A new block, with room for the identifier so far and this piece; a
@@ -26,8 +29,8 @@ void Photographs::append_identifier(std::string_view piece) {
     const std::size_t needed = identifier.size() + piece.size();
     // A long identifier grows by a quarter at a time: while it moves, the
     // old and the new block are both held.
-    const std::size_t size = std::max(k_text_block, needed + needed / 4);
-    auto block = std::make_unique<char[]>(size);
+    const std::size_t block_size = std::max(k_text_block, needed + needed / 4);
+    auto block = std::make_unique<char[]>(block_size);
     if (!identifier.empty()) {
       std::memcpy(block.get(), identifier.data(), identifier.size());
     }
@@ -38,7 +41,7 @@ void Photographs::append_identifier(std::string_view piece) {
     } else {
       text_.push_back(std::move(block));
     }
-    text_size_ = size;
+    text_size_ = block_size;
     text_used_ = identifier.size();
     identifier = {text_.back().get(), identifier.size()};
   }

@@ -213,8 +213,8 @@ class PageWriter {
 
   void write() {
     out_ << "<!DOCTYPE html>\n"
-            "<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n"
-            "<head>\n<meta charset=\"utf-8\"/>\n<title>Camera positions: ";
+            "<html xmlns='http://www.w3.org/1999/xhtml' lang='en'>\n"
+            "<head>\n<meta charset='utf-8'/>\n<title>Camera positions: ";
     write_escaped(out_, options_.file_name);
     out_ << "</title>\n<style>\n" << k_style << "</style>\n</head>\n<body>\n";
     write_header();
@@ -230,7 +230,7 @@ class PageWriter {
   static constexpr std::string_view k_style =
       "body{margin:0;font:14px/1.4 sans-serif;color:#222;display:grid;"
       "grid-template-columns:960px minmax(320px,1fr);"
-      "grid-template-areas:\"figure header\" \"main main\"}\n"
+      "grid-template-areas:'figure header' 'main main'}\n"
       "header{grid-area:header;padding:0 16px}\n"
       "figure{grid-area:figure;margin:0}\n"
       "figure svg{display:block}\n"
@@ -251,7 +251,7 @@ class PageWriter {
     out_ << "<header>\n<h1>Camera position check</h1>\n<p>File <code>";
     write_escaped(out_, options_.file_name);
     out_ << "</code>, " << options_.file_size << " bytes, modified "
-         << options_.modified << ".</p>\n<table class=\"counts\">\n";
+         << options_.modified << ".</p>\n<table class='counts'>\n";
     const auto row = [&](std::string_view label, std::size_t count) {
       out_ << "<tr><td>" << label << "</td><td>" << count << "</td></tr>\n";
     };
@@ -295,7 +295,10 @@ class PageWriter {
   void write_figure() {
     // Equal scale on both axes, the extent of every position.
     std::size_t positions = 0;
-    double min_e = 0, max_e = 0, min_n = 0, max_n = 0;
+    double min_e = 0;
+    double max_e = 0;
+    double min_n = 0;
+    double max_n = 0;
     for (std::size_t i = 0; i < photographs_.size(); ++i) {
       const std::optional<Mark> m = mark(i);
       if (!m) {
@@ -358,29 +361,28 @@ class PageWriter {
     std::vector<double>().swap(dxy);
     std::vector<double>().swap(dz);
 
-    out_ << "<figure>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\""
-         << k_width << "\" height=\"" << k_height << "\" viewBox=\"0 0 "
-         << k_width << ' ' << k_height
-         << "\" font-family=\"sans-serif\" font-size=\"12\">\n"
-            "<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n"
-            "<rect x=\""
-         << k_plot_left << "\" y=\"" << k_plot_top << "\" width=\""
-         << k_plot_size << "\" height=\"" << k_plot_size
-         << "\" fill=\"#fcfcfc\" stroke=\"#999\"/>\n";
+    out_ << "<figure>\n<svg xmlns='http://www.w3.org/2000/svg' width='"
+         << k_width << "' height='" << k_height << "' viewBox='0 0 " << k_width
+         << ' ' << k_height
+         << "' font-family='sans-serif' font-size='12'>\n"
+            "<rect width='100%' height='100%' fill='#fff'/>\n"
+            "<rect x='"
+         << k_plot_left << "' y='" << k_plot_top << "' width='" << k_plot_size
+         << "' height='" << k_plot_size << "' fill='#fcfcfc' stroke='#999'/>\n";
     write_axes();
     // Vectors under the dots, outlier rings and labels on top.
-    out_ << "<g class=\"vectors\" stroke=\"#333\" stroke-width=\"1.2\">\n";
+    out_ << "<g class='vectors' stroke='#333' stroke-width='1.2'>\n";
     for (const Mark& m : drawn) {
       if (m.used) {
         write_vector(m);
       }
     }
-    out_ << "</g>\n<g class=\"photographs\" stroke=\"#444\" "
-            "stroke-width=\"0.6\">\n";
+    out_ << "</g>\n<g class='photographs' stroke='#444' "
+            "stroke-width='0.6'>\n";
     for (const Mark& m : drawn) {
       write_dot(m);
     }
-    out_ << "</g>\n<g class=\"outliers\">\n";
+    out_ << "</g>\n<g class='outliers'>\n";
     for (const Mark& m : drawn) {
       if (std::binary_search(summary_.outliers.begin(), summary_.outliers.end(),
                              m.index)) {
@@ -434,23 +436,22 @@ class PageWriter {
     const double right_e = centre_e_ + k_plot_size / 2 / scale_;
     const double top_n = centre_n_ + k_plot_size / 2 / scale_;
     const double bottom_n = centre_n_ - k_plot_size / 2 / scale_;
-    out_ << "<g class=\"axes\" fill=\"#333\">\n"
-         << "<text x=\"" << k_plot_left + k_plot_size / 2 << "\" y=\""
-         << bottom + 40 << "\" text-anchor=\"middle\">Easting (" << east
+    out_ << "<g class='axes' fill='#333'>\n"
+         << "<text x='" << k_plot_left + k_plot_size / 2 << "' y='"
+         << bottom + 40 << "' text-anchor='middle'>Easting (" << east
          << ") \xe2\x86\x92</text>\n"
-         << "<text transform=\"translate(20 " << k_plot_top + k_plot_size / 2
-         << ") rotate(-90)\" text-anchor=\"middle\">Northing (" << north
+         << "<text transform='translate(20 " << k_plot_top + k_plot_size / 2
+         << ") rotate(-90)' text-anchor='middle'>Northing (" << north
          << ") \xe2\x86\x92</text>\n"
-         << "<text x=\"" << k_plot_left << "\" y=\"" << bottom + 16
-         << "\" text-anchor=\"start\">" << fixed(left_e, 2) << "</text>\n"
-         << "<text x=\"" << k_plot_left + k_plot_size << "\" y=\""
-         << bottom + 16 << "\" text-anchor=\"end\">" << fixed(right_e, 2)
+         << "<text x='" << k_plot_left << "' y='" << bottom + 16
+         << "' text-anchor='start'>" << fixed(left_e, 2) << "</text>\n"
+         << "<text x='" << k_plot_left + k_plot_size << "' y='" << bottom + 16
+         << "' text-anchor='end'>" << fixed(right_e, 2) << "</text>\n"
+         << "<text transform='translate(" << k_plot_left - 6 << ' '
+         << k_plot_top << ") rotate(-90)' text-anchor='end'>" << fixed(top_n, 2)
          << "</text>\n"
-         << "<text transform=\"translate(" << k_plot_left - 6 << ' '
-         << k_plot_top << ") rotate(-90)\" text-anchor=\"end\">"
-         << fixed(top_n, 2) << "</text>\n"
-         << "<text transform=\"translate(" << k_plot_left - 6 << ' ' << bottom
-         << ") rotate(-90)\" text-anchor=\"start\">" << fixed(bottom_n, 2)
+         << "<text transform='translate(" << k_plot_left - 6 << ' ' << bottom
+         << ") rotate(-90)' text-anchor='start'>" << fixed(bottom_n, 2)
          << "</text>\n</g>\n";
   }
 
@@ -475,24 +476,24 @@ class PageWriter {
       dx *= k_clip_pixels / length;
       dy *= k_clip_pixels / length;
     }
-    out_ << "<line x1=\"" << px(x) << "\" y1=\"" << px(y) << "\" x2=\""
-         << px(x + dx) << "\" y2=\"" << px(y + dy) << '"';
+    out_ << "<line x1='" << px(x) << "' y1='" << px(y) << "' x2='" << px(x + dx)
+         << "' y2='" << px(y + dy) << '\'';
     if (clipped) {
-      out_ << " class=\"clipped\" stroke-dasharray=\"4 2\"";
+      out_ << " class='clipped' stroke-dasharray='4 2'";
     }
     out_ << "/>\n";
   }
 
   void write_dot(const Mark& m) {
     const Photograph& p = photograph(m.index);
-    out_ << "<circle cx=\"" << px(x_of(m.east)) << "\" cy=\""
-         << px(y_of(m.north)) << "\" r=\"" << k_dot_radius << "\" fill=\"";
+    out_ << "<circle cx='" << px(x_of(m.east)) << "' cy='" << px(y_of(m.north))
+         << "' r='" << k_dot_radius << "' fill='";
     if (m.used) {
       out_ << dz_colour(differences(p, half_)->at(d_z), dz_range_);
     } else {
       out_ << "none";
     }
-    out_ << "\"><title>";
+    out_ << "'><title>";
     write_identifier(m.index);
     if (m.used) {
       const Differences d = *differences(p, half_);
@@ -514,10 +515,10 @@ class PageWriter {
   void write_outlier(const Mark& m) {
     const double x = x_of(m.east);
     const double y = y_of(m.north);
-    out_ << "<circle cx=\"" << px(x) << "\" cy=\"" << px(y)
-         << "\" r=\"9\" fill=\"none\" stroke=\"#d00\" stroke-width=\"2\"/>\n"
-         << "<text x=\"" << px(x + 11) << "\" y=\"" << px(y - 9)
-         << "\" fill=\"#d00\">";
+    out_ << "<circle cx='" << px(x) << "' cy='" << px(y)
+         << "' r='9' fill='none' stroke='#d00' stroke-width='2'/>\n"
+         << "<text x='" << px(x + 11) << "' y='" << px(y - 9)
+         << "' fill='#d00'>";
     write_identifier(m.index);
     out_ << "</text>\n";
   }
@@ -525,22 +526,22 @@ class PageWriter {
   void write_legend() {
     double y = k_plot_top + 10;
     const double x = k_legend_left;
-    out_ << "<g class=\"legend\">\n";
+    out_ << "<g class='legend'>\n";
     // The colour bar, dZ from -range at the bottom to +range at the top.
-    out_ << "<defs><linearGradient id=\"dz\" x1=\"0\" y1=\"1\" x2=\"0\" "
-            "y2=\"0\"><stop offset=\"0\" stop-color=\""
-         << hex_colour(k_negative) << "\"/><stop offset=\"0.5\" stop-color=\""
-         << hex_colour(k_middle) << "\"/><stop offset=\"1\" stop-color=\""
-         << hex_colour(k_positive) << "\"/></linearGradient></defs>\n"
-         << "<text x=\"" << x << "\" y=\"" << y
-         << "\">dZ (EO \xe2\x88\x92 GIVEN)</text>\n";
+    out_ << "<defs><linearGradient id='dz' x1='0' y1='1' x2='0' "
+            "y2='0'><stop offset='0' stop-color='"
+         << hex_colour(k_negative) << "'/><stop offset='0.5' stop-color='"
+         << hex_colour(k_middle) << "'/><stop offset='1' stop-color='"
+         << hex_colour(k_positive) << "'/></linearGradient></defs>\n"
+         << "<text x='" << x << "' y='" << y
+         << "'>dZ (EO \xe2\x88\x92 GIVEN)</text>\n";
     y += 10;
     const double bar_height = 200;
-    out_ << "<rect class=\"colour-bar\" x=\"" << x << "\" y=\"" << y
-         << "\" width=\"24\" height=\"" << bar_height
-         << "\" fill=\"url(#dz)\" stroke=\"#999\"/>\n";
+    out_ << "<rect class='colour-bar' x='" << x << "' y='" << y
+         << "' width='24' height='" << bar_height
+         << "' fill='url(#dz)' stroke='#999'/>\n";
     const auto label = [&](double at, double value) {
-      out_ << "<text x=\"" << x + 30 << "\" y=\"" << px(at + 4) << "\">"
+      out_ << "<text x='" << x + 30 << "' y='" << px(at + 4) << "'>"
            << (value > 0 ? "+" : "") << fixed(value, 4) << "</text>\n";
     };
     label(y, dz_range_);
@@ -552,46 +553,44 @@ class PageWriter {
     const double reference =
         round_down(k_vector_pixels / (magnification_ * scale_));
     const double reference_pixels = reference * magnification_ * scale_;
-    out_ << "<text x=\"" << x << "\" y=\"" << y << "\">dXY vectors "
+    out_ << "<text x='" << x << "' y='" << y << "'>dXY vectors "
          << magnification_label() << "</text>\n";
     y += 16;
-    out_ << "<line class=\"reference-vector\" x1=\"" << x << "\" y1=\"" << y
-         << "\" x2=\"" << px(x + reference_pixels) << "\" y2=\"" << y
-         << "\" stroke=\"#333\" stroke-width=\"1.2\"/>\n"
-         << "<text x=\"" << px(x + reference_pixels + 6) << "\" y=\"" << y + 4
-         << "\">" << fixed(reference, reference >= 1 ? 1 : 6) << "</text>\n";
+    out_ << "<line class='reference-vector' x1='" << x << "' y1='" << y
+         << "' x2='" << px(x + reference_pixels) << "' y2='" << y
+         << "' stroke='#333' stroke-width='1.2'/>\n"
+         << "<text x='" << px(x + reference_pixels + 6) << "' y='" << y + 4
+         << "'>" << fixed(reference, reference >= 1 ? 1 : 6) << "</text>\n";
     y += 18;
-    out_ << "<line x1=\"" << x << "\" y1=\"" << y << "\" x2=\"" << x + 40
-         << "\" y2=\"" << y
-         << "\" stroke=\"#333\" stroke-width=\"1.2\" stroke-dasharray=\"4 2\"/>"
-         << "<text x=\"" << x + 46 << "\" y=\"" << y + 4
-         << "\">clipped, longer</text>\n";
+    out_ << "<line x1='" << x << "' y1='" << y << "' x2='" << x + 40 << "' y2='"
+         << y << "' stroke='#333' stroke-width='1.2' stroke-dasharray='4 2'/>"
+         << "<text x='" << x + 46 << "' y='" << y + 4
+         << "'>clipped, longer</text>\n";
     y += 40;
 
     // The scale bar.
     const double bar = round_down(k_plot_size / 4 / scale_);
-    out_ << "<text x=\"" << x << "\" y=\"" << y << "\">Scale</text>\n";
+    out_ << "<text x='" << x << "' y='" << y << "'>Scale</text>\n";
     y += 12;
-    out_ << "<rect class=\"scale-bar\" x=\"" << x << "\" y=\"" << y
-         << "\" width=\"" << px(bar * scale_) << "\" height=\"4\" "
-         << "fill=\"#333\"/>\n<text x=\"" << x << "\" y=\"" << y + 20 << "\">"
+    out_ << "<rect class='scale-bar' x='" << x << "' y='" << y << "' width='"
+         << px(bar * scale_) << "' height='4' "
+         << "fill='#333'/>\n<text x='" << x << "' y='" << y + 20 << "'>"
          << fixed(bar, bar >= 1 ? 1 : 6) << " units</text>\n";
     y += 48;
 
     // The markers.
-    out_ << "<circle cx=\"" << x + 4 << "\" cy=\"" << y << "\" r=\"4\" fill=\""
-         << hex_colour(k_middle) << "\" stroke=\"#444\"/><text x=\"" << x + 14
-         << "\" y=\"" << y + 4 << "\">EO and GIVEN</text>\n";
+    out_ << "<circle cx='" << x + 4 << "' cy='" << y << "' r='4' fill='"
+         << hex_colour(k_middle) << "' stroke='#444'/><text x='" << x + 14
+         << "' y='" << y + 4 << "'>EO and GIVEN</text>\n";
     y += 18;
-    out_ << "<circle cx=\"" << x + 4 << "\" cy=\"" << y
-         << "\" r=\"4\" fill=\"none\" stroke=\"#444\"/><text x=\"" << x + 14
-         << "\" y=\"" << y + 4 << "\">one set, or unreadable</text>\n";
+    out_ << "<circle cx='" << x + 4 << "' cy='" << y
+         << "' r='4' fill='none' stroke='#444'/><text x='" << x + 14 << "' y='"
+         << y + 4 << "'>one set, or unreadable</text>\n";
     y += 18;
-    out_ << "<circle cx=\"" << x + 4 << "\" cy=\"" << y
-         << "\" r=\"7\" fill=\"none\" stroke=\"#d00\" stroke-width=\"2\"/>"
-         << "<text x=\"" << x + 14 << "\" y=\"" << y + 4
-         << "\">outlier (factor " << fixed(options_.outlier_factor, 2)
-         << ")</text>\n</g>\n";
+    out_ << "<circle cx='" << x + 4 << "' cy='" << y
+         << "' r='7' fill='none' stroke='#d00' stroke-width='2'/>"
+         << "<text x='" << x + 14 << "' y='" << y + 4 << "'>outlier (factor "
+         << fixed(options_.outlier_factor, 2) << ")</text>\n</g>\n";
   }
 
   void write_statistics_table() {

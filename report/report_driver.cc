@@ -214,8 +214,10 @@ int run_report(int argc, char* argv[], std::ostream& out, std::ostream& err) {
         std::tuple{options.csv.value_or(""), options.output,
                    "the CSV is the page"}}) {
     if (!a.empty() && same_file(a, b)) {
-      fail(err, std::string(what) + ": '" + a + "' and '" + b +
-                    "' are the same file");
+      std::string message = what;
+      message.append(": '").append(a).append("' and '").append(b).append(
+          "' are the same file");
+      fail(err, message);
       err << k_usage;
       return k_usage_error;
     }
@@ -232,7 +234,8 @@ int run_report(int argc, char* argv[], std::ostream& out, std::ostream& err) {
     return 1;
   }
   PhotographCollector collector;
-  BlockScanner<PhotographCollector> scanner(collector, collector.options());
+  BlockScanner<PhotographCollector> scanner(collector,
+                                            PhotographCollector::options());
   if (scanner.scan(input) == ScanResult::read_error) {
     fail(err, "cannot read " + options.photo + ": " + std::strerror(errno));
     return 1;

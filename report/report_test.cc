@@ -19,7 +19,8 @@ Photographs collect(const std::string& photo,
                     std::size_t buffer_size = LineReader::k_default_capacity) {
   std::istringstream input(photo);
   PhotographCollector collector;
-  BlockScanner<PhotographCollector> scanner(collector, collector.options());
+  BlockScanner<PhotographCollector> scanner(collector,
+                                            PhotographCollector::options());
   EXPECT_EQ(ScanResult::completed, scanner.scan(input, buffer_size));
   return collector.take();
 }
@@ -47,6 +48,8 @@ TEST(ReportTest, CollectsTheFirstLineOfEachKind) {
       "end photo_parameters\n GIVEN_parameters 1 2 3 4 5 6\n"
       "begin photo_parameters\n";
   const Photographs whole = collect(photo);
+  EXPECT_EQ("", collect("begin photo_parameters\n")[0].identifier)
+      << "an empty identifier first of all";
   ASSERT_EQ(3U, whole.size());
   EXPECT_EQ(std::string(300, 'i'), whole[0].identifier);
   EXPECT_EQ(7, whole[0].eo.value[0]);

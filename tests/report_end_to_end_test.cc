@@ -159,19 +159,21 @@ TEST_F(ReportTest, FixtureSummaryPageAndCsv) {
   }
 
   const std::string page = read_file(work() / "photo-report.html");
-  for (const std::string part : {
+  const std::string outlier_row =
+      "<tr><td>01_0007</td><td>0.6000</td><td>0.8000</td><td>0.0200</td>"
+      "<td>1.0000</td>";
+  for (const std::string& part : {
            // the outlier, ringed on the map and listed
-           "stroke=\"#d00\" stroke-width=\"2\"/>\n<text",
-           "<tr><td>01_0007</td><td>0.6000</td><td>0.8000</td><td>0.0200</td>"
-           "<td>1.0000</td>",
+           std::string("stroke='#d00' stroke-width='2'/>\n<text"),
+           outlier_row,
            // the lists
-           "<tr><td>02_0001</td><td>GIVEN</td></tr>",
-           "<tr><td>02_0002</td><td>EO</td></tr>",
-           "<tr><td>02_0003</td><td>EO and GIVEN</td></tr>",
-           "<tr><td>02_0004</td><td>EO 5, EO 6</td></tr>",
-           "<tr><td>01_0012</td><td>2, 1</td></tr>",
-           "<tr><td>01_0003</td><td>2</td></tr>",
-           "Drawn: all 15 photographs with a position",
+           std::string("<tr><td>02_0001</td><td>GIVEN</td></tr>"),
+           std::string("<tr><td>02_0002</td><td>EO</td></tr>"),
+           std::string("<tr><td>02_0003</td><td>EO and GIVEN</td></tr>"),
+           std::string("<tr><td>02_0004</td><td>EO 5, EO 6</td></tr>"),
+           std::string("<tr><td>01_0012</td><td>2, 1</td></tr>"),
+           std::string("<tr><td>01_0003</td><td>2</td></tr>"),
+           std::string("Drawn: all 15 photographs with a position"),
        }) {
     EXPECT_NE(std::string::npos, page.find(part)) << part;
   }
