@@ -70,18 +70,13 @@ class LongParameterLine {
     while (!piece.empty()) {
       switch (state_) {
         case State::before_keyword:
-          while (!piece.empty() && is_space(piece.front())) {
-            piece.remove_prefix(1);
-          }
+          piece.remove_prefix(skip_space(piece, 0));
           if (!piece.empty()) {
             state_ = State::keyword;
           }
           break;
         case State::keyword: {
-          std::size_t end = 0;
-          while (end < piece.size() && !is_space(piece[end])) {
-            ++end;
-          }
+          const std::size_t end = word_end(piece);
           if (end > 0) {
             keyword(piece.substr(0, end));
           }
@@ -144,18 +139,13 @@ class LongBeginLine {
           break;
         }
         case State::space:
-          while (!piece.empty() && is_space(piece.front())) {
-            piece.remove_prefix(1);
-          }
+          piece.remove_prefix(skip_space(piece, 0));
           if (!piece.empty()) {
             state_ = State::identifier;
           }
           break;
         case State::identifier: {
-          std::size_t end = 0;
-          while (end < piece.size() && !is_space(piece[end])) {
-            ++end;
-          }
+          const std::size_t end = word_end(piece);
           text(piece.substr(0, end));
           identifier(piece.substr(0, end));
           if (end < piece.size()) {

@@ -22,6 +22,15 @@ constexpr std::size_t skip_space(std::string_view text, std::size_t i) {
   return i;
 }
 
+// Index of the first white space in `text`, or its size.
+constexpr std::size_t word_end(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && !is_space(text[i])) {
+    ++i;
+  }
+  return i;
+}
+
 // Skips white space, then takes the run of characters up to the next white
 // space and drops both from `rest`.
 constexpr std::string_view take_word(std::string_view& rest) {

@@ -20,45 +20,21 @@
 #include <string>
 #include <thread>
 
+#include "tests/end_to_end_support.h"
+
 namespace {
 
 namespace fs = std::filesystem;
+using end_to_end::environment;
+using end_to_end::native;
+using end_to_end::read_file;
+using end_to_end::windows_target;
+using end_to_end::write_file;
 using namespace std::string_literals;
-
-std::string read_file(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), {}};
-}
-
-void write_file(const fs::path& path, const std::string& content) {
-  std::ofstream(path, std::ios::binary) << content;
-}
-
-std::string environment(const char* name) {
-  const char* value = std::getenv(name);
-  return value == nullptr ? "" : value;
-}
 
 std::string program_command() {
   const std::string command = environment("PHOTO2EO_COMMAND");
   return command.empty() ? PHOTO2EO_BUILT_COMMAND : command;
-}
-
-bool windows_target() { return environment("PHOTO2EO_TARGET") == "windows"; }
-
-// Expected console or "eo.txt" text, with the target's line ends.
-std::string native(const std::string& text) {
-  if (!windows_target()) {
-    return text;
-  }
-  std::string converted;
-  for (const char c : text) {
-    if (c == '\n') {
-      converted += '\r';
-    }
-    converted += c;
-  }
-  return converted;
 }
 
 struct Outcome {

@@ -16,44 +16,20 @@
 #include <string>
 #include <vector>
 
+#include "tests/end_to_end_support.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_file(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), {}};
-}
-
-void write_file(const fs::path& path, const std::string& content) {
-  std::ofstream(path, std::ios::binary) << content;
-}
-
-std::string environment(const char* name) {
-  const char* value = std::getenv(name);
-  return value == nullptr ? "" : value;
-}
-
-bool windows_target() { return environment("PHOTO2EO_TARGET") == "windows"; }
+using end_to_end::environment;
+using end_to_end::native;
+using end_to_end::read_file;
+using end_to_end::windows_target;
+using end_to_end::write_file;
 
 std::string program_command() {
   const std::string command = environment("PHOTO2EO_REPORT_COMMAND");
   return command.empty() ? PHOTO2EO_REPORT_BUILT_COMMAND : command;
-}
-
-// Text as the program writes it on the console of the target.
-std::string native(const std::string& text) {
-  if (!windows_target()) {
-    return text;
-  }
-  std::string converted;
-  for (const char c : text) {
-    if (c == '\n') {
-      converted += '\r';
-    }
-    converted += c;
-  }
-  return converted;
 }
 
 std::size_t count_lines(const std::string& text) {
