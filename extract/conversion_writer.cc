@@ -1,13 +1,6 @@
 #include "extract/conversion_writer.h"
 
 namespace photo2eo {
-namespace {
-
-// Held text beyond this is given back once shown.
-constexpr std::size_t k_kept_capacity = std::size_t{64} * 1024;
-
-}  // namespace
-
 void ConversionWriter::end_message() {
   if (!holding_) {
     end_console_line();
@@ -15,10 +8,11 @@ void ConversionWriter::end_message() {
   }
   holding_ = false;
   write_line(console_, held_message_);
-  write_line(console_, held_text_);
-  if (held_text_.capacity() > k_kept_capacity) {
-    held_text_ = std::string();
+  for (const std::string& piece : held_text_) {
+    write_text(console_, piece);
   }
+  end_console_line();
+  std::vector<std::string>().swap(held_text_);
 }
 
 ScanResult convert(std::istream& input, ParameterKind kind,

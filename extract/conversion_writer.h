@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "extract/block_scanner.h"
 #include "extract/parameter_kind.h"
@@ -62,6 +63,7 @@ class ConversionWriter : public ScanHandler {
   static constexpr std::string_view k_begin_message = "Szuka orientacji";
   static constexpr std::string_view k_echo_message = "opcja1";
   static constexpr std::string_view k_reading_message = "Czyta elementy";
+  static constexpr std::size_t k_held_piece = std::size_t{64} * 1024;
 
   void end_console_line() {
     write_line(console_, std::initializer_list<std::string_view>{});
@@ -73,7 +75,7 @@ class ConversionWriter : public ScanHandler {
   void start_message(std::string_view message) {
     if (echoing_) {
       held_message_ = message;
-      held_text_.clear();
+      held_text_.clear();  // the pieces of one line only
       holding_ = true;
     } else {
       write_line(console_, message);
@@ -81,7 +83,12 @@ class ConversionWriter : public ScanHandler {
   }
   void message_text(std::string_view piece) {
     if (holding_) {
-      held_text_.append(piece);
+      // Short pieces (from a slow pipe) are gathered into longer ones.
+      if (!held_text_.empty() && held_text_.back().size() < k_held_piece) {
+        held_text_.back().append(piece);
+      } else {
+        held_text_.emplace_back(piece);
+      }
     } else {
       write_text(console_, piece);
     }
@@ -94,7 +101,9 @@ class ConversionWriter : public ScanHandler {
   bool echoing_ = false;
   bool holding_ = false;
   std::string_view held_message_;
-  std::string held_text_;
+  // Kept as the pieces it came in: one long string would be copied whole
+  // each time it grows.
+  std::vector<std::string> held_text_;
   RecordWriter record_writer_;
 };
 
