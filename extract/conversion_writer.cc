@@ -1,6 +1,16 @@
 #include "extract/conversion_writer.h"
 
 namespace photo2eo {
+
+void ConversionWriter::hold(std::string_view piece) {
+  // Short pieces (from a slow pipe) are gathered into longer ones.
+  if (!held_text_.empty() && held_text_.back().size() < k_held_piece) {
+    held_text_.back().append(piece);
+  } else {
+    held_text_.emplace_back(piece);
+  }
+}
+
 void ConversionWriter::end_message() {
   if (!holding_) {
     end_console_line();
@@ -12,7 +22,7 @@ void ConversionWriter::end_message() {
     write_text(console_, piece);
   }
   end_console_line();
-  std::vector<std::string>().swap(held_text_);
+  std::vector<std::string>().swap(held_text_);  // empty for the next line
 }
 
 ScanResult convert(std::istream& input, ParameterKind kind,

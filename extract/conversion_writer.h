@@ -75,7 +75,6 @@ class ConversionWriter : public ScanHandler {
   void start_message(std::string_view message) {
     if (echoing_) {
       held_message_ = message;
-      held_text_.clear();  // the pieces of one line only
       holding_ = true;
     } else {
       write_line(console_, message);
@@ -83,16 +82,13 @@ class ConversionWriter : public ScanHandler {
   }
   void message_text(std::string_view piece) {
     if (holding_) {
-      // Short pieces (from a slow pipe) are gathered into longer ones.
-      if (!held_text_.empty() && held_text_.back().size() < k_held_piece) {
-        held_text_.back().append(piece);
-      } else {
-        held_text_.emplace_back(piece);
-      }
+      hold(piece);
     } else {
       write_text(console_, piece);
     }
   }
+  // Keeps a piece of held text; out of line, as it is rarely needed.
+  void hold(std::string_view piece);
   void end_message();
 
   std::ostream& console_;
