@@ -234,9 +234,7 @@ class BlockScanner {
     feed(piece);
     while (more) {
       const LineReader::Line next = reader.next_piece();
-      if (block_line || kind != 0 || begin) {
-        feed(next.text);
-      }
+      feed(next.text);
       more = next.more;
     }
 

@@ -9,45 +9,29 @@ LineReader::LineReader(std::istream& input, std::size_t capacity)
     : input_(input), buffer_(std::max<std::size_t>(capacity, 2)) {}
 
 std::optional<LineReader::Line> LineReader::next_after_read() {
+  std::size_t scanned = end_ - begin_;  // next() looked there already
   if (skipping_) {
     if (!skip_to_next_line()) {
       return std::nullopt;
     }
-    const void* found =
-        std::memchr(buffer_.data() + begin_, '\n', end_ - begin_);
+    scanned = 0;
+  }
+  for (;;) {
+    const void* found = std::memchr(buffer_.data() + begin_ + scanned, '\n',
+                                    end_ - begin_ - scanned);
     if (found != nullptr) {
       return Line{take_through(static_cast<const char*>(found)), false};
     }
-  }
-  for (;;) {
-    const std::size_t scanned = end_ - begin_;
     if (begin_ == 0 && end_ == buffer_.size()) {
-      // A line longer than the buffer. Before a zero byte it is handed out in
-      // pieces; from a zero byte on nothing of it is seen.
-      if (zero_ < end_) {
-        const std::string_view seen(buffer_.data(), zero_);
-        begin_ = zero_ = end_;
-        skipping_ = true;
-        return Line{seen, false};
-      }
-      std::size_t last = end_;
-      if (buffer_[last - 1] == '\r') {
-        --last;  // may be the carriage return of a CR LF: decided later
-      }
-      begin_ = last;
-      return Line{{buffer_.data(), last}, true};
+      return take_unfinished();  // a line longer than the buffer
     }
+    scanned = end_ - begin_;
     if (!fill()) {
       if (begin_ == end_) {
         return std::nullopt;
       }
       // A last line without a line feed keeps any carriage return.
       return Line{take(end_, end_), false};
-    }
-    const void* found = std::memchr(buffer_.data() + begin_ + scanned, '\n',
-                                    end_ - begin_ - scanned);
-    if (found != nullptr) {
-      return Line{take_through(static_cast<const char*>(found)), false};
     }
   }
 }
@@ -57,28 +41,24 @@ LineReader::Line LineReader::next_piece() {
   if (!fill()) {
     return {take(end_, end_), false};
   }
-  const auto* found = static_cast<const char*>(
-      std::memchr(buffer_.data() + begin_, '\n', end_ - begin_));
-  const std::size_t limit =
-      found == nullptr ? end_
-                       : static_cast<std::size_t>(found - buffer_.data());
-  if (zero_ < limit) {
+  const void* found = std::memchr(buffer_.data() + begin_, '\n', end_ - begin_);
+  if (found != nullptr) {
+    return {take_through(static_cast<const char*>(found)), false};
+  }
+  return take_unfinished();
+}
+
+LineReader::Line LineReader::take_unfinished() {
+  // From a zero byte on nothing of the line is seen.
+  if (zero_ < end_) {
     const std::string_view seen(buffer_.data() + begin_, zero_ - begin_);
-    if (found == nullptr) {
-      begin_ = zero_ = end_;
-      skipping_ = true;
-    } else {
-      begin_ = limit + 1;
-      zero_ = find_zero(begin_);
-    }
+    begin_ = zero_ = end_;
+    skipping_ = true;
     return {seen, false};
   }
-  if (found != nullptr) {
-    return {take_through(found), false};
-  }
   std::size_t last = end_;
-  if (buffer_[last - 1] == '\r') {
-    --last;
+  if (last > begin_ && buffer_[last - 1] == '\r') {
+    --last;  // may be the carriage return of a CR LF: decided later
   }
   const std::string_view piece(buffer_.data() + begin_, last - begin_);
   begin_ = last;

@@ -55,6 +55,9 @@ class LineReader {
   bool fill();
   // next() once the buffered data holds no line feed.
   std::optional<Line> next_after_read();
+  // Hands out [begin_, end_), which holds no line feed, as a piece of the
+  // line; holds back a final carriage return.
+  Line take_unfinished();
   // Drops the rest of a line whose visible part ended at a zero byte; false
   // when the input ended first.
   bool skip_to_next_line();

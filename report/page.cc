@@ -499,10 +499,8 @@ class PageWriter {
       const Differences d = *differences(p, half_);
       for (std::size_t c = 0; c < k_components; ++c) {
         out_ << (c == 0 ? "\n" : ", ") << k_component_names[c] << ' '
-             << fixed(d[c],
-                      c >= d_omega && options_.angle_unit == AngleUnit::rad
-                          ? 6
-                          : 4);
+             << fixed(d[c], statistic_decimals(static_cast<Component>(c),
+                                               options_.angle_unit));
       }
     } else if (p.has_eo() && p.has_given()) {
       out_ << "\nunreadable values";

@@ -261,29 +261,28 @@ int run_report(int argc, char* argv[], std::ostream& out, std::ostream& err) {
   if (options.csv) {
     csv.emplace(*options.csv);
   }
-  if (!page.open(error)) {
-    fail(err, "cannot write " + options.output + ": " + error);
+  const auto cannot_write = [&](const std::string& name) {
+    fail(err, "cannot write " + name + ": " + error);
     return 1;
+  };
+  if (!page.open(error)) {
+    return cannot_write(options.output);
   }
   write_page(page.stream(), photographs, summary, page_options);
   if (!page.finish(error)) {
-    fail(err, "cannot write " + options.output + ": " + error);
-    return 1;
+    return cannot_write(options.output);
   }
   if (csv) {
     if (!csv->open(error)) {
-      fail(err, "cannot write " + *options.csv + ": " + error);
-      return 1;
+      return cannot_write(*options.csv);
     }
     write_csv(csv->stream(), photographs, options.angle_unit);
     if (!csv->finish(error) || !csv->commit(error)) {
-      fail(err, "cannot write " + *options.csv + ": " + error);
-      return 1;
+      return cannot_write(*options.csv);
     }
   }
   if (!page.commit(error)) {
-    fail(err, "cannot write " + options.output + ": " + error);
-    return 1;
+    return cannot_write(options.output);
   }
   write_summary(out, photographs, summary, options.angle_unit);
   out.flush();

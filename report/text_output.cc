@@ -28,8 +28,6 @@ void write_column(std::ostream& out, std::string_view text, std::size_t width) {
   out << text;
 }
 
-bool is_angle(Component component) { return component >= d_omega; }
-
 }  // namespace
 
 void write_terminal_identifier(std::ostream& out, std::string_view identifier) {
@@ -60,11 +58,15 @@ std::string terminal_identifier(std::string_view identifier) {
   return shown.str();
 }
 
+int statistic_decimals(Component component, AngleUnit unit) {
+  return component >= d_omega && unit == AngleUnit::rad ? 6 : 4;
+}
+
 std::string format_statistic(double value, Component component,
                              AngleUnit unit) {
   std::array<char, k_max_value_length> text;
-  const int decimals = is_angle(component) && unit == AngleUnit::rad ? 6 : 4;
-  return {text.data(), write_fixed(text.data(), value, decimals)};
+  return {text.data(),
+          write_fixed(text.data(), value, statistic_decimals(component, unit))};
 }
 
 void write_summary(std::ostream& out, const Photographs& photographs,

@@ -14,8 +14,9 @@ namespace photo2eo {
 void write_terminal_identifier(std::ostream& out, std::string_view identifier);
 std::string terminal_identifier(std::string_view identifier);
 
-// A statistics value as the summary and the page show it: four decimals, six
-// for angles in radians.
+// The decimals of a statistics value as the summary and the page show it:
+// four, six for angles in radians.
+int statistic_decimals(Component component, AngleUnit unit);
 std::string format_statistic(double value, Component component, AngleUnit unit);
 
 // The counts and the table of average camera location error.

@@ -3,10 +3,13 @@
 // What the end-to-end tests of both programs share: files, the environment
 // and the target's line ends.
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 
 namespace end_to_end {
@@ -45,5 +48,24 @@ inline std::string native(const std::string& text) {
   }
   return converted;
 }
+
+// Runs each test in a fresh temporary directory: the program works in work(),
+// its console files and other inputs sit beside it in root().
+class WorkDirectoryTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = std::filesystem::temp_directory_path() /
+            ("photo2eo_" + std::to_string(std::random_device{}()));
+    std::filesystem::remove_all(root_);
+    std::filesystem::create_directories(work());
+  }
+  void TearDown() override { std::filesystem::remove_all(root_); }
+
+  const std::filesystem::path& root() const { return root_; }
+  std::filesystem::path work() const { return root_ / "work"; }
+
+ private:
+  std::filesystem::path root_;
+};
 
 }  // namespace end_to_end

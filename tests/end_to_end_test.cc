@@ -16,7 +16,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <random>
 #include <string>
 #include <thread>
 
@@ -46,19 +45,8 @@ struct Outcome {
 const std::string kDialogue =
     "1: EO_Parameters\n2: GIVEN_Parameters\nWybierz opcje 1 lub 2: ";
 
-class EndToEndTest : public testing::Test {
+class EndToEndTest : public end_to_end::WorkDirectoryTest {
  protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("photo2eo_e2e_" + std::to_string(std::random_device{}()));
-    fs::remove_all(root_);
-    fs::create_directories(work());
-  }
-  void TearDown() override { fs::remove_all(root_); }
-
-  // The program's working directory; its console files sit beside it.
-  fs::path work() const { return root_ / "work"; }
-
   void write_photo(const std::string& content) {
     write_file(work() / "photo", content);
   }
@@ -68,29 +56,29 @@ class EndToEndTest : public testing::Test {
   // program's own exit status and "eo.txt".
   Outcome run_with_console(const std::string& answer,
                            const std::string& console) {
-    write_file(root_ / "answer", answer);
-    write_file(root_ / "script", "cd '" + work().string() + "' && " +
-                                     program_command() +
-                                     " < ../answer 2> ../errors " + console +
-                                     "\necho ${PIPESTATUS[0]} > ../status\n");
+    write_file(root() / "answer", answer);
+    write_file(root() / "script", "cd '" + work().string() + "' && " +
+                                      program_command() +
+                                      " < ../answer 2> ../errors " + console +
+                                      "\necho ${PIPESTATUS[0]} > ../status\n");
     const int wait_status =
-        std::system(("bash '" + (root_ / "script").string() + "'").c_str());
+        std::system(("bash '" + (root() / "script").string() + "'").c_str());
     EXPECT_TRUE(WIFEXITED(wait_status));
-    EXPECT_EQ("", read_file(root_ / "errors"));
-    return {"", std::stoi(read_file(root_ / "status")),
+    EXPECT_EQ("", read_file(root() / "errors"));
+    return {"", std::stoi(read_file(root() / "status")),
             read_file(work() / "eo.txt")};
   }
 
   Outcome run(const std::string& answer, const std::string& arguments = "") {
-    write_file(root_ / "answer", answer);
+    write_file(root() / "answer", answer);
     const std::string command = "cd '" + work().string() + "' && " +
                                 program_command() + " " + arguments +
                                 " < ../answer > ../console 2> ../errors";
     const int wait_status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(wait_status));
     // Every message belongs on standard output.
-    EXPECT_EQ("", read_file(root_ / "errors"));
-    Outcome result{read_file(root_ / "console"), WEXITSTATUS(wait_status),
+    EXPECT_EQ("", read_file(root() / "errors"));
+    Outcome result{read_file(root() / "console"), WEXITSTATUS(wait_status),
                    std::nullopt};
     // Only a regular file is read back: not a directory, not a device.
     if (fs::is_regular_file(work() / "eo.txt")) {
@@ -98,9 +86,6 @@ class EndToEndTest : public testing::Test {
     }
     return result;
   }
-
- private:
-  fs::path root_;
 };
 
 const std::string kPhoto =

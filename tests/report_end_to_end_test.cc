@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -46,25 +45,15 @@ struct Outcome {
   int status;
 };
 
-class ReportTest : public testing::Test {
+class ReportTest : public end_to_end::WorkDirectoryTest {
  protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("photo2eo_report_" + std::to_string(std::random_device{}()));
-    fs::remove_all(root_);
-    fs::create_directories(work());
-  }
-  void TearDown() override { fs::remove_all(root_); }
-
-  fs::path work() const { return root_ / "work"; }
-
   Outcome run(const std::string& arguments) {
     const std::string command = "cd '" + work().string() +
                                 "' && umask 022 && " + program_command() + " " +
                                 arguments + " > ../out 2> ../err";
     const int wait_status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(wait_status));
-    return {read_file(root_ / "out"), read_file(root_ / "err"),
+    return {read_file(root() / "out"), read_file(root() / "err"),
             WEXITSTATUS(wait_status)};
   }
 
@@ -77,9 +66,6 @@ class ReportTest : public testing::Test {
     std::sort(names.begin(), names.end());
     return names;
   }
-
- private:
-  fs::path root_;
 };
 
 // tests/fixtures/photo: twelve photographs used in statistics with dX 0.03,
