@@ -19,50 +19,140 @@
 namespace photo2eo {
 namespace {
 
+constexpr std::size_t k_buffer_size = std::size_t{1} << 20;
+
 // Creates `path` if it does not exist; the descriptor, or -1 with errno.
 int create_new(const std::string& path) {
 #ifdef _WIN32
   return _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
                _S_IREAD | _S_IWRITE);
 #else
-  // 0666 less the umask: what any new file gets.
-  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  int fd = -1;
+  do {
+    // 0666 less the umask: what any new file gets.
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
 #endif
 }
 
-void close_descriptor(int fd) {
+long write_some(int fd, const char* data, std::size_t size) {
 #ifdef _WIN32
-  _close(fd);
+  constexpr std::size_t k_max = 1U << 30;
+  return _write(fd, data, static_cast<unsigned>(size < k_max ? size : k_max));
 #else
-  ::close(fd);
+  return static_cast<long>(::write(fd, data, size));
+#endif
+}
+
+int sync_file(int fd) {
+#ifdef _WIN32
+  return _commit(fd);
+#else
+  int result = 0;
+  do {
+    result = ::fsync(fd);
+  } while (result != 0 && errno == EINTR);
+  return result;
+#endif
+}
+
+int close_file(int fd) {
+#ifdef _WIN32
+  return _close(fd);
+#else
+  return ::close(fd);  // not retried: the descriptor is gone after EINTR
 #endif
 }
 
 }  // namespace
 
+DescriptorBuffer::DescriptorBuffer() : buffer_(k_buffer_size) {
+  setp(buffer_.data(), buffer_.data() + buffer_.size());
+}
+
+bool DescriptorBuffer::write_out(const char* data, std::size_t size) {
+  while (error_ == 0 && size > 0) {
+    const long written = write_some(fd_, data, size);
+    if (written < 0 && errno == EINTR) {
+      continue;
+    }
+    if (written <= 0) {
+      error_ = written < 0 ? errno : EIO;
+      break;
+    }
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return error_ == 0;
+}
+
+bool DescriptorBuffer::flush_all() {
+  const bool written =
+      write_out(pbase(), static_cast<std::size_t>(pptr() - pbase()));
+  setp(buffer_.data(), buffer_.data() + buffer_.size());
+  return written;
+}
+
+DescriptorBuffer::int_type DescriptorBuffer::overflow(int_type c) {
+  if (!flush_all()) {
+    return traits_type::eof();
+  }
+  if (!traits_type::eq_int_type(c, traits_type::eof())) {
+    *pptr() = traits_type::to_char_type(c);
+    pbump(1);
+  }
+  return traits_type::not_eof(c);
+}
+
+std::streamsize DescriptorBuffer::xsputn(const char* data,
+                                         std::streamsize size) {
+  const auto n = static_cast<std::size_t>(size);
+  if (n <= static_cast<std::size_t>(epptr() - pptr())) {
+    std::memcpy(pptr(), data, n);
+    pbump(static_cast<int>(size));
+    return size;
+  }
+  if (!flush_all()) {
+    return 0;
+  }
+  if (n < buffer_.size()) {
+    std::memcpy(pptr(), data, n);
+    pbump(static_cast<int>(size));
+    return size;
+  }
+  return write_out(data, n) ? size : 0;
+}
+
 OutputFile::~OutputFile() {
+  close_descriptor();
   if (!temporary_.empty() && !committed_) {
-    stream_.close();
     std::remove(temporary_.c_str());
   }
 }
 
+void OutputFile::close_descriptor() {
+  if (fd_ >= 0) {
+    close_file(fd_);
+    fd_ = -1;
+  }
+}
+
 bool OutputFile::open(std::string& error) {
+  std::error_code code;
+  if (std::filesystem::is_directory(target_, code)) {
+    error = std::strerror(EISDIR);
+    return false;
+  }
   std::random_device random;
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string candidate =
         target_ + ".tmp" + std::to_string(random() % 1000000);
     const int fd = create_new(candidate);
     if (fd >= 0) {
-      close_descriptor(fd);
+      fd_ = fd;
       temporary_ = candidate;
-      stream_.rdbuf()->pubsetbuf(buffer_.data(),
-                                 static_cast<std::streamsize>(buffer_.size()));
-      stream_.open(temporary_, std::ios::binary | std::ios::trunc);
-      if (!stream_.is_open()) {
-        error = std::strerror(errno);
-        return false;
-      }
+      buffer_.attach(fd);
       return true;
     }
     if (errno != EEXIST) {
@@ -75,14 +165,19 @@ bool OutputFile::open(std::string& error) {
 }
 
 bool OutputFile::finish(std::string& error) {
-  errno = 0;
-  stream_.flush();
-  const bool written = stream_.good();
-  const int write_errno = errno;
-  stream_.close();
-  if (!written || stream_.fail()) {
-    error = std::strerror(write_errno != 0 ? write_errno
-                                           : (errno != 0 ? errno : EIO));
+  int failure = 0;
+  if (!buffer_.flush_all() || stream_.bad()) {
+    failure = buffer_.error() != 0 ? buffer_.error() : EIO;
+  } else if (sync_file(fd_) != 0) {
+    failure = errno;
+  }
+  const int fd = fd_;
+  fd_ = -1;
+  if (close_file(fd) != 0 && failure == 0) {
+    failure = errno;
+  }
+  if (failure != 0) {
+    error = std::strerror(failure);
     return false;
   }
   return true;
@@ -97,6 +192,31 @@ bool OutputFile::commit(std::string& error) {
     return false;
   }
   committed_ = true;
+  return true;
+}
+
+bool finish_and_commit(const std::vector<OutputFile*>& outputs,
+                       std::string& error) {
+  std::string reason;
+  for (OutputFile* output : outputs) {
+    if (!output->finish(reason)) {
+      error = output->target() + ": " + reason;
+      return false;
+    }
+  }
+  for (std::size_t k = 0; k < outputs.size(); ++k) {
+    if (!outputs[k]->commit(reason)) {
+      error = outputs[k]->target() + ": " + reason;
+      if (k > 0) {
+        error += " (";
+        for (std::size_t r = 0; r < k; ++r) {
+          error += (r == 0 ? "" : ", ") + outputs[r]->target();
+        }
+        error += k == 1 ? " was already replaced)" : " were already replaced)";
+      }
+      return false;
+    }
+  }
   return true;
 }
 

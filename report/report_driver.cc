@@ -10,7 +10,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string_view>
 #include <system_error>
+#include <tuple>
+#include <vector>
 
 #include "report/collector.h"
 #include "report/output_file.h"
@@ -50,36 +54,75 @@ constexpr std::string_view k_usage =
 
 enum class Parsed { run, help, version, usage_error };
 
+enum : int { k_csv = 256, k_angle_unit, k_axes, k_outlier_factor, k_version };
+constexpr option k_options[] = {
+    {"output", required_argument, nullptr, 'o'},
+    {"csv", required_argument, nullptr, k_csv},
+    {"angle-unit", required_argument, nullptr, k_angle_unit},
+    {"axes", required_argument, nullptr, k_axes},
+    {"outlier-factor", required_argument, nullptr, k_outlier_factor},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, k_version},
+    {nullptr, 0, nullptr, 0},
+};
+
+// What is wrong with the option that getopt_long could not take, named as
+// the user typed it: `word` is the command-line word it stands in, `status`
+// what getopt_long returned.
+std::string option_error(std::string_view word, int status) {
+  std::string name;
+  if (word.starts_with("--")) {
+    name = word.substr(0, word.find('='));
+  } else {
+    name = std::string("-") + static_cast<char>(optopt);
+  }
+  if (status == ':') {
+    return "option '" + name + "' needs an argument";
+  }
+  if (word.starts_with("--") && optopt != 0) {
+    return "option '" + name + "' takes no argument";
+  }
+  if (word.starts_with("--") && optopt == 0) {
+    int matches = 0;
+    for (const option& o : k_options) {
+      matches += o.name != nullptr &&
+                         std::string_view(o.name).starts_with(name.substr(2))
+                     ? 1
+                     : 0;
+    }
+    if (matches > 1) {
+      return "option '" + name + "' is ambiguous";
+    }
+  }
+  return "unknown option '" + name + "'";
+}
+
 Parsed parse_command_line(int argc, char* argv[], ReportOptions& options,
                           std::string& error) {
-  enum : int { csv = 256, angle_unit, axes, outlier_factor, version };
-  static const option k_options[] = {
-      {"output", required_argument, nullptr, 'o'},
-      {"csv", required_argument, nullptr, csv},
-      {"angle-unit", required_argument, nullptr, angle_unit},
-      {"axes", required_argument, nullptr, axes},
-      {"outlier-factor", required_argument, nullptr, outlier_factor},
-      {"help", no_argument, nullptr, 'h'},
-      {"version", no_argument, nullptr, version},
-      {nullptr, 0, nullptr, 0},
-  };
   optind = 0;  // start afresh, also when called again
   opterr = 0;  // the messages are ours
   for (;;) {
-    const int previous = optind;
-    const int c = getopt_long(argc, argv, "+o:h", k_options, nullptr);
+    // The word the next option is in (optind 0 asks for a fresh start).
+    const int word = optind == 0 ? 1 : optind;
+    const int c = getopt_long(argc, argv, "+:o:h", k_options, nullptr);
     if (c == -1) {
       break;
     }
     const std::string argument = optarg != nullptr ? optarg : "";
+    const auto wrong_value = [&](std::string_view option_name,
+                                 std::string_view expected) {
+      error = std::string(option_name) + ": '" + argument + "' is not " +
+              std::string(expected);
+      return Parsed::usage_error;
+    };
     switch (c) {
       case 'o':
         options.output = argument;
         break;
-      case csv:
+      case k_csv:
         options.csv = argument;
         break;
-      case angle_unit:
+      case k_angle_unit:
         if (argument == "deg") {
           options.angle_unit = AngleUnit::deg;
         } else if (argument == "gon") {
@@ -87,41 +130,32 @@ Parsed parse_command_line(int argc, char* argv[], ReportOptions& options,
         } else if (argument == "rad") {
           options.angle_unit = AngleUnit::rad;
         } else {
-          error = "--angle-unit takes deg, gon or rad, not '" + argument + "'";
-          return Parsed::usage_error;
+          return wrong_value("--angle-unit", "deg, gon or rad");
         }
         break;
-      case axes:
+      case k_axes:
         if (argument != "en" && argument != "ne") {
-          error = "--axes takes en or ne, not '" + argument + "'";
-          return Parsed::usage_error;
+          return wrong_value("--axes", "en or ne");
         }
         options.northing_first = argument == "ne";
         break;
-      case outlier_factor: {
+      case k_outlier_factor: {
         char* end = nullptr;
         const double factor = std::strtod(argument.c_str(), &end);
         if (argument.empty() || *end != '\0' || !std::isfinite(factor) ||
             factor <= 0) {
-          error = "--outlier-factor takes a positive number, not '" + argument +
-                  "'";
-          return Parsed::usage_error;
+          return wrong_value("--outlier-factor", "a positive number");
         }
         options.outlier_factor = factor;
         break;
       }
       case 'h':
         return Parsed::help;
-      case version:
+      case k_version:
         return Parsed::version;
-      default: {
-        const std::string given =
-            previous < argc ? argv[previous] : std::string("?");
-        error = optopt != 0 && std::strchr("o", optopt) != nullptr
-                    ? "option '" + given + "' needs an argument"
-                    : "unknown option or missing argument: '" + given + "'";
+      default:
+        error = option_error(word < argc ? argv[word] : "", c);
         return Parsed::usage_error;
-      }
     }
   }
   if (argc - optind > 1) {
@@ -161,8 +195,8 @@ bool same_file(const std::string& a, const std::string& b) {
          fs::equivalent(directory(pa), directory(pb), code);
 }
 
-// "YYYY-MM-DD HH:MM:SS UTC" of the file's modification time; empty when it
-// cannot be had.
+// "YYYY-MM-DD HH:MM:SS UTC" of the file's modification time, or "at an
+// unknown time".
 std::string modification_time(const std::string& path) {
   using namespace std::chrono;
   std::error_code code;
@@ -194,13 +228,25 @@ void fail(std::ostream& err, const std::string& message) {
 int run_report(int argc, char* argv[], std::ostream& out, std::ostream& err) {
   ReportOptions options;
   std::string error;
+  // Text for standard output that cannot be written is a failure too.
+  const auto written = [&](std::string_view what, std::string_view after) {
+    errno = 0;
+    out.flush();
+    if (out.good()) {
+      return 0;
+    }
+    const int reason = errno != 0 ? errno : EIO;
+    fail(err, "cannot write the " + std::string(what) + ": " +
+                  std::strerror(reason) + std::string(after));
+    return 1;
+  };
   switch (parse_command_line(argc, argv, options, error)) {
     case Parsed::help:
       out << k_usage;
-      return 0;
+      return written("help", "");
     case Parsed::version:
       out << k_program << ' ' << PHOTO2EO_VERSION << '\n';
-      return 0;
+      return written("version", "");
     case Parsed::usage_error:
       fail(err, error);
       err << k_usage;
@@ -220,6 +266,21 @@ int run_report(int argc, char* argv[], std::ostream& out, std::ostream& err) {
       fail(err, message);
       err << k_usage;
       return k_usage_error;
+    }
+  }
+
+  // Every output is created, as a temporary file, before the project is read:
+  // one that cannot be written costs no reading, and leaves nothing touched.
+  OutputFile page(options.output);
+  std::optional<OutputFile> csv;
+  std::vector<OutputFile*> outputs{&page};
+  if (options.csv) {
+    outputs.push_back(&csv.emplace(*options.csv));
+  }
+  for (OutputFile* output : outputs) {
+    if (!output->open(error)) {
+      fail(err, "cannot write " + output->target() + ": " + error);
+      return 1;
     }
   }
 
@@ -256,37 +317,17 @@ int run_report(int argc, char* argv[], std::ostream& out, std::ostream& err) {
   }
   page_options.modified = modification_time(options.photo);
 
-  OutputFile page(options.output);
-  std::optional<OutputFile> csv;
-  if (options.csv) {
-    csv.emplace(*options.csv);
-  }
-  const auto cannot_write = [&](const std::string& name) {
-    fail(err, "cannot write " + name + ": " + error);
-    return 1;
-  };
-  if (!page.open(error)) {
-    return cannot_write(options.output);
-  }
   write_page(page.stream(), photographs, summary, page_options);
-  if (!page.finish(error)) {
-    return cannot_write(options.output);
-  }
   if (csv) {
-    if (!csv->open(error)) {
-      return cannot_write(*options.csv);
-    }
     write_csv(csv->stream(), photographs, options.angle_unit);
-    if (!csv->finish(error) || !csv->commit(error)) {
-      return cannot_write(*options.csv);
-    }
   }
-  if (!page.commit(error)) {
-    return cannot_write(options.output);
+  if (!finish_and_commit(outputs, error)) {
+    fail(err, "cannot write " + error);
+    return 1;
   }
+  // Last, so that a summary that cannot be shown leaves the files whole.
   write_summary(out, photographs, summary, options.angle_unit);
-  out.flush();
-  return 0;
+  return written("summary", " (the files were written)");
 }
 
 }  // namespace photo2eo

@@ -62,6 +62,27 @@ std::optional<Differences> differences(const Photograph& photograph,
   return d;
 }
 
+unsigned overflowing(const Differences& d) {
+  unsigned bits = 0;
+  for (std::size_t c = 0; c < k_components; ++c) {
+    if (!std::isfinite(d[c] * d[c])) {
+      bits |= 1U << c;
+    }
+  }
+  return bits;
+}
+
+bool complete(const Photograph& photograph, double half) {
+  if (!photograph.has_eo() || !photograph.has_given() ||
+      !all_readable(photograph)) {
+    return false;
+  }
+  const Differences d = *differences(photograph, half);
+  // The square of dXYZ is the sum of the others' squares but the angles'.
+  return std::isfinite(d[d_xyz] * d[d_xyz]) && std::isfinite(d[d_omega]) &&
+         std::isfinite(d[d_phi]) && std::isfinite(d[d_kappa]);
+}
+
 namespace {
 
 // Identifiers borne by more than one photograph, each listed at its first
@@ -135,7 +156,7 @@ Summary summarize(const Photographs& photographs, AngleUnit unit,
       continue;
     }
     ++summary.both;
-    if (!all_readable(photograph)) {
+    if (!complete(photograph, half)) {
       ++summary.unreadable;
       continue;
     }
@@ -152,12 +173,30 @@ Summary summarize(const Photographs& photographs, AngleUnit unit,
       ++statistics.n;
     }
   }
+  // Sums that overflow are taken again over the values scaled by a power of
+  // two below 1 / max: exact, and then they cannot.
+  std::array<double, k_components> scale;
+  scale.fill(1);
+  for (std::size_t c = 0; c < k_components; ++c) {
+    if (std::isfinite(sum_of_squares[c]) && std::isfinite(sum[c])) {
+      continue;
+    }
+    scale[c] = std::ldexp(1.0, -(std::ilogb(summary.components[c].max) + 1));
+    sum[c] = sum_of_squares[c] = 0;
+    for (std::size_t i = 0; i < photographs.size(); ++i) {
+      if (complete(photographs[i], half)) {
+        const double v = (*differences(photographs[i], half))[c] * scale[c];
+        sum[c] += v;
+        sum_of_squares[c] += v * v;
+      }
+    }
+  }
   for (std::size_t c = 0; c < k_components; ++c) {
     ComponentStatistics& statistics = summary.components[c];
     if (statistics.n > 0) {
       const auto n = static_cast<double>(statistics.n);
-      statistics.rms = std::sqrt(sum_of_squares[c] / n);
-      statistics.mean = sum[c] / n;
+      statistics.rms = std::sqrt(sum_of_squares[c] / n) / scale[c];
+      statistics.mean = sum[c] / n / scale[c];
     }
   }
 
@@ -166,14 +205,14 @@ Summary summarize(const Photographs& photographs, AngleUnit unit,
     const auto others = static_cast<double>(summary.used - 1);
     for (std::size_t i = 0; i < photographs.size(); ++i) {
       const Photograph& photograph = photographs[i];
-      if (!photograph.has_eo() || !photograph.has_given() ||
-          !all_readable(photograph)) {
+      if (!complete(photograph, half)) {
         continue;
       }
       const Differences d = *differences(photograph, half);
       const auto rms_of_others = [&](Component c) {
-        return std::sqrt(std::max(0.0, sum_of_squares[c] - d[c] * d[c]) /
-                         others);
+        const double v = d[c] * scale[c];
+        return std::sqrt(std::max(0.0, sum_of_squares[c] - v * v) / others) /
+               scale[c];
       };
       if (d[d_xy] > outlier_factor * rms_of_others(d_xy) ||
           std::abs(d[d_z]) > outlier_factor * rms_of_others(d_z)) {

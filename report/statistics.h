@@ -36,6 +36,14 @@ std::optional<Differences> differences(const Photograph& photograph,
 // True when every one of the twelve values is readable.
 bool all_readable(const Photograph& photograph);
 
+// The components whose difference, or the square the statistics take of it,
+// is not finite: bit c for component c; 0 when every one is.
+unsigned overflowing(const Differences& d);
+
+// Both sets, every value readable and every difference finite: a photograph
+// the statistics can use.
+bool complete(const Photograph& photograph, double half);
+
 struct ComponentStatistics {
   std::size_t n = 0;
   double rms = 0;
@@ -56,8 +64,8 @@ struct Summary {
   std::size_t eo_only = 0;
   std::size_t given_only = 0;
   std::size_t neither = 0;
-  std::size_t used = 0;        // both sets, all twelve values readable
-  std::size_t unreadable = 0;  // both sets, some value unreadable
+  std::size_t used = 0;        // complete(): used in the statistics
+  std::size_t unreadable = 0;  // both sets, some value unreadable or too large
   std::size_t repeated_in_block = 0;
   std::array<ComponentStatistics, k_components> components;
   std::vector<RepeatedIdentifier> repeated_identifiers;  // in file order

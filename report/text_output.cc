@@ -138,7 +138,8 @@ void write_csv(std::ostream& out, const Photographs& photographs,
     char* end = row.data();
     const auto put = [&](double value, int decimals) {
       *end++ = ',';
-      if (!std::isnan(value)) {
+      // Unreadable, or a difference too large for a double: left empty.
+      if (std::isfinite(value)) {
         end = write_fixed(end, value, decimals);
       }
     };

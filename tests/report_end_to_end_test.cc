@@ -57,6 +57,21 @@ class ReportTest : public end_to_end::WorkDirectoryTest {
             WEXITSTATUS(wait_status)};
   }
 
+  // Runs with standard output sent where `console` says, under bash; the
+  // program's own status even behind a pipe.
+  Outcome run_with_console(const std::string& arguments,
+                           const std::string& console) {
+    write_file(root() / "script",
+               "cd '" + work().string() + "' && umask 022 && " +
+                   program_command() + " " + arguments + " 2> ../err " +
+                   console + "\necho ${PIPESTATUS[0]} > ../status\n");
+    const int wait_status =
+        std::system(("bash '" + (root() / "script").string() + "'").c_str());
+    EXPECT_TRUE(WIFEXITED(wait_status));
+    return {"", read_file(root() / "err"),
+            std::stoi(read_file(root() / "status"))};
+  }
+
   // The names in the working directory, sorted.
   std::vector<std::string> files() const {
     std::vector<std::string> names;
@@ -165,6 +180,7 @@ TEST_F(ReportTest, HelpAndVersion) {
   EXPECT_EQ(native("photo2eo-report " PHOTO2EO_VERSION "\n"), r.out);
 }
 
+// The first line of standard error names the option as it was typed.
 TEST_F(ReportTest, UsageErrors) {
   write_file(work() / "photo", "begin photo_parameters 1\n");
   write_file(work() / "old.html", "an earlier page\n");
@@ -172,26 +188,40 @@ TEST_F(ReportTest, UsageErrors) {
     std::string arguments;
     std::string message;
   } cases[] = {
-      {"--colour", "unknown option"},
-      {"-o", "needs an argument"},
-      {"--angle-unit grad", "--angle-unit takes deg, gon or rad"},
-      {"--axes xy", "--axes takes en or ne"},
-      {"--outlier-factor 0", "--outlier-factor takes a positive number"},
-      {"--outlier-factor 3x", "--outlier-factor takes a positive number"},
-      {"photo other", "one project file at most"},
-      {"-o photo", "the page is PHOTO"},
-      {"-o ./photo photo", "the page is PHOTO"},
-      {"--csv ../work/photo", "the CSV is PHOTO"},
-      {"-o new.html --csv ./new.html", "the CSV is the page"},
-      {"-o old.html --csv ./old.html", "the CSV is the page"},
+      {"-o", "option '-o' needs an argument"},
+      {"--output", "option '--output' needs an argument"},
+      {"--csv", "option '--csv' needs an argument"},
+      {"-o x.html --angle-unit", "option '--angle-unit' needs an argument"},
+      {"--axes", "option '--axes' needs an argument"},
+      {"--outlier-factor", "option '--outlier-factor' needs an argument"},
+      {"--colour", "unknown option '--colour'"},
+      {"--colour=red", "unknown option '--colour'"},
+      {"-x", "unknown option '-x'"},
+      {"--out x", "option '--out' is ambiguous"},
+      {"--help=all", "option '--help' takes no argument"},
+      {"--angle-unit grad", "--angle-unit: 'grad' is not deg, gon or rad"},
+      {"--axes xy", "--axes: 'xy' is not en or ne"},
+      {"--outlier-factor 0", "--outlier-factor: '0' is not a positive number"},
+      {"--outlier-factor 3x",
+       "--outlier-factor: '3x' is not a positive number"},
+      {"photo other", "one project file at most, not 'other' too"},
+      {"-o photo", "the page is PHOTO: 'photo' and 'photo' are the same file"},
+      {"-o ./photo photo",
+       "the page is PHOTO: './photo' and 'photo' are the same file"},
+      {"--csv ../work/photo",
+       "the CSV is PHOTO: '../work/photo' and 'photo' are the same file"},
+      {"-o new.html --csv ./new.html",
+       "the CSV is the page: './new.html' and 'new.html' are the same file"},
+      {"-o old.html --csv ./old.html",
+       "the CSV is the page: './old.html' and 'old.html' are the same file"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);
     const Outcome r = run(c.arguments);
     EXPECT_EQ(2, r.status);
     EXPECT_EQ("", r.out);
-    EXPECT_EQ(0U, r.err.find("photo2eo-report: ")) << r.err;
-    EXPECT_NE(std::string::npos, r.err.find(c.message)) << r.err;
+    EXPECT_EQ(native("photo2eo-report: " + c.message + "\n"),
+              r.err.substr(0, r.err.find('\n') + 1));
     EXPECT_NE(std::string::npos, r.err.find("Usage: ")) << r.err;
     EXPECT_EQ((std::vector<std::string>{"old.html", "photo"}), files());
   }
@@ -230,11 +260,12 @@ TEST_F(ReportTest, UnreadableProject) {
   }
 }
 
-// An output that cannot be written leaves nothing behind, and no earlier
-// file half-replaced.
+// An output that cannot be written is found before the project is read:
+// nothing is written, no earlier file replaced, no temporary file left.
 TEST_F(ReportTest, UnwritableOutput) {
   write_file(work() / "photo", "begin photo_parameters 1\n");
   write_file(work() / "page.html", "an earlier page\n");
+  write_file(work() / "rows.csv", "old rows\n");
   fs::create_directory(work() / "folder.html");
   const struct {
     std::string arguments;
@@ -245,6 +276,12 @@ TEST_F(ReportTest, UnwritableOutput) {
       {"-o page.html --csv missing/rows.csv",
        "cannot write missing/rows.csv: "},
       {"-o page.html --csv folder.html", "cannot write folder.html: "},
+      // The CSV could be written, the page not: the CSV stays as it was.
+      {"-o folder.html --csv rows.csv", "cannot write folder.html: "},
+      {"-o missing/page.html --csv rows.csv",
+       "cannot write missing/page.html: "},
+      // Checked before the project is read, which does not exist here.
+      {"-o folder.html absent", "cannot write folder.html: "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);
@@ -253,9 +290,55 @@ TEST_F(ReportTest, UnwritableOutput) {
     EXPECT_EQ("photo2eo-report: " + c.message,
               r.err.substr(0, 17 + c.message.size()));
     EXPECT_EQ(1U, count_lines(r.err)) << r.err;
-    EXPECT_EQ((std::vector<std::string>{"folder.html", "page.html", "photo"}),
+    EXPECT_EQ("", r.out);
+    EXPECT_EQ((std::vector<std::string>{"folder.html", "page.html", "photo",
+                                        "rows.csv"}),
               files());
     EXPECT_EQ("an earlier page\n", read_file(work() / "page.html"));
+    EXPECT_EQ("old rows\n", read_file(work() / "rows.csv"));
+  }
+}
+
+// The summary comes last: when it cannot be shown the files are whole and
+// the status says it failed.
+TEST_F(ReportTest, SummaryThatCannotBeWritten) {
+  fs::copy_file(fs::path(PHOTO2EO_TESTS_DIR) / "fixtures" / "photo",
+                work() / "photo");
+  ASSERT_EQ(0, run("--csv rows.csv").status);
+  const std::string page = read_file(work() / "photo-report.html");
+  const std::string rows = read_file(work() / "rows.csv");
+  const struct {
+    std::string name;
+    std::string console;
+    std::string reason;
+  } cases[] = {
+      {"full disk", "> /dev/full", "No space left on device"},
+      {"pipe closed before the first write", "| (exec 0<&-; sleep 1)",
+       "Broken pipe"},
+      {"closed descriptor", ">&-", "Bad file descriptor"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (windows_target() && c.console != "> /dev/full") {
+      continue;  // Wine's pipes and descriptors are not those of Windows
+    }
+    fs::remove(work() / "photo-report.html");
+    fs::remove(work() / "rows.csv");
+    const Outcome r = run_with_console("--csv rows.csv", c.console);
+    EXPECT_EQ(1, r.status);
+    if (!windows_target()) {
+      EXPECT_EQ("photo2eo-report: cannot write the summary: " + c.reason +
+                    " (the files were written)\n",
+                r.err);
+    } else {
+      EXPECT_EQ(0U, r.err.find("photo2eo-report: cannot write the summary: "))
+          << r.err;
+    }
+    EXPECT_EQ(page, read_file(work() / "photo-report.html"));
+    EXPECT_EQ(rows, read_file(work() / "rows.csv"));
+    EXPECT_EQ(
+        (std::vector<std::string>{"photo", "photo-report.html", "rows.csv"}),
+        files());
   }
 }
 
