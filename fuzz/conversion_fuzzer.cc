@@ -5,6 +5,7 @@
 
 #include <libxml/parser.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -148,8 +149,25 @@ void count_xml_error(void* errors, xmlError* /*error*/) {
   ++*static_cast<int*>(errors);
 }
 
+// Whether `text` holds "inf" or "nan" in any case.
+bool holds_inf_or_nan(std::string_view text) {
+  for (std::size_t i = 0; i + 3 <= text.size(); ++i) {
+    char word[3];
+    for (std::size_t k = 0; k < 3; ++k) {
+      word[k] = static_cast<char>(
+          std::tolower(static_cast<unsigned char>(text[i + k])));
+    }
+    if (std::string_view(word, 3) == "inf" ||
+        std::string_view(word, 3) == "nan") {
+      return true;
+    }
+  }
+  return false;
+}
+
 // photo2eo-report on the same project: the page must be well-formed XML,
-// read whole, and the CSV must have a row per photograph.
+// read whole, the CSV must have a row per photograph, and no number may be
+// infinite or NaN.
 void check_report(std::string_view photo, ParameterKind kind) {
   std::istringstream input{std::string(photo)};
   photo2eo::PhotographCollector collector;
@@ -184,6 +202,16 @@ void check_report(std::string_view photo, ParameterKind kind) {
     rows += !quoted && c == '\n' ? 1 : 0;
   }
   check(rows == photographs.size() + 1, "a CSV row per photograph");
+
+  // No number on the summary, the CSV or the page is infinite or NaN: when
+  // the project holds neither word, no output may.
+  std::ostringstream shown;
+  photo2eo::write_summary(shown, photographs, summary, unit);
+  if (!holds_inf_or_nan(photo)) {
+    check(!holds_inf_or_nan(shown.str()), "no inf or nan in the summary");
+    check(!holds_inf_or_nan(csv.str()), "no inf or nan in the CSV");
+    check(!holds_inf_or_nan(text), "no inf or nan on the page");
+  }
 }
 
 }  // namespace

@@ -1,12 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <numbers>
+#include <random>
 #include <sstream>
 #include <string>
 
 #include "report/collector.h"
+#include "report/figure_svg.h"
+#include "report/markup.h"
+#include "report/output_file.h"
 #include "report/page.h"
+#include "report/round_numbers.h"
 #include "report/statistics.h"
 #include "report/text_output.h"
 
@@ -67,7 +74,10 @@ TEST(ReportTest, CollectsTheFirstLineOfEachKind) {
   ASSERT_EQ(whole.size(), pieces.size());
   for (std::size_t i = 0; i < whole.size(); ++i) {
     EXPECT_EQ(whole[i].identifier, pieces[i].identifier);
-    EXPECT_EQ(format_values(whole[i].eo), format_values(pieces[i].eo));
+    EXPECT_EQ(whole[i].eo_lines, pieces[i].eo_lines);
+    if (whole[i].has_eo()) {  // values are kept only for a set that is there
+      EXPECT_EQ(format_values(whole[i].eo), format_values(pieces[i].eo));
+    }
     EXPECT_EQ(whole[i].given_lines, pieces[i].given_lines);
   }
 }
@@ -153,17 +163,45 @@ TEST(ReportTest, CountsSplitThePhotographs) {
   EXPECT_EQ(0U, s.components[d_x].at) << "the first to reach the maximum";
 }
 
-TEST(ReportTest, MagnificationAndColourScale) {
+TEST(ReportTest, RoundNumbersAndColourScale) {
   EXPECT_EQ(5, round_down(7.3));
   EXPECT_EQ(0.02, round_down(0.0299));
   EXPECT_EQ(100, round_down(100));
   EXPECT_EQ(10, round_up(7.3));
   EXPECT_EQ(0.05, round_up(0.0299));
   EXPECT_EQ(2, round_up(2));
-  // 40 pixels for a p95 dXY of 0.05 at 1 pixel per unit: x800 -> x500.
-  EXPECT_EQ(500, magnification(0.05, 1, 40));
-  EXPECT_EQ(1, magnification(0, 1, 40));
-  EXPECT_EQ(1, magnification(NAN, 1, 40));
+  // Printed exactly with the decimals they need, never as 0.
+  const struct {
+    double value;
+    std::string text;
+  } round[] = {
+      {5, "5"},
+      {0.02, "0.02"},
+      {1e-7, "0.0000001"},
+      {2e-12, "0.000000000002"},
+      {500000, "500000"},
+      {1e23, "100000000000000000000000"},  // the double is not 1e23 itself
+      {0, "0"},
+  };
+  for (const auto& c : round) {
+    EXPECT_EQ(c.text, round_text(c.value)) << c.value;
+  }
+  EXPECT_EQ(round_text(round_down(3e-7)), "0.0000002");
+  // Axis ends: a tenth of the span shows, and the two ends differ.
+  const struct {
+    double low, high;
+    std::string left, right;
+  } ends[] = {
+      {500000, 500600, "500000", "500600"},
+      {500000.25, 500003.75, "500000.2", "500003.8"},
+      {17.0300001, 17.0300009, "17.03000010", "17.03000090"},
+      {51.1, 51.1000002, "51.10000000", "51.10000020"},
+      {0, 0, "0", "0"},
+  };
+  for (const auto& c : ends) {
+    SCOPED_TRACE(c.left);
+    EXPECT_EQ(std::pair(c.left, c.right), axis_end_texts(c.low, c.high));
+  }
   EXPECT_EQ("#f7f7f7", dz_colour(0, 1));
   EXPECT_EQ("#b2182b", dz_colour(1, 1));
   EXPECT_EQ("#b2182b", dz_colour(30, 1)) << "beyond the range: the end";
@@ -224,6 +262,109 @@ TEST(ReportTest, TerminalAndCsvKeepTheIdentifier) {
       "cr,,,,,,,,,\n"  // a CR is white space: it ends the identifier
       "\xff,,,,,,,,,\n",
       csv.str());
+}
+
+// Differences too large for a double, or whose squares are, count as
+// unreadable: named in the list and left out of every statistic.
+TEST(ReportTest, DifferencesThatOverflowAreUnreadable) {
+  const std::string photo =
+      "begin photo_parameters big\n"
+      " GIVEN_parameters 1e308 -1e308 1e308 0 0 0\n"
+      " EO_parameters -1e308 1e308 -1e308 0 0 0\n"
+      "begin photo_parameters squares\n"
+      " GIVEN_parameters 0 0 0 0 0 0\n"
+      " EO_parameters 1e200 0 0 0 0 0\n"
+      "begin photo_parameters angle\n"
+      " GIVEN_parameters 0 0 0 0 0 1e308\n"
+      " EO_parameters 0 0 0 0 0 -1e308\n" +
+      block("fine", 0.1, 0.2, 0.3);
+  const Photographs photographs = collect(photo);
+  const Summary s = summarize(photographs, AngleUnit::deg, 3);
+  EXPECT_EQ(4U, s.both);
+  EXPECT_EQ(1U, s.used);
+  EXPECT_EQ(3U, s.unreadable);
+  EXPECT_NEAR(0.1, s.components[d_x].rms, 1e-12);
+
+  std::ostringstream summary;
+  write_summary(summary, photographs, s, AngleUnit::deg);
+  std::ostringstream csv;
+  write_csv(csv, photographs, AngleUnit::deg);
+  std::ostringstream page;
+  write_page(page, photographs, s, {});
+  for (const std::string& text : {summary.str(), csv.str(), page.str()}) {
+    for (const char* word : {"inf", "nan"}) {
+      EXPECT_EQ(std::string::npos, text.find(word)) << word << " in\n" << text;
+    }
+  }
+  EXPECT_NE(std::string::npos,
+            page.str().find("<tr><td>big</td><td>dX, dY, dZ, dXY, dXYZ "
+                            "overflow</td></tr>"));
+  EXPECT_NE(std::string::npos,
+            page.str().find("<tr><td>squares</td><td>dX, dXY, dXYZ "
+                            "overflow</td></tr>"));
+  EXPECT_NE(std::string::npos,
+            page.str().find("<tr><td>angle</td><td>dkappa overflow</td>"));
+  // Values that overflow are left empty; the others are written.
+  EXPECT_NE(std::string::npos,
+            csv.str().find("\nbig,-100000000000000001097906362944"));
+  EXPECT_NE(std::string::npos,
+            csv.str().find(".000000,,,,0.00000000,0.00000000,"
+                           "0.00000000\nsquares,"));
+  EXPECT_NE(std::string::npos,
+            csv.str().find("\nangle,0.000000,0.000000,0.000000,0.000000,"
+                           "0.000000,0.000000,0.00000000,0.00000000,\n"));
+}
+
+// Sums of squares that overflow though each square does not: the statistics
+// stay finite and exact to the scale of the values.
+TEST(ReportTest, StatisticsOfHugeDifferencesStayFinite) {
+  const Photographs photographs =
+      collect(block("a", 1.2e154, 0, 0) + block("b", 1.2e154, 0, 0) +
+              block("c", -1.2e154, 0, 0));
+  const Summary s = summarize(photographs, AngleUnit::deg, 3);
+  EXPECT_EQ(3U, s.used);
+  EXPECT_DOUBLE_EQ(1.2e154, s.components[d_x].rms);
+  EXPECT_DOUBLE_EQ(0.4e154, s.components[d_x].mean);
+  EXPECT_DOUBLE_EQ(1.2e154, s.components[d_xy].rms);
+  EXPECT_TRUE(s.outliers.empty());
+}
+
+// A target that cannot be replaced after another was: the message says which
+// one already was, and the rest stay as they were.
+TEST(ReportTest, AFailedReplacementNamesTheOnesAlreadyReplaced) {
+  namespace fs = std::filesystem;
+  const fs::path directory =
+      fs::temp_directory_path() /
+      ("photo2eo_outputs_" + std::to_string(std::random_device{}()));
+  fs::create_directories(directory);
+  const std::string rows = (directory / "rows.csv").string();
+  const std::string page = (directory / "page.html").string();
+  {
+    OutputFile first(rows);
+    OutputFile second(page);
+    std::string error;
+    ASSERT_TRUE(first.open(error)) << error;
+    ASSERT_TRUE(second.open(error)) << error;
+    first.stream() << "new rows\n";
+    second.stream() << "new page\n";
+    // The page's target becomes a folder that is not empty after the check.
+    fs::create_directories(directory / "page.html" / "inside");
+    EXPECT_FALSE(finish_and_commit({&first, &second}, error));
+    EXPECT_EQ(0U, error.find(page + ": ")) << error;
+    EXPECT_NE(std::string::npos,
+              error.find("(" + rows + " was already replaced)"))
+        << error;
+  }
+  std::ifstream written(rows);
+  std::string line;
+  std::getline(written, line);
+  EXPECT_EQ("new rows", line);
+  std::size_t left = 0;
+  for (const auto& entry : fs::directory_iterator(directory)) {
+    left += entry.path().filename().string().find(".tmp") != std::string::npos;
+  }
+  EXPECT_EQ(0U, left) << "no temporary file left behind";
+  fs::remove_all(directory);
 }
 
 }  // namespace

@@ -72,15 +72,19 @@ unsigned overflowing(const Differences& d) {
   return bits;
 }
 
-bool complete(const Photograph& photograph, double half) {
+std::optional<Differences> complete_differences(const Photograph& photograph,
+                                                double half) {
   if (!photograph.has_eo() || !photograph.has_given() ||
       !all_readable(photograph)) {
-    return false;
+    return std::nullopt;
   }
   const Differences d = *differences(photograph, half);
   // The square of dXYZ is the sum of the others' squares but the angles'.
-  return std::isfinite(d[d_xyz] * d[d_xyz]) && std::isfinite(d[d_omega]) &&
-         std::isfinite(d[d_phi]) && std::isfinite(d[d_kappa]);
+  if (std::isfinite(d[d_xyz] * d[d_xyz]) && std::isfinite(d[d_omega]) &&
+      std::isfinite(d[d_phi]) && std::isfinite(d[d_kappa])) {
+    return d;
+  }
+  return std::nullopt;
 }
 
 namespace {
@@ -156,12 +160,14 @@ Summary summarize(const Photographs& photographs, AngleUnit unit,
       continue;
     }
     ++summary.both;
-    if (!complete(photograph, half)) {
+    const std::optional<Differences> complete =
+        complete_differences(photograph, half);
+    if (!complete) {
       ++summary.unreadable;
       continue;
     }
     ++summary.used;
-    const Differences d = *differences(photograph, half);
+    const Differences& d = *complete;
     for (std::size_t c = 0; c < k_components; ++c) {
       ComponentStatistics& statistics = summary.components[c];
       sum[c] += d[c];
@@ -184,8 +190,8 @@ Summary summarize(const Photographs& photographs, AngleUnit unit,
     scale[c] = std::ldexp(1.0, -(std::ilogb(summary.components[c].max) + 1));
     sum[c] = sum_of_squares[c] = 0;
     for (std::size_t i = 0; i < photographs.size(); ++i) {
-      if (complete(photographs[i], half)) {
-        const double v = (*differences(photographs[i], half))[c] * scale[c];
+      if (const auto d = complete_differences(photographs[i], half)) {
+        const double v = (*d)[c] * scale[c];
         sum[c] += v;
         sum_of_squares[c] += v * v;
       }
@@ -205,10 +211,12 @@ Summary summarize(const Photographs& photographs, AngleUnit unit,
     const auto others = static_cast<double>(summary.used - 1);
     for (std::size_t i = 0; i < photographs.size(); ++i) {
       const Photograph& photograph = photographs[i];
-      if (!complete(photograph, half)) {
+      const std::optional<Differences> complete =
+          complete_differences(photograph, half);
+      if (!complete) {
         continue;
       }
-      const Differences d = *differences(photograph, half);
+      const Differences& d = *complete;
       const auto rms_of_others = [&](Component c) {
         const double v = d[c] * scale[c];
         return std::sqrt(std::max(0.0, sum_of_squares[c] - v * v) / others) /

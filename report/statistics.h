@@ -41,8 +41,12 @@ bool all_readable(const Photograph& photograph);
 unsigned overflowing(const Differences& d);
 
 // Both sets, every value readable and every difference finite: a photograph
-// the statistics can use.
-bool complete(const Photograph& photograph, double half);
+// the statistics can use. Its differences, or nullopt when it is not one.
+std::optional<Differences> complete_differences(const Photograph& photograph,
+                                                double half);
+inline bool complete(const Photograph& photograph, double half) {
+  return complete_differences(photograph, half).has_value();
+}
 
 struct ComponentStatistics {
   std::size_t n = 0;

@@ -146,6 +146,45 @@ def main():
                 failures.append(f"colour bar at {x},{y}: {pixels[y][x]}, "
                                 f"not near {expected}")
 
+        # A failed adjustment (an EO set of zeros) beside the example: the
+        # five real photographs stay apart on the map, each its colour, and
+        # the blunder is pinned to the edge, named.
+        examples = os.path.join(fixtures, os.pardir, os.pardir, "examples")
+        blunder = os.path.join(work, "blunder")
+        with open(os.path.join(examples, "photo"), "rb") as f:
+            example = f.read()
+        with open(blunder, "wb") as f:
+            f.write(example + b"begin photo_parameters 9999\n"
+                    b" EO_parameters 0 0 0 0 0 0\n"
+                    b" GIVEN_parameters 513000 5662300 1850 0 0 91.2\n"
+                    b"end photo_parameters\n")
+        page = run_report(report, blunder, work)
+        shot = os.path.join(work, "blunder.png")
+        browse(page, "--screenshot=" + shot)
+        pixels = read_png(shot)
+        svg = ET.parse(page).getroot().find(f".//{SVG}svg")
+        group = next(g for g in svg.iter(f"{SVG}g")
+                     if g.get("class") == "photographs")
+        dots = list(group.iter(f"{SVG}circle"))
+        if len(dots) != 5:
+            failures.append(f"{len(dots)} dots beside the blunder, expected 5")
+        centres = [(float(d.get("cx")), float(d.get("cy"))) for d in dots]
+        for dot, (x, y) in zip(dots, centres):
+            seen = pixels[round(y)][round(x)]
+            if not near(seen, colour(dot.get("fill"))):
+                failures.append(f"example dot at {x},{y}: {seen}, "
+                                f"not {dot.get('fill')}")
+        closest = min((abs(a[0] - b[0]) + abs(a[1] - b[1])
+                       for i, a in enumerate(centres)
+                       for b in centres[i + 1:]), default=0)
+        if closest < 100:
+            failures.append(f"example dots only {closest} px apart")
+        pinned = [c for c in svg.iter(f"{SVG}circle")
+                  if c.get("class") == "pinned"]
+        if len(pinned) != 1 or not pinned[0].find(
+                f"{SVG}title").text.startswith("9999\n"):
+            failures.append("the blunder is not pinned and named")
+
         # Markup in identifiers stays text.
         hostile = os.path.join(work, "hostile")
         with open(hostile, "wb") as f:

@@ -60,9 +60,10 @@ class ReportTest : public end_to_end::WorkDirectoryTest {
   // Runs with standard output sent where `console` says, under bash; the
   // program's own status even behind a pipe.
   Outcome run_with_console(const std::string& arguments,
-                           const std::string& console) {
+                           const std::string& console,
+                           const std::string& before = "") {
     write_file(root() / "script",
-               "cd '" + work().string() + "' && umask 022 && " +
+               "cd '" + work().string() + "' && umask 022 && " + before +
                    program_command() + " " + arguments + " 2> ../err " +
                    console + "\necho ${PIPESTATUS[0]} > ../status\n");
     const int wait_status =
@@ -311,10 +312,12 @@ TEST_F(ReportTest, SummaryThatCannotBeWritten) {
     std::string name;
     std::string console;
     std::string reason;
+    std::string before = "";
   } cases[] = {
       {"full disk", "> /dev/full", "No space left on device"},
-      {"pipe closed before the first write", "| (exec 0<&-; sleep 1)",
-       "Broken pipe"},
+      // A pipe whose reading end is closed before the program starts.
+      {"closed pipe", ">&4", "Broken pipe",
+       "rm -f ../pipe && mkfifo ../pipe && exec 3<>../pipe 4>../pipe 3<&- && "},
       {"closed descriptor", ">&-", "Bad file descriptor"},
   };
   for (const auto& c : cases) {
@@ -324,7 +327,7 @@ TEST_F(ReportTest, SummaryThatCannotBeWritten) {
     }
     fs::remove(work() / "photo-report.html");
     fs::remove(work() / "rows.csv");
-    const Outcome r = run_with_console("--csv rows.csv", c.console);
+    const Outcome r = run_with_console("--csv rows.csv", c.console, c.before);
     EXPECT_EQ(1, r.status);
     if (!windows_target()) {
       EXPECT_EQ("photo2eo-report: cannot write the summary: " + c.reason +

@@ -1,0 +1,281 @@
+#include "report/areas.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <tuple>
+
+namespace photo2eo {
+namespace {
+
+double squared_distance(const MapPoint& a, const MapPoint& b) {
+  const double de = a.e - b.e;
+  const double dn = a.n - b.n;
+  return de * de + dn * dn;
+}
+
+// A k-d tree kept in an order of the points: each range splits at its
+// middle element, along the axis on which the range is widest; small ranges
+// are searched through.
+class KdTree {
+ public:
+  explicit KdTree(const std::vector<MapPoint>& points)
+      : items_(points.size()), split_on_n_(points.size()) {
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      items_[i] = {points[i], i};
+    }
+    build(0, items_.size());
+  }
+
+  // For each point, the squared distance to the nearest other point.
+  std::vector<double> nearest() const {
+    std::vector<double> distances(items_.size());
+    for (const Item& item : items_) {
+      double best = std::numeric_limits<double>::infinity();
+      search(0, items_.size(), item, best);
+      distances[item.index] = best;
+    }
+    return distances;
+  }
+
+ private:
+  static constexpr std::size_t k_leaf = 8;
+
+  struct Item {
+    MapPoint p;
+    std::size_t index;
+  };
+
+  static double coordinate(const Item& item, bool n) {
+    return n ? item.p.n : item.p.e;
+  }
+
+  void build(std::size_t lo, std::size_t hi) {
+    if (hi - lo <= k_leaf) {
+      return;
+    }
+    double min_e = items_[lo].p.e;
+    double max_e = min_e;
+    double min_n = items_[lo].p.n;
+    double max_n = min_n;
+    for (std::size_t k = lo + 1; k < hi; ++k) {
+      const MapPoint& p = items_[k].p;
+      min_e = std::min(min_e, p.e);
+      max_e = std::max(max_e, p.e);
+      min_n = std::min(min_n, p.n);
+      max_n = std::max(max_n, p.n);
+    }
+    const bool on_n = max_n - min_n > max_e - min_e;
+    const std::size_t mid = lo + (hi - lo) / 2;
+    const auto first = items_.begin();
+    std::nth_element(first + static_cast<std::ptrdiff_t>(lo),
+                     first + static_cast<std::ptrdiff_t>(mid),
+                     first + static_cast<std::ptrdiff_t>(hi),
+                     [on_n](const Item& a, const Item& b) {
+                       return coordinate(a, on_n) < coordinate(b, on_n);
+                     });
+    split_on_n_[mid] = on_n;
+    build(lo, mid);
+    build(mid + 1, hi);
+  }
+
+  void search(std::size_t lo, std::size_t hi, const Item& q,
+              double& best) const {
+    if (hi - lo <= k_leaf) {
+      for (std::size_t k = lo; k < hi; ++k) {
+        if (items_[k].index != q.index) {
+          best = std::min(best, squared_distance(items_[k].p, q.p));
+        }
+      }
+      return;
+    }
+    const std::size_t mid = lo + (hi - lo) / 2;
+    const Item& split = items_[mid];
+    if (split.index != q.index) {
+      best = std::min(best, squared_distance(split.p, q.p));
+    }
+    const bool on_n = split_on_n_[mid] != 0;
+    const double d = coordinate(q, on_n) - coordinate(split, on_n);
+    if (d < 0) {
+      search(lo, mid, q, best);
+      if (d * d <= best) {
+        search(mid + 1, hi, q, best);
+      }
+    } else {
+      search(mid + 1, hi, q, best);
+      if (d * d <= best) {
+        search(lo, mid, q, best);
+      }
+    }
+  }
+
+  std::vector<Item> items_;
+  std::vector<char> split_on_n_;  // of the range whose middle this is
+};
+
+// Sets that only grow together.
+class UnionFind {
+ public:
+  explicit UnionFind(std::size_t n) : parent_(n) {
+    std::iota(parent_.begin(), parent_.end(), std::size_t{0});
+  }
+  std::size_t find(std::size_t i) {
+    while (parent_[i] != i) {
+      parent_[i] = parent_[parent_[i]];
+      i = parent_[i];
+    }
+    return i;
+  }
+  void join(std::size_t a, std::size_t b) {
+    a = find(a);
+    b = find(b);
+    if (a != b) {
+      parent_[std::max(a, b)] = std::min(a, b);
+    }
+  }
+
+ private:
+  std::vector<std::size_t> parent_;
+};
+
+}  // namespace
+
+std::vector<double> nearest_neighbour_distances(
+    const std::vector<MapPoint>& points) {
+  std::vector<double> distances = KdTree(points).nearest();
+  for (double& d : distances) {
+    d = std::sqrt(d);
+  }
+  return distances;
+}
+
+double median_positive(std::vector<double> distances) {
+  std::erase_if(distances, [](double d) { return !(d > 0); });
+  if (distances.empty()) {
+    return 0;
+  }
+  const auto mid = distances.begin() +
+                   static_cast<std::ptrdiff_t>((distances.size() - 1) / 2);
+  std::nth_element(distances.begin(), mid, distances.end());
+  return *mid;
+}
+
+std::vector<std::uint32_t> link_groups(const std::vector<MapPoint>& points,
+                                       double gap) {
+  std::vector<std::uint32_t> groups(points.size(), k_no_area);
+  if (points.empty() || !(gap > 0) || !std::isfinite(gap)) {
+    return groups;
+  }
+  // Squares whose diagonal is the gap: two points in one square are joined.
+  // A point within the gap of another lies at most two squares away.
+  const double side = gap / std::sqrt(2.0);
+  double min_e = points[0].e;
+  double min_n = points[0].n;
+  for (const MapPoint& p : points) {
+    min_e = std::min(min_e, p.e);
+    min_n = std::min(min_n, p.n);
+  }
+  constexpr double k_max_square = 1099511627776.0;  // 2^40
+  struct Square {
+    std::int64_t column;
+    std::int64_t row;
+    std::size_t point;
+  };
+  std::vector<Square> squares;
+  squares.reserve(points.size());
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const double column = std::floor((points[i].e - min_e) / side);
+    const double row = std::floor((points[i].n - min_n) / side);
+    if (column <= k_max_square && row <= k_max_square) {
+      squares.push_back({static_cast<std::int64_t>(column),
+                         static_cast<std::int64_t>(row), i});
+    }
+  }
+  const auto key = [](const Square& s) { return std::tie(s.column, s.row); };
+  std::sort(squares.begin(), squares.end(),
+            [&](const Square& a, const Square& b) { return key(a) < key(b); });
+  UnionFind sets(points.size());
+  // The runs of points in one square: [begin, end) of `squares`.
+  std::vector<std::pair<std::size_t, std::size_t>> runs;
+  for (std::size_t k = 0; k < squares.size();) {
+    std::size_t end = k + 1;
+    while (end < squares.size() && key(squares[end]) == key(squares[k])) {
+      sets.join(squares[k].point, squares[end].point);
+      ++end;
+    }
+    runs.emplace_back(k, end);
+    k = end;
+  }
+  const double gap_squared = gap * gap;
+  // Each pair of squares once.
+  static constexpr std::array<std::array<std::int64_t, 2>, 12> k_offsets{{
+      {0, 1},
+      {1, 0},
+      {1, 1},
+      {1, -1},
+      {0, 2},
+      {2, 0},
+      {1, 2},
+      {1, -2},
+      {2, 1},
+      {2, -1},
+      {2, 2},
+      {2, -2},
+  }};
+  // The adjacent squares first: once they are joined, the farther ones
+  // mostly are already.
+  for (const std::size_t first : {std::size_t{0}, std::size_t{4}}) {
+    const std::size_t last = first == 0 ? 4 : k_offsets.size();
+    for (const auto& [begin, end] : runs) {
+      const Square& here = squares[begin];
+      for (std::size_t o = first; o < last; ++o) {
+        const Square probe{here.column + k_offsets[o][0],
+                           here.row + k_offsets[o][1], 0};
+        const auto found = std::lower_bound(
+            squares.begin(), squares.end(), probe,
+            [&](const Square& a, const Square& b) { return key(a) < key(b); });
+        if (found == squares.end() || key(*found) != key(probe) ||
+            sets.find(found->point) == sets.find(here.point)) {
+          continue;
+        }
+        bool near = false;
+        for (auto other = found;
+             !near && other != squares.end() && key(*other) == key(probe);
+             ++other) {
+          for (std::size_t k = begin; k < end; ++k) {
+            if (squared_distance(points[squares[k].point],
+                                 points[other->point]) <= gap_squared) {
+              near = true;
+              break;
+            }
+          }
+        }
+        if (near) {
+          sets.join(here.point, found->point);
+        }
+      }
+    }
+  }
+  // Numbered in the order of their first point.
+  std::vector<std::uint32_t> number(points.size(), k_no_area);
+  std::uint32_t next = 0;
+  std::vector<char> placed(points.size(), 0);
+  for (const Square& s : squares) {
+    placed[s.point] = 1;
+  }
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    if (placed[i] == 0) {
+      continue;
+    }
+    const std::size_t root = sets.find(i);
+    if (number[root] == k_no_area) {
+      number[root] = next++;
+    }
+    groups[i] = number[root];
+  }
+  return groups;
+}
+
+}  // namespace photo2eo

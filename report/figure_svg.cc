@@ -1,0 +1,408 @@
+#include "report/figure_svg.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+#include "extract/record_writer.h"
+#include "report/markup.h"
+#include "report/round_numbers.h"
+#include "report/text_output.h"
+
+namespace photo2eo {
+namespace {
+
+constexpr double k_dot_radius = 4;
+constexpr double k_pin_radius = 5;
+// Drawing coordinates are kept within this: a far GIVEN position magnified
+// must not become a number no viewer can take.
+constexpr double k_max_pixels = 1e6;
+
+// A number in fixed notation, formatted on the stack: the figure has
+// hundreds of thousands of them.
+struct Fixed {
+  Fixed(double value, int decimals)
+      : size(static_cast<std::size_t>(
+            write_fixed(text.data(), value, decimals) - text.data())) {}
+  std::array<char, k_max_value_length> text;
+  std::size_t size;
+};
+std::ostream& operator<<(std::ostream& out, const Fixed& number) {
+  return out.write(number.text.data(),
+                   static_cast<std::streamsize>(number.size));
+}
+
+// Pixels, to one decimal.
+Fixed px(double value) {
+  return {
+      std::isnan(value) ? 0 : std::clamp(value, -k_max_pixels, k_max_pixels),
+      1};
+}
+
+struct Rgb {
+  double r, g, b;
+};
+constexpr Rgb k_negative{33, 102, 172};  // blue
+constexpr Rgb k_middle{247, 247, 247};   // near white
+constexpr Rgb k_positive{178, 24, 43};   // red
+
+std::string hex_colour(const Rgb& c) {
+  static constexpr char k_hex[] = "0123456789abcdef";
+  std::string text = "#";
+  for (const double channel : {c.r, c.g, c.b}) {
+    const auto v = static_cast<unsigned>(std::lround(channel));
+    text += k_hex[v >> 4];
+    text += k_hex[v & 0xf];
+  }
+  return text;
+}
+
+// A length for the caption: three significant digits.
+std::string significant(double value) {
+  if (!(value > 0) || !std::isfinite(value)) {
+    return "0";
+  }
+  return fixed_text(
+      value, std::max(0, 2 - static_cast<int>(std::floor(std::log10(value)))));
+}
+
+class FigureWriter {
+ public:
+  FigureWriter(std::ostream& out, const FigureLayout& layout,
+               const Photographs& photographs, const FigureText& text)
+      : out_(out),
+        layout_(layout),
+        photographs_(photographs),
+        text_(text),
+        half_(half_circle(text.angle_unit)) {}
+
+  void write() {
+    out_ << "<figure>\n<svg xmlns='http://www.w3.org/2000/svg' width='"
+         << layout_.width << "' height='" << px(layout_.height)
+         << "' viewBox='0 0 " << layout_.width << ' ' << px(layout_.height)
+         << "' font-family='sans-serif' font-size='12'>\n"
+            "<rect width='100%' height='100%' fill='#fff'/>\n";
+    for (std::size_t a = 0; a < layout_.panels.size(); ++a) {
+      write_panel(a);
+    }
+    write_axis_titles();
+    // Vectors under the dots, rings and names on top.
+    out_ << "<g class='vectors' stroke='#333' stroke-width='1.2'>\n";
+    for (const Dot& dot : layout_.dots) {
+      if (dot.used && !dot.pinned) {
+        write_vector(dot);
+      }
+    }
+    out_ << "</g>\n<g class='photographs' stroke='#444' "
+            "stroke-width='0.6'>\n";
+    for (const Dot& dot : layout_.dots) {
+      if (!dot.marked) {
+        write_dot(dot);
+      }
+    }
+    out_ << "</g>\n<g class='marked'>\n";
+    write_marked();
+    out_ << "</g>\n";
+    write_legend();
+    out_ << "</svg>\n";
+    write_caption();
+    out_ << "</figure>\n";
+  }
+
+ private:
+  const Photograph& photograph(std::size_t i) const { return photographs_[i]; }
+
+  std::string magnification_label() const {
+    return "\xc3\x97" + round_text(layout_.magnification);
+  }
+
+  void write_panel(std::size_t a) {
+    const Panel& p = layout_.panels[a];
+    const auto [left, right] = axis_end_texts(p.left_e(), p.right_e());
+    const auto [bottom, top] = axis_end_texts(p.bottom_n(), p.top_n());
+    const auto [min_e, max_e] = axis_end_texts(p.min_e, p.max_e);
+    const auto [min_n, max_n] = axis_end_texts(p.min_n, p.max_n);
+    out_ << "<g class='panel'>\n<text class='panel-heading' x='" << px(p.x)
+         << "' y='" << px(p.y - 22) << "' font-weight='bold'>";
+    if (p.is_area) {
+      out_ << "area " << a + 1 << ": ";
+    }
+    out_ << p.photographs
+         << (p.photographs == 1 ? " photograph" : " photographs")
+         << "</text>\n<text x='" << px(p.x) << "' y='" << px(p.y - 7)
+         << "' font-size='11'>E " << min_e << " \xe2\x80\x93 " << max_e
+         << ", N " << min_n << " \xe2\x80\x93 " << max_n << "</text>\n";
+    const double bottom_y = p.y + p.size;
+    out_ << "<rect x='" << px(p.x) << "' y='" << px(p.y) << "' width='"
+         << px(p.size) << "' height='" << px(p.size)
+         << "' fill='#fcfcfc' stroke='#999'/>\n"
+         << "<g class='axes' fill='#333'>\n<text x='" << px(p.x) << "' y='"
+         << px(bottom_y + 16) << "' text-anchor='start'>" << left
+         << "</text>\n<text x='" << px(p.x + p.size) << "' y='"
+         << px(bottom_y + 16) << "' text-anchor='end'>" << right
+         << "</text>\n<text transform='translate(" << px(p.x - 6) << ' '
+         << px(p.y) << ") rotate(-90)' text-anchor='end'>" << top
+         << "</text>\n<text transform='translate(" << px(p.x - 6) << ' '
+         << px(bottom_y) << ") rotate(-90)' text-anchor='start'>" << bottom
+         << "</text>\n</g>\n";
+    // The scale bar and the reference vector, at this panel's scale.
+    double y = bottom_y + 44;
+    out_ << "<rect class='scale-bar' x='" << px(p.x) << "' y='" << px(y - 4)
+         << "' width='" << px(p.scale_bar * p.scale)
+         << "' height='4' fill='#333'/>\n<text x='"
+         << px(p.x + p.scale_bar * p.scale + 6) << "' y='" << px(y) << "'>"
+         << round_text(p.scale_bar) << " units</text>\n";
+    if (p.reference > 0) {
+      y += 20;
+      const double length = p.reference * layout_.magnification * p.scale;
+      out_ << "<line class='reference-vector' x1='" << px(p.x) << "' y1='"
+           << px(y - 2) << "' x2='" << px(p.x + length) << "' y2='" << px(y - 2)
+           << "' stroke='#333' stroke-width='1.2'/>\n<text x='"
+           << px(p.x + length + 6) << "' y='" << px(y) << "'>dXY "
+           << round_text(p.reference) << " (vector " << magnification_label()
+           << ")</text>\n";
+    }
+    out_ << "</g>\n";
+  }
+
+  void write_axis_titles() {
+    const std::string east = text_.northing_first ? "value 2" : "value 1";
+    const std::string north = text_.northing_first ? "value 1" : "value 2";
+    out_ << "<g class='axis-titles' fill='#333'>\n<text x='390' y='"
+         << px(layout_.height - 8) << "' text-anchor='middle'>Easting (" << east
+         << ") \xe2\x86\x92</text>\n<text transform='translate(20 "
+         << px(layout_.height / 2)
+         << ") rotate(-90)' text-anchor='middle'>Northing (" << north
+         << ") \xe2\x86\x92</text>\n</g>\n";
+  }
+
+  // EO minus GIVEN in map directions.
+  std::pair<double, double> en_difference(const Differences& d) const {
+    return text_.northing_first ? std::pair{d[d_y], d[d_x]}
+                                : std::pair{d[d_x], d[d_y]};
+  }
+
+  void write_vector(const Dot& dot) {
+    const Panel& panel = layout_.panels[dot.panel];
+    const Photograph& p = photograph(dot.index);
+    const Differences d = *differences(p, half_);
+    const auto [given_e, given_n] =
+        easting_northing(p.given, text_.northing_first);
+    const auto [de, dn] = en_difference(d);
+    const double x = panel.x_of(given_e);
+    const double y = panel.y_of(given_n);
+    const double factor = layout_.magnification * panel.scale;
+    double dx = de * factor;
+    double dy = -dn * factor;
+    const double length = std::hypot(dx, dy);
+    const bool clipped = !(length <= layout_.clip_pixels);
+    if (clipped) {
+      // Along the difference's direction, whatever its size.
+      const double longer = std::max(std::abs(de), std::abs(dn));
+      const double e = de / longer;
+      const double n = dn / longer;
+      const double unit = std::hypot(e, n);
+      dx = e / unit * layout_.clip_pixels;
+      dy = -n / unit * layout_.clip_pixels;
+    }
+    out_ << "<line x1='" << px(x) << "' y1='" << px(y) << "' x2='" << px(x + dx)
+         << "' y2='" << px(y + dy) << '\'';
+    if (clipped) {
+      out_ << " class='clipped' stroke-dasharray='4 2'";
+    }
+    out_ << "/>\n";
+  }
+
+  std::string fill(const Dot& dot) const {
+    if (!dot.used) {
+      return "none";
+    }
+    return dz_colour(differences(photograph(dot.index), half_)->at(d_z),
+                     layout_.dz_range);
+  }
+
+  void write_title(const Dot& dot) {
+    const Photograph& p = photograph(dot.index);
+    out_ << "<title>";
+    write_escaped(out_, p.identifier);
+    if (dot.pinned) {
+      out_ << "\noutside the map at E " << fixed_text(dot.e, 3) << ", N "
+           << fixed_text(dot.n, 3);
+    }
+    if (dot.used) {
+      const Differences d = *differences(p, half_);
+      for (std::size_t c = 0; c < k_components; ++c) {
+        out_ << (c == 0 ? "\n" : ", ") << k_component_names[c] << ' '
+             << Fixed(d[c], statistic_decimals(static_cast<Component>(c),
+                                               text_.angle_unit));
+      }
+    } else if (p.has_eo() && p.has_given()) {
+      out_ << "\nunreadable values";
+    } else {
+      out_ << (p.has_eo() ? "\nEO only" : "\nGIVEN only");
+    }
+    out_ << "</title>";
+  }
+
+  void write_dot(const Dot& dot) {
+    out_ << "<circle cx='" << px(dot.x) << "' cy='" << px(dot.y) << "' r='"
+         << k_dot_radius << "' fill='" << fill(dot) << "'>";
+    write_title(dot);
+    out_ << "</circle>\n";
+  }
+
+  // Ringed and named; names of markers pinned at one place are stacked.
+  void write_marked() {
+    std::vector<std::pair<double, double>> pins;
+    for (const Dot& dot : layout_.dots) {
+      if (!dot.marked) {
+        continue;
+      }
+      double label_y = dot.y - 9;
+      if (dot.pinned) {
+        for (const auto& [x, y] : pins) {
+          if (std::abs(x - dot.x) < 12 && std::abs(y - dot.y) < 12) {
+            label_y += 14;
+          }
+        }
+        pins.emplace_back(dot.x, dot.y);
+      }
+      out_ << "<circle";
+      if (dot.pinned) {
+        out_ << " class='pinned'";
+      }
+      out_ << " cx='" << px(dot.x) << "' cy='" << px(dot.y) << "' r='"
+           << (dot.pinned ? k_pin_radius : k_dot_radius) << "' fill='"
+           << fill(dot) << "' stroke='#444' stroke-width='0.6'>";
+      write_title(dot);
+      out_ << "</circle>\n<circle cx='" << px(dot.x) << "' cy='" << px(dot.y)
+           << "' r='9' fill='none' stroke='#d00' stroke-width='2'/>\n"
+           << "<text x='" << px(dot.x + 11) << "' y='" << px(label_y)
+           << "' fill='#d00'>";
+      write_escaped(out_, photograph(dot.index).identifier);
+      out_ << "</text>\n";
+    }
+  }
+
+  void write_legend() {
+    double y = 30;
+    const double x = layout_.legend_x;
+    out_ << "<g class='legend'>\n";
+    // The colour bar, dZ from -range at the bottom to +range at the top.
+    out_ << "<defs><linearGradient id='dz' x1='0' y1='1' x2='0' "
+            "y2='0'><stop offset='0' stop-color='"
+         << hex_colour(k_negative) << "'/><stop offset='0.5' stop-color='"
+         << hex_colour(k_middle) << "'/><stop offset='1' stop-color='"
+         << hex_colour(k_positive) << "'/></linearGradient></defs>\n"
+         << "<text x='" << x << "' y='" << y
+         << "'>dZ (EO \xe2\x88\x92 GIVEN)</text>\n";
+    y += 10;
+    const double bar_height = 200;
+    out_ << "<rect class='colour-bar' x='" << x << "' y='" << y
+         << "' width='24' height='" << bar_height
+         << "' fill='url(#dz)' stroke='#999'/>\n";
+    const std::string range = round_text(layout_.dz_range);
+    for (const auto& [at, label] :
+         {std::pair{y, "+" + range},
+          std::pair{y + bar_height / 2, std::string("0")},
+          std::pair{y + bar_height, "\xe2\x88\x92" + range}}) {
+      out_ << "<text x='" << x + 30 << "' y='" << px(at + 4) << "'>" << label
+           << "</text>\n";
+    }
+    y += bar_height + 40;
+    out_ << "<text x='" << x << "' y='" << y << "'>dXY vectors "
+         << magnification_label() << "</text>\n";
+    y += 18;
+    out_ << "<line x1='" << x << "' y1='" << y << "' x2='" << x + 40 << "' y2='"
+         << y << "' stroke='#333' stroke-width='1.2' stroke-dasharray='4 2'/>"
+         << "<text x='" << x + 46 << "' y='" << y + 4
+         << "'>cut, longer</text>\n";
+    y += 40;
+    // The markers.
+    out_ << "<circle cx='" << x + 4 << "' cy='" << y << "' r='4' fill='"
+         << hex_colour(k_middle) << "' stroke='#444'/><text x='" << x + 14
+         << "' y='" << y + 4 << "'>EO and GIVEN</text>\n";
+    y += 18;
+    out_ << "<circle cx='" << x + 4 << "' cy='" << y
+         << "' r='4' fill='none' stroke='#444'/><text x='" << x + 14 << "' y='"
+         << y + 4 << "'>one set, or unreadable</text>\n";
+    y += 18;
+    out_ << "<circle cx='" << x + 4 << "' cy='" << y
+         << "' r='7' fill='none' stroke='#d00' stroke-width='2'/>"
+         << "<text x='" << x + 14 << "' y='" << y + 4 << "'>outlier (factor "
+         << Fixed(text_.outlier_factor, 2) << ")</text>\n";
+    y += 14;
+    out_ << "<text x='" << x + 14 << "' y='" << y + 4
+         << "'>or outside an area</text>\n</g>\n";
+  }
+
+  void write_caption() {
+    out_ << "<figcaption>";
+    std::size_t drawn = 0;
+    for (const Dot& dot : layout_.dots) {
+      drawn += dot.pinned ? 0 : 1;
+    }
+    if (layout_.sample_step > 1) {
+      out_ << "Drawn: an even sample of " << drawn << " of "
+           << layout_.positions
+           << " photographs with a position, with every one ringed. ";
+    } else {
+      out_ << "Drawn: all " << layout_.positions
+           << " photographs with a position. ";
+    }
+    out_ << "Dots: EO positions (GIVEN where there is no EO); hollow: one set "
+            "only or unreadable values. Areas: photographs joined by steps of "
+            "at most "
+         << significant(layout_.gap) << " units (" << k_gap_factor
+         << " times the median distance between neighbouring photographs), "
+            "at least 3 and 1 % of them, each in a panel at its own scale. "
+            "The frame, the vectors and the colours are set by the "
+            "photographs in an area that are not outliers; every other one "
+            "is ringed and named, pinned to the edge of the nearest panel on "
+            "the bearing to its position when it lies outside every panel ("
+         << layout_.outside_count
+         << " do: see Outside the map). Vectors: from the GIVEN to the EO "
+            "position, magnified "
+         << magnification_label()
+         << ", the largest round factor at which the 95th percentile of dXY "
+            "is drawn no longer than the median distance between "
+            "neighbouring dots where they stand closest ("
+         << significant(layout_.vector_pixels)
+         << " px); dashed ones are longer than drawn. Colour: dZ; larger "
+            "|dZ| take the end colours.";
+    if (layout_.geographic) {
+      out_ << " <strong>The coordinates look geographic</strong> (every "
+              "position within \xc2\xb1"
+              "180 and \xc2\xb1"
+              "90): at equal "
+              "scale in degrees the map is stretched east\xe2\x80\x93west.";
+    }
+    out_ << "</figcaption>\n";
+  }
+
+  std::ostream& out_;
+  const FigureLayout& layout_;
+  const Photographs& photographs_;
+  const FigureText& text_;
+  double half_;
+};
+
+}  // namespace
+
+std::string dz_colour(double dz, double range) {
+  const double t = std::clamp(dz / range, -1.0, 1.0);
+  const Rgb& end = t < 0 ? k_negative : k_positive;
+  const double f = std::abs(t);
+  return hex_colour({k_middle.r + (end.r - k_middle.r) * f,
+                     k_middle.g + (end.g - k_middle.g) * f,
+                     k_middle.b + (end.b - k_middle.b) * f});
+}
+
+void write_figure(std::ostream& out, const FigureLayout& layout,
+                  const Photographs& photographs, const FigureText& text) {
+  FigureWriter(out, layout, photographs, text).write();
+}
+
+}  // namespace photo2eo

@@ -1,0 +1,87 @@
+#include "report/round_numbers.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+
+namespace photo2eo {
+namespace {
+
+// The round number nearest `value` as digit and power of ten.
+std::pair<int, int> decompose(double value) {
+  int exponent = static_cast<int>(std::floor(std::log10(value)));
+  double mantissa = value / std::pow(10.0, exponent);
+  if (mantissa < 0.95) {  // log10 rounded up across a power of ten
+    --exponent;
+    mantissa *= 10;
+  }
+  int digit = static_cast<int>(std::lround(mantissa));
+  if (digit >= 10) {
+    digit = 1;
+    ++exponent;
+  }
+  return {digit, exponent};
+}
+
+}  // namespace
+
+double round_down(double value) {
+  const double power = std::pow(10.0, std::floor(std::log10(value)));
+  for (const double step : {5.0, 2.0, 1.0}) {
+    if (step * power <= value) {
+      return step * power;
+    }
+  }
+  return power;  // log10 rounded up: value is just below the power
+}
+
+double round_up(double value) {
+  const double power = std::pow(10.0, std::floor(std::log10(value)));
+  for (const double step : {1.0, 2.0, 5.0, 10.0}) {
+    if (step * power >= value) {
+      return step * power;
+    }
+  }
+  return 10 * power;
+}
+
+std::string round_text(double round_value) {
+  if (!(round_value > 0) || !std::isfinite(round_value)) {
+    return "0";
+  }
+  // Built from the digit and the power: a double such as 1e23 is not the
+  // round number itself, and printing its binary value would show that.
+  const auto [digit, exponent] = decompose(round_value);
+  const char d = static_cast<char>('0' + digit);
+  if (exponent >= 0) {
+    return d + std::string(static_cast<std::size_t>(exponent), '0');
+  }
+  return "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + d;
+}
+
+std::string fixed_text(double value, int decimals) {
+  std::array<char, 400> text;
+  const auto result =
+      std::to_chars(text.data(), text.data() + text.size(), value,
+                    std::chars_format::fixed, std::clamp(decimals, 0, 17));
+  return {text.data(), result.ptr};
+}
+
+std::pair<std::string, std::string> axis_end_texts(double low, double high) {
+  const double span = high - low;
+  int decimals = 0;
+  if (span > 0 && std::isfinite(span)) {
+    decimals = std::max(0, 1 - static_cast<int>(std::floor(std::log10(span))));
+  }
+  decimals = std::min(decimals, 17);
+  std::pair<std::string, std::string> texts{fixed_text(low, decimals),
+                                            fixed_text(high, decimals)};
+  while (low != high && texts.first == texts.second && decimals < 17) {
+    ++decimals;
+    texts = {fixed_text(low, decimals), fixed_text(high, decimals)};
+  }
+  return texts;
+}
+
+}  // namespace photo2eo

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <utility>
+
+namespace photo2eo {
+
+// A round number (1, 2 or 5 times a power of ten) at most `value`, or at
+// least it; `value` must be positive and finite.
+double round_down(double value);
+double round_up(double value);
+
+// A round number as text, exactly: "0.0000002", "5", "20000"; "0" for 0.
+std::string round_text(double round_value);
+
+// The ends of an axis from `low` to `high` in fixed notation with the fewest
+// decimals (at least enough for a tenth of the span) at which they differ.
+std::pair<std::string, std::string> axis_end_texts(double low, double high);
+
+// Fixed notation with `decimals` (0 to 17), exactly rounded.
+std::string fixed_text(double value, int decimals);
+
+}  // namespace photo2eo
