@@ -76,7 +76,7 @@ class KdTree {
                      [on_n](const Item& a, const Item& b) {
                        return coordinate(a, on_n) < coordinate(b, on_n);
                      });
-    split_on_n_[mid] = on_n;
+    split_on_n_[mid] = on_n ? 1 : 0;
     build(lo, mid);
     build(mid + 1, hi);
   }

@@ -106,11 +106,6 @@ class Layout {
     return std::nullopt;
   }
 
-  bool is_outlier(std::size_t i) const {
-    return std::binary_search(summary_.outliers.begin(),
-                              summary_.outliers.end(), i);
-  }
-
   // Visits every photograph with a position in file order with its position,
   // its candidate (nullptr when it is none), its area and whether it is an
   // outlier.
@@ -280,11 +275,13 @@ class Layout {
         static_cast<double>(columns);
     for (std::size_t a = 0; a < count; ++a) {
       Panel& panel = layout_.panels[a];
+      const std::size_t column = a % columns;
+      const std::size_t row = a / columns;
       panel.size = size;
       panel.x =
-          k_plot_left + static_cast<double>(a % columns) * (size + k_panel_gap);
+          k_plot_left + static_cast<double>(column) * (size + k_panel_gap);
       panel.y = k_plot_top + k_heading +
-                static_cast<double>(a / columns) * (size + k_heading + k_below);
+                static_cast<double>(row) * (size + k_heading + k_below);
       Box frame = frames_[a];
       if (!frame.has_extent() && !fallback_) {
         frame = area_boxes_[a];  // every photograph of it is an outlier

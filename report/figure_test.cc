@@ -26,6 +26,12 @@ Photographs collect(const std::string& photo) {
   return collector.take();
 }
 
+// The row of the k-th photograph of a block `columns` wide.
+double row(int k, int columns) {
+  const int whole_rows = k / columns;
+  return whole_rows;
+}
+
 std::string name(char prefix, int k) {
   std::string text(1, prefix);
   text += std::to_string(k);
@@ -58,7 +64,7 @@ Project example() {
   const double dz[] = {-1.9, -0.4, -2.7, 1.1, 0.6};
   for (int k = 0; k < 5; ++k) {
     p.add(std::to_string(3101 + k), 512030 + (k % 3) * 600,
-          5661975 + (k / 3) * 600, 1.8 - k * 0.7, 1.6 + k * 0.3, dz[k]);
+          5661975 + row(k, 3) * 600, 1.8 - k * 0.7, 1.6 + k * 0.3, dz[k]);
   }
   return p;
 }
@@ -88,7 +94,7 @@ std::vector<Dot> dots(const FigureLayout& layout, bool marked) {
 double closest_pair(std::vector<Dot> dots) {
   std::sort(dots.begin(), dots.end(),
             [](const Dot& a, const Dot& b) { return a.x < b.x; });
-  double best = INFINITY;
+  double best = HUGE_VAL;
   for (std::size_t i = 0; i < dots.size(); ++i) {
     for (std::size_t j = i + 1; j < dots.size() && dots[j].x - dots[i].x < best;
          ++j) {
@@ -101,8 +107,10 @@ double closest_pair(std::vector<Dot> dots) {
 
 // How much of its panel the dots span, as a fraction of its size.
 double spread(const std::vector<Dot>& dots, const Panel& panel) {
-  double min_x = INFINITY, max_x = -INFINITY, min_y = INFINITY,
-         max_y = -INFINITY;
+  double min_x = HUGE_VAL;
+  double max_x = -HUGE_VAL;
+  double min_y = HUGE_VAL;
+  double max_y = -HUGE_VAL;
   for (const Dot& d : dots) {
     min_x = std::min(min_x, d.x);
     max_x = std::max(max_x, d.x);
@@ -115,6 +123,7 @@ double spread(const std::vector<Dot>& dots, const Panel& panel) {
 std::vector<std::string> identifiers(const Figure& f,
                                      const std::vector<Dot>& dots) {
   std::vector<std::string> ids;
+  ids.reserve(dots.size());
   for (const Dot& d : dots) {
     ids.emplace_back(f.photographs[d.index].identifier);
   }
@@ -179,7 +188,7 @@ void expect_vectors_fit(const Figure& f) {
   const double p95 = dxy[static_cast<std::size_t>(std::ceil(
                              0.95 * static_cast<double>(dxy.size()))) -
                          1];
-  double spacing = INFINITY;
+  double spacing = HUGE_VAL;
   double scale = 0;
   for (const Panel& p : f.layout.panels) {
     if (p.spacing < spacing) {
@@ -200,7 +209,7 @@ TEST(FigureTest, TwoAreasFarApartGetAPanelEach) {
   for (int area = 0; area < 2; ++area) {
     for (int k = 0; k < 300; ++k) {
       p.add(name(static_cast<char>('a' + area), k),
-            500000 + area * 700000 + (k % 20) * 300, 5600000 + (k / 20) * 400,
+            500000 + area * 700000 + (k % 20) * 300, 5600000 + row(k, 20) * 400,
             noise(random), noise(random), noise(random));
     }
   }
@@ -230,7 +239,7 @@ TEST(FigureTest, AGridOfTenThousandStaysOnePanel) {
   Project p;
   for (int k = 0; k < 10000; ++k) {
     p.add(std::to_string(k), 500000 + (k % 100) * 100.0,
-          5600000 + (k / 100) * 100.0, noise(random), noise(random),
+          5600000 + row(k, 100) * 100, noise(random), noise(random),
           noise(random));
   }
   const Figure f = lay_out(p);
@@ -245,7 +254,7 @@ TEST(FigureTest, DegreesGetNumbersThatShow) {
   std::normal_distribution<double> noise(0, 1e-7);
   Project p;
   for (int k = 0; k < 200; ++k) {
-    p.add(name('g', k), 17.03 + (k % 20) * 1e-4, 51.10 + (k / 20) * 1e-4,
+    p.add(name('g', k), 17.03 + (k % 20) * 1e-4, 51.10 + row(k, 20) * 1e-4,
           noise(random), noise(random), 0.01 * k);
   }
   const Figure f = lay_out(p);
@@ -320,7 +329,7 @@ TEST(FigureTest, NeighboursAndAreasAgreeWithBruteForce) {
   }
   const std::vector<double> nearest = nearest_neighbour_distances(points);
   for (std::size_t i = 0; i < points.size(); ++i) {
-    double best = INFINITY;
+    double best = HUGE_VAL;
     for (std::size_t j = 0; j < points.size(); ++j) {
       if (j != i) {
         best = std::min(best, std::hypot(points[i].e - points[j].e,

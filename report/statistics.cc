@@ -160,14 +160,14 @@ Summary summarize(const Photographs& photographs, AngleUnit unit,
       continue;
     }
     ++summary.both;
-    const std::optional<Differences> complete =
+    const std::optional<Differences> usable =
         complete_differences(photograph, half);
-    if (!complete) {
+    if (!usable) {
       ++summary.unreadable;
       continue;
     }
     ++summary.used;
-    const Differences& d = *complete;
+    const Differences& d = *usable;
     for (std::size_t c = 0; c < k_components; ++c) {
       ComponentStatistics& statistics = summary.components[c];
       sum[c] += d[c];
@@ -211,12 +211,12 @@ Summary summarize(const Photographs& photographs, AngleUnit unit,
     const auto others = static_cast<double>(summary.used - 1);
     for (std::size_t i = 0; i < photographs.size(); ++i) {
       const Photograph& photograph = photographs[i];
-      const std::optional<Differences> complete =
+      const std::optional<Differences> usable =
           complete_differences(photograph, half);
-      if (!complete) {
+      if (!usable) {
         continue;
       }
-      const Differences& d = *complete;
+      const Differences& d = *usable;
       const auto rms_of_others = [&](Component c) {
         const double v = d[c] * scale[c];
         return std::sqrt(std::max(0.0, sum_of_squares[c] - v * v) / others) /

@@ -98,8 +98,16 @@ def near(a, b, tolerance=12):
     return all(abs(x - y) <= tolerance for x, y in zip(a, b))
 
 
-def run_report(report, photo, directory):
-    subprocess.run([report, "-o", "page.html", os.path.abspath(photo)],
+def run_report(report, photo, directory, relative=False):
+    """Runs the report on photo; with relative=True on a copy named by its
+    base name only, so that the page names no folder of this machine."""
+    if relative:
+        shutil.copy2(photo, os.path.join(directory,
+                                            os.path.basename(photo)))
+        photo = os.path.basename(photo)
+    else:
+        photo = os.path.abspath(photo)
+    subprocess.run([report, "-o", "page.html", photo],
                    cwd=directory, stdout=subprocess.DEVNULL, check=True)
     return os.path.join(directory, "page.html")
 
@@ -112,7 +120,7 @@ def main():
     work = tempfile.mkdtemp()
     try:
         if len(sys.argv) == 6 and sys.argv[3] == "--screenshot":
-            page = run_report(report, sys.argv[5], work)
+            page = run_report(report, sys.argv[5], work, relative=True)
             browse(page, "--screenshot=" + os.path.abspath(sys.argv[4]))
             return 0
         failures = []

@@ -312,13 +312,13 @@ TEST_F(ReportTest, SummaryThatCannotBeWritten) {
     std::string name;
     std::string console;
     std::string reason;
-    std::string before = "";
+    std::string before;
   } cases[] = {
-      {"full disk", "> /dev/full", "No space left on device"},
+      {"full disk", "> /dev/full", "No space left on device", ""},
       // A pipe whose reading end is closed before the program starts.
       {"closed pipe", ">&4", "Broken pipe",
        "rm -f ../pipe && mkfifo ../pipe && exec 3<>../pipe 4>../pipe 3<&- && "},
-      {"closed descriptor", ">&-", "Bad file descriptor"},
+      {"closed descriptor", ">&-", "Bad file descriptor", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
