@@ -76,11 +76,13 @@ std::string option_error(std::string_view word, int status) {
   } else {
     name = std::string("-") + static_cast<char>(optopt);
   }
+  // "--help=x": some getopt_long report it as a missing argument.
+  if (word.starts_with("--") && word.find('=') != std::string_view::npos &&
+      optopt != 0) {
+    return "option '" + name + "' takes no argument";
+  }
   if (status == ':') {
     return "option '" + name + "' needs an argument";
-  }
-  if (word.starts_with("--") && optopt != 0) {
-    return "option '" + name + "' takes no argument";
   }
   if (word.starts_with("--") && optopt == 0) {
     int matches = 0;
