@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <istream>
 #include <optional>
@@ -41,36 +42,40 @@ struct ScanOptions {
   bool given = false;        // read the GIVEN parameter lines
 };
 
-// What BlockScanner reports, in the order of the file. Text comes in pieces
-// of bounded size, so a line of any length costs no memory; a line that fits
-// the reader's buffer comes as one piece. The pieces of one line may be
-// interleaved: a parameter or begin line inside a block starts as a block
-// line, then its keyword or fields arrive while the block line is still
-// going, and the block line ends first. Handlers derive from this and hide
-// what they use.
-struct ScanHandler {
-  void end_line() {}
+// What a line inside a block is, among the parameter lines asked for.
+enum class LineKind : std::uint8_t { other, eo_parameters, given_parameters };
+
+// What BlockScanner reports, in the order of the file: a handler has every
+// one of these (an empty one for what it ignores), so that a misspelt name
+// does not compile. Text comes in pieces of bounded size, so a line of any
+// length costs no memory; a line that fits the reader's buffer comes as one
+// piece. The pieces of one line may be interleaved: a parameter or begin line
+// inside a block starts as a block line, then its keyword or fields arrive
+// while the block line is still going, and the block line ends first.
+template <class H>
+concept ScanHandler = requires(H& handler, std::string_view piece,
+                               LineKind kind, const OrientationValues& values) {
+  handler.end_line();
   // A line of more than 22 characters inside a block.
-  void block_line_start() {}
-  void block_line_text(std::string_view /*piece*/) {}
-  void block_line_end() {}
+  handler.block_line_start();
+  handler.block_line_text(piece);
+  handler.block_line_end();
   // A parameter line of a kind asked for, inside a block.
-  void parameter_start(ParameterKind /*kind*/) {}
-  void keyword_text(std::string_view /*piece*/) {}
-  void parameter_end(ParameterKind /*kind*/,
-                     const OrientationValues& /*values*/) {}
+  handler.parameter_start(kind);
+  handler.keyword_text(piece);
+  handler.parameter_end(kind, values);
   // A begin line: its first two fields and identifier, one space apart, as
   // text to show, and the identifier on its own.
-  void begin_start() {}
-  void begin_text(std::string_view /*piece*/) {}
-  void identifier_text(std::string_view /*piece*/) {}
-  void begin_end() {}
+  handler.begin_start();
+  handler.begin_text(piece);
+  handler.identifier_text(piece);
+  handler.begin_end();
 };
 
 // Reads photo blocks line by line and reports their begin lines, the lines
 // inside them, their parameter lines with the values read, and their end
 // lines to a handler.
-template <class Handler>
+template <ScanHandler Handler>
 class BlockScanner {
  public:
   // `handler` is borrowed for the scanner's lifetime.
@@ -103,15 +108,15 @@ class BlockScanner {
   // Enough of a line to tell what it is.
   static constexpr std::size_t k_head_length = k_parameter_line_threshold + 1;
 
-  // The kind of parameter line `line` is, among those asked for; 0 for none.
-  ParameterKind parameter_kind(std::string_view line) const {
+  // The kind of parameter line `line` is, among those asked for.
+  LineKind parameter_kind(std::string_view line) const {
     if (options_.eo && matches_prefix(line, k_eo_marker)) {
-      return k_eo_kind;
+      return LineKind::eo_parameters;
     }
     if (options_.given && matches_prefix(line, k_given_marker)) {
-      return k_given_kind;
+      return LineKind::given_parameters;
     }
-    return 0;
+    return LineKind::other;
   }
 
   // A whole line, already stripped of its line end.
@@ -128,7 +133,7 @@ class BlockScanner {
         handler_.block_line_text(line);
         handler_.block_line_end();
       }
-      if (const ParameterKind kind = parameter_kind(line)) {
+      if (const LineKind kind = parameter_kind(line); kind != LineKind::other) {
         handler_.parameter_start(kind);
         handler_.keyword_text(read_parameters(line, values_));
         handler_.parameter_end(kind, values_);
@@ -191,7 +196,7 @@ class BlockScanner {
     }
 
     bool block_line = false;
-    ParameterKind kind = 0;
+    LineKind kind = LineKind::other;
     if (matches_prefix(head_text, k_end_marker)) {
       in_block_ = false;
       handler_.end_line();
@@ -203,7 +208,7 @@ class BlockScanner {
     if (block_line) {
       handler_.block_line_start();
     }
-    if (kind != 0) {
+    if (kind != LineKind::other) {
       long_parameter_.reset();
       handler_.parameter_start(kind);
     }
@@ -220,7 +225,7 @@ class BlockScanner {
       if (block_line) {
         handler_.block_line_text(text);
       }
-      if (kind != 0) {
+      if (kind != LineKind::other) {
         long_parameter_.feed(
             text, [this](std::string_view k) { handler_.keyword_text(k); });
       }
@@ -241,7 +246,7 @@ class BlockScanner {
     if (block_line) {
       handler_.block_line_end();
     }
-    if (kind != 0) {
+    if (kind != LineKind::other) {
       long_parameter_.finish();
       handler_.parameter_end(kind, long_parameter_.values());
     }

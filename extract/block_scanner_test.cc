@@ -33,6 +33,28 @@ TEST(BlockScannerTest, MatchesPrefix) {
   }
 }
 
+// A handler must have every hook, so that a misspelt one does not compile
+// and silently do nothing.
+struct EveryHook {
+  void end_line() {}
+  void block_line_start() {}
+  void block_line_text(std::string_view /*piece*/) {}
+  void block_line_end() {}
+  void parameter_start(LineKind /*kind*/) {}
+  void keyword_text(std::string_view /*piece*/) {}
+  void parameter_end(LineKind /*kind*/, const OrientationValues& /*values*/) {}
+  void begin_start() {}
+  void begin_text(std::string_view /*piece*/) {}
+  void identifier_text(std::string_view /*piece*/) {}
+  void begin_end() {}
+};
+struct Misspelt : EveryHook {
+  void parameter_end() = delete;  // as if it were spelt parameter_ends
+};
+static_assert(ScanHandler<EveryHook>);
+static_assert(!ScanHandler<Misspelt>);
+static_assert(ScanHandler<ConversionWriter>);
+
 TEST(BlockScannerTest, ParameterPrefix) {
   EXPECT_EQ(" EO_parameters", parameter_prefix(1));
   EXPECT_EQ(" GIVEN_parameters", parameter_prefix(2));

@@ -15,7 +15,7 @@ namespace photo2eo {
 // photo2eo's side of the scan: the progress messages on the console and, for
 // each block, its identifier and the records of the chosen kind in the output
 // file.
-class ConversionWriter : public ScanHandler {
+class ConversionWriter {
  public:
   // `console` and `output` are borrowed for the writer's lifetime.
   ConversionWriter(ParameterKind kind, std::ostream& console,
@@ -41,11 +41,9 @@ class ConversionWriter : public ScanHandler {
     echoing_ = false;
   }
 
-  void parameter_start(ParameterKind /*kind*/) {
-    start_message(k_reading_message);
-  }
+  void parameter_start(LineKind /*kind*/) { start_message(k_reading_message); }
   void keyword_text(std::string_view piece) { message_text(piece); }
-  void parameter_end(ParameterKind /*kind*/, const OrientationValues& values) {
+  void parameter_end(LineKind /*kind*/, const OrientationValues& values) {
     end_message();
     record_writer_.write(values, console_, output_);
   }

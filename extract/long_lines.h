@@ -6,56 +6,11 @@
 #include <optional>
 #include <string_view>
 
+#include "extract/numbers.h"
 #include "extract/record_writer.h"
 #include "extract/text.h"
 
 namespace photo2eo {
-
-// Reads one number a character at a time, in the notation read_number takes,
-// so that a number of any length costs constant memory: only its first
-// significant digits are kept, with whether a non-zero digit follows them,
-// and its decimal exponent. The result is rounded as read_number rounds it.
-class LongNumberReader {
- public:
-  enum class Step {
-    more,        // the character was taken
-    ended,       // the number ended before the character, which is not taken
-    ended_last,  // the same, and what follows cannot be read as a number
-    failed,      // no number starts here
-  };
-
-  Step feed(char c);
-  // The line ended: ended or failed.
-  Step finish() const;
-  // The number read, once ended; nullopt when it is too large for a double.
-  std::optional<double> value() const;
-  void reset() { *this = LongNumberReader(); }
-
- private:
-  // Enough digits to decide the rounding of any double, and one more.
-  static constexpr std::size_t k_kept_digits = 800;
-  enum class State {
-    space,
-    sign,
-    integer,
-    fraction,
-    exponent_mark,
-    exponent_sign,
-    exponent
-  };
-  void keep(char digit);
-
-  State state_ = State::space;
-  bool negative_ = false;
-  bool any_digit_ = false;
-  bool exponent_negative_ = false;
-  bool dropped_nonzero_ = false;
-  std::size_t kept_ = 0;
-  // The value is 0.<kept digits> * 10^(point_ + exponent).
-  std::int64_t point_ = 0;
-  std::int64_t exponent_ = 0;  // saturated far beyond any double
-  std::array<char, k_kept_digits> digits_;
-};
 
 // The keyword and the six values of a parameter line handed over in pieces;
 // the same result as read_parameters on the whole line.

@@ -10,70 +10,13 @@
 #include <system_error>
 #include <type_traits>
 
+#include "extract/numbers.h"
 #include "extract/text.h"
 
 namespace photo2eo {
 namespace {
 
 constexpr std::size_t k_values_with_three_decimals = 3;
-
-// The value of a decimal digit; above 9 for any other character.
-constexpr unsigned digit_value(char c) {
-  return static_cast<unsigned>(static_cast<unsigned char>(c)) - '0';
-}
-
-// Out of range means either beyond the largest double or below the smallest;
-// the position of the first significant digit tells which.
-bool is_overflow(std::string_view integer, std::string_view fraction,
-                 std::string_view exponent) {
-  constexpr long k_cap = 1'000'000'000;
-  long position = 0;
-  const std::size_t first = integer.find_first_not_of('0');
-  if (first != std::string_view::npos) {
-    position = static_cast<long>(integer.size() - first);
-  } else {
-    const std::size_t nonzero = fraction.find_first_not_of('0');
-    position = -static_cast<long>(
-        nonzero == std::string_view::npos ? fraction.size() : nonzero);
-  }
-  bool negative = false;
-  if (!exponent.empty() && (exponent[0] == '-' || exponent[0] == '+')) {
-    negative = exponent[0] == '-';
-    exponent.remove_prefix(1);
-  }
-  long magnitude = 0;
-  for (const char c : exponent) {
-    magnitude = std::min(k_cap, magnitude * 10 + (c - '0'));
-  }
-  return position + (negative ? -magnitude : magnitude) > 0;
-}
-
-// Numbers the short path below does not take: exponents, long mantissas.
-// `number` is validated already; `integer`, `fraction` and `exponent` are its
-// parts.
-std::optional<double> read_long_number(std::string_view number,
-                                       std::string_view integer,
-                                       std::string_view fraction,
-                                       std::string_view exponent) {
-  const bool negative = number.front() == '-';
-  if (number.front() == '+') {
-    number.remove_prefix(1);  // from_chars takes no leading plus
-  }
-  double value = 0;
-  const auto result =
-      std::from_chars(number.data(), number.data() + number.size(), value,
-                      std::chars_format::general);
-  if (result.ec == std::errc::result_out_of_range) {
-    if (is_overflow(integer, fraction, exponent)) {
-      return std::nullopt;
-    }
-    return negative ? -0.0 : 0.0;
-  }
-  if (result.ec != std::errc{} || result.ptr != number.data() + number.size()) {
-    return std::nullopt;
-  }
-  return value;
-}
 
 __extension__ using Uint128 = unsigned __int128;
 
@@ -168,85 +111,7 @@ char* write_value(char* out, double value) {
       .ptr;
 }
 
-// read_number, in a form the record writer's loop can take in.
-inline std::optional<double> parse_number(std::string_view& text) {
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  while (p != end && is_space(*p)) {
-    ++p;
-  }
-  const char* const start = p;
-  if (p != end && (*p == '+' || *p == '-')) {
-    ++p;
-  }
-  // The digits are gathered into the mantissa as they are checked; it is
-  // used only when there are few enough of them to fit.
-  std::uint64_t mantissa = 0;
-  const char* const integer_begin = p;
-  for (unsigned d = 0; p != end && (d = digit_value(*p)) <= 9; ++p) {
-    mantissa = mantissa * 10 + d;
-  }
-  const char* const integer_end = p;
-  const char* fraction_begin = p;
-  if (p != end && *p == '.') {
-    fraction_begin = ++p;
-    for (unsigned d = 0; p != end && (d = digit_value(*p)) <= 9; ++p) {
-      mantissa = mantissa * 10 + d;
-    }
-  }
-  const char* const fraction_end = p;
-  if (integer_end == integer_begin && fraction_end == fraction_begin) {
-    return std::nullopt;  // no digit: not a number
-  }
-  const char* exponent_begin = p;
-  if (p != end && (*p == 'e' || *p == 'E')) {
-    const char* q = p + 1;
-    if (q != end && (*q == '+' || *q == '-')) {
-      ++q;
-    }
-    const char* const digits = q;
-    while (q != end && is_digit(*q)) {
-      ++q;
-    }
-    if (q != digits) {  // an exponent mark without digits is not part of it
-      exponent_begin = p + 1;
-      p = q;
-    }
-  }
-
-  const auto integer_digits =
-      static_cast<std::size_t>(integer_end - integer_begin);
-  const auto fraction_digits =
-      static_cast<std::size_t>(fraction_end - fraction_begin);
-  std::optional<double> value;
-  if (p == fraction_end && integer_digits + fraction_digits <= 19 &&
-      mantissa <= (std::uint64_t{1} << 53)) {
-    // Clinger's fast path: the mantissa and a power of ten up to 10^19 are
-    // exact doubles, so one division rounds correctly.
-    static constexpr double k_powers_of_ten[] = {
-        1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
-        1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
-    const double magnitude =
-        static_cast<double>(mantissa) / k_powers_of_ten[fraction_digits];
-    value = *start == '-' ? -magnitude : magnitude;
-  } else {
-    value = read_long_number(
-        {start, static_cast<std::size_t>(p - start)},
-        {integer_begin, integer_digits}, {fraction_begin, fraction_digits},
-        {exponent_begin, static_cast<std::size_t>(p - exponent_begin)});
-    if (!value) {
-      return std::nullopt;
-    }
-  }
-  text.remove_prefix(static_cast<std::size_t>(p - text.data()));
-  return value;
-}
-
 }  // namespace
-
-std::optional<double> read_number(std::string_view& text) {
-  return parse_number(text);
-}
 
 char* write_fixed(char* out, double value, int precision) {
   switch (precision) {

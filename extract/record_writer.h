@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "extract/numbers.h"
+
 namespace photo2eo {
 
 // The six orientation values of one parameter line, in input order. A value
@@ -13,14 +15,6 @@ namespace photo2eo {
 struct OrientationValues {
   std::array<double, 6> value;
 };
-
-// Reads the number that starts `text` after any white space and removes it
-// (and the white space) from `text`. A number is an optional sign, digits with
-// an optional point and fraction, and an optional exponent; the longest such
-// prefix is taken. Returns nullopt when no number starts there or it is too
-// large for a double (a too small one reads as zero); `text` is then left as
-// it was. Independent of the locale.
-std::optional<double> read_number(std::string_view& text);
 
 // Room for one value in fixed notation: every digit of the largest double,
 // a sign, a point and four decimals.

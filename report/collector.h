@@ -55,18 +55,18 @@ class Photographs {
 };
 
 // The report's side of the scan: every photograph with both parameter sets.
-class PhotographCollector : public ScanHandler {
+class PhotographCollector {
  public:
   static constexpr ScanOptions options() {
     return {.block_lines = false, .eo = true, .given = true};
   }
 
-  void parameter_end(ParameterKind kind, const OrientationValues& values) {
+  void parameter_end(LineKind kind, const OrientationValues& values) {
     Photograph& photograph = photographs_.back();
-    std::uint8_t& lines =
-        kind == k_eo_kind ? photograph.eo_lines : photograph.given_lines;
+    const bool eo = kind == LineKind::eo_parameters;
+    std::uint8_t& lines = eo ? photograph.eo_lines : photograph.given_lines;
     if (lines == 0) {
-      (kind == k_eo_kind ? photograph.eo : photograph.given) = values;
+      (eo ? photograph.eo : photograph.given) = values;
     }
     if (lines < UINT8_MAX) {
       ++lines;
@@ -76,6 +76,15 @@ class PhotographCollector : public ScanHandler {
   void identifier_text(std::string_view piece) {
     photographs_.append_identifier(piece);
   }
+  // The rest is not needed here.
+  void end_line() {}
+  void block_line_start() {}
+  void block_line_text(std::string_view /*piece*/) {}
+  void block_line_end() {}
+  void parameter_start(LineKind /*kind*/) {}
+  void keyword_text(std::string_view /*piece*/) {}
+  void begin_text(std::string_view /*piece*/) {}
+  void begin_end() {}
 
   const Photographs& photographs() const { return photographs_; }
   Photographs take() { return std::move(photographs_); }
