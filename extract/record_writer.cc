@@ -39,10 +39,15 @@ char* write_fixed_exactly(char* last, double value) {
   const std::uint64_t fraction_bits = bits & ((std::uint64_t{1} << 52) - 1);
   std::uint64_t scaled = 0;  // value * 10^precision, rounded
   if (biased_exponent != 0) {
-    Wide q = fraction_bits | (std::uint64_t{1} << 52);
-    for (int i = 0; i < precision; ++i) {
-      q *= 5;
-    }
+    constexpr Wide k_five_to_precision = [] {
+      Wide power = 1;
+      for (int i = 0; i < precision; ++i) {
+        power *= 5;
+      }
+      return power;
+    }();
+    const Wide q =
+        Wide{fraction_bits | (std::uint64_t{1} << 52)} * k_five_to_precision;
     const int shift = -(biased_exponent - 1075 + precision);
     if (shift <= 0) {
       scaled = static_cast<std::uint64_t>(q << -shift);
@@ -101,10 +106,14 @@ char* write_value(char* out, double value) {
   if (std::isnan(value)) {
     return std::copy_n("nan", 3, out);
   }
-  char digits[32];
-  if (const char* first =
-          write_fixed_exactly<precision>(std::end(digits), value)) {
-    return std::copy(first, static_cast<const char*>(std::end(digits)), out);
+  // The digits end half way through, so that a fixed 32 bytes from the
+  // first can be copied (a call for a copy of variable length costs more
+  // than the copy); `out` has room for them.
+  char digits[64];
+  char* const last = digits + 32;
+  if (const char* first = write_fixed_exactly<precision>(last, value)) {
+    std::memcpy(out, first, 32);
+    return out + (last - first);
   }
   return std::to_chars(out, out + k_max_value_length, value,
                        std::chars_format::fixed, precision)

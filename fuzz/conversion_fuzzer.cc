@@ -19,9 +19,10 @@
 #include "app/conversion_driver.h"
 #include "extract/conversion_writer.h"
 #include "report/collector.h"
+#include "report/csv.h"
 #include "report/page.h"
 #include "report/statistics.h"
-#include "report/text_output.h"
+#include "report/summary.h"
 
 namespace {
 

@@ -29,13 +29,17 @@ class KdTree {
     build(0, items_.size());
   }
 
-  // For each point, the squared distance to the nearest other point.
-  std::vector<double> nearest() const {
-    std::vector<double> distances(items_.size());
+  // For every `stride`-th point, the squared distance to the nearest other
+  // point; NaN for the others.
+  std::vector<double> nearest(std::size_t stride) const {
+    std::vector<double> distances(items_.size(),
+                                  std::numeric_limits<double>::quiet_NaN());
     for (const Item& item : items_) {
-      double best = std::numeric_limits<double>::infinity();
-      search(0, items_.size(), item, best);
-      distances[item.index] = best;
+      if (item.index % stride == 0) {
+        double best = std::numeric_limits<double>::infinity();
+        search(0, items_.size(), item, best);
+        distances[item.index] = best;
+      }
     }
     return distances;
   }
@@ -143,8 +147,8 @@ class UnionFind {
 }  // namespace
 
 std::vector<double> nearest_neighbour_distances(
-    const std::vector<MapPoint>& points) {
-  std::vector<double> distances = KdTree(points).nearest();
+    const std::vector<MapPoint>& points, std::size_t stride) {
+  std::vector<double> distances = KdTree(points).nearest(stride);
   for (double& d : distances) {
     d = std::sqrt(d);
   }
@@ -177,11 +181,15 @@ std::vector<std::uint32_t> link_groups(const std::vector<MapPoint>& points,
     min_e = std::min(min_e, p.e);
     min_n = std::min(min_n, p.n);
   }
-  constexpr double k_max_square = 1099511627776.0;  // 2^40
+  // A square is one 64-bit key: its column, then its row moved up by two so
+  // that the rows of the squares around it are never negative.
+  constexpr double k_max_square = 2147483647.0 - 4;  // 2^31 - 5
   struct Square {
-    std::int64_t column;
-    std::int64_t row;
+    std::uint64_t key;
     std::size_t point;
+  };
+  const auto square_key = [](std::uint64_t column, std::uint64_t row) {
+    return column << 32 | (row + 2);
   };
   std::vector<Square> squares;
   squares.reserve(points.size());
@@ -189,19 +197,21 @@ std::vector<std::uint32_t> link_groups(const std::vector<MapPoint>& points,
     const double column = std::floor((points[i].e - min_e) / side);
     const double row = std::floor((points[i].n - min_n) / side);
     if (column <= k_max_square && row <= k_max_square) {
-      squares.push_back({static_cast<std::int64_t>(column),
-                         static_cast<std::int64_t>(row), i});
+      squares.push_back({square_key(static_cast<std::uint64_t>(column),
+                                    static_cast<std::uint64_t>(row)),
+                         i});
     }
   }
-  const auto key = [](const Square& s) { return std::tie(s.column, s.row); };
-  std::sort(squares.begin(), squares.end(),
-            [&](const Square& a, const Square& b) { return key(a) < key(b); });
+  const auto by_key = [](const Square& a, const Square& b) {
+    return a.key < b.key;
+  };
+  std::sort(squares.begin(), squares.end(), by_key);
   UnionFind sets(points.size());
   // The runs of points in one square: [begin, end) of `squares`.
   std::vector<std::pair<std::size_t, std::size_t>> runs;
   for (std::size_t k = 0; k < squares.size();) {
     std::size_t end = k + 1;
-    while (end < squares.size() && key(squares[end]) == key(squares[k])) {
+    while (end < squares.size() && squares[end].key == squares[k].key) {
       sets.join(squares[k].point, squares[end].point);
       ++end;
     }
@@ -210,6 +220,7 @@ std::vector<std::uint32_t> link_groups(const std::vector<MapPoint>& points,
   }
   const double gap_squared = gap * gap;
   // Each pair of squares once.
+  // The steps to a square, in the key's column and row.
   static constexpr std::array<std::array<std::int64_t, 2>, 12> k_offsets{{
       {0, 1},
       {1, 0},
@@ -231,18 +242,19 @@ std::vector<std::uint32_t> link_groups(const std::vector<MapPoint>& points,
     for (const auto& [begin, end] : runs) {
       const Square& here = squares[begin];
       for (std::size_t o = first; o < last; ++o) {
-        const Square probe{here.column + k_offsets[o][0],
-                           here.row + k_offsets[o][1], 0};
-        const auto found = std::lower_bound(
-            squares.begin(), squares.end(), probe,
-            [&](const Square& a, const Square& b) { return key(a) < key(b); });
-        if (found == squares.end() || key(*found) != key(probe) ||
+        const Square probe{
+            here.key + (static_cast<std::uint64_t>(k_offsets[o][0]) << 32) +
+                static_cast<std::uint64_t>(k_offsets[o][1]),
+            0};
+        const auto found =
+            std::lower_bound(squares.begin(), squares.end(), probe, by_key);
+        if (found == squares.end() || found->key != probe.key ||
             sets.find(found->point) == sets.find(here.point)) {
           continue;
         }
         bool near = false;
         for (auto other = found;
-             !near && other != squares.end() && key(*other) == key(probe);
+             !near && other != squares.end() && other->key == probe.key;
              ++other) {
           for (std::size_t k = begin; k < end; ++k) {
             if (squared_distance(points[squares[k].point],

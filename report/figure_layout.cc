@@ -27,6 +27,9 @@ constexpr double k_pin_inset = 8;  // pinned markers sit this far inside
 // Coordinates beyond this belong to no area: no survey is that large, and
 // their distances could not be computed.
 constexpr double k_far = 1e12;
+// The distances between neighbours are measured at this many photographs at
+// most, evenly spread.
+constexpr std::size_t k_spacing_sample = 1024;
 
 struct Box {
   double min_e = std::numeric_limits<double>::infinity();
@@ -68,7 +71,8 @@ struct Candidate {
   std::size_t index;
   double e, n;
   std::uint32_t area;
-  double nearest;  // distance to the nearest other candidate
+  bool used;       // complete(): coloured, with a vector
+  double nearest;  // to the nearest other candidate; NaN where not measured
 };
 
 class Layout {
@@ -166,6 +170,8 @@ class Layout {
     layout_.sample_step = std::max<std::size_t>(
         1, (layout_.positions + k_max_drawn - 1) / k_max_drawn);
     // An even sample, with every outlier: outliers are always drawn.
+    candidates_.reserve(std::min(layout_.positions, k_max_drawn) +
+                        summary_.outliers.size());
     std::size_t k = 0;
     std::size_t next_outlier = 0;
     for (std::size_t i = 0; i < photographs_.size(); ++i) {
@@ -181,7 +187,8 @@ class Layout {
                            summary_.outliers[next_outlier] == i;
       if (k++ % layout_.sample_step == 0 || outlier) {
         candidates_.push_back({i, p->e, p->n, k_no_area,
-                               std::numeric_limits<double>::infinity()});
+                               complete(photographs_[i], half_),
+                               std::numeric_limits<double>::quiet_NaN()});
       }
     }
   }
@@ -198,7 +205,11 @@ class Layout {
         candidate_of.push_back(c);
       }
     }
-    const std::vector<double> nearest = nearest_neighbour_distances(points);
+    // The spacing is a median: measured at an even sample of the points.
+    const std::vector<double> nearest = nearest_neighbour_distances(
+        points,
+        std::max<std::size_t>(
+            1, (points.size() + k_spacing_sample - 1) / k_spacing_sample));
     for (std::size_t k = 0; k < points.size(); ++k) {
       candidates_[candidate_of[k]].nearest = nearest[k];
     }
@@ -362,6 +373,7 @@ class Layout {
   }
 
   void place_dots() {
+    layout_.dots.reserve(candidates_.size());
     std::vector<Dot> marked;
     std::size_t marked_unsampled = 0;
     // The distances between neighbouring dots that set each panel's frame.
@@ -373,8 +385,7 @@ class Layout {
         if (candidate != nullptr) {
           const Panel& panel = layout_.panels[a];
           layout_.dots.push_back(Dot{i, a, panel.x_of(p.e), panel.y_of(p.n),
-                                     p.e, p.n, complete(photographs_[i], half_),
-                                     false, false});
+                                     p.e, p.n, candidate->used, false, false});
           spacing[a].push_back(candidate->nearest);
         }
         return;
@@ -384,9 +395,11 @@ class Layout {
       if (const std::optional<std::size_t> held = panel_holding(p)) {
         if (candidate != nullptr || marked_unsampled++ < k_max_listed) {
           const Panel& panel = layout_.panels[*held];
+          const bool used = candidate != nullptr
+                                ? candidate->used
+                                : complete(photographs_[i], half_);
           marked.push_back(Dot{i, *held, panel.x_of(p.e), panel.y_of(p.n), p.e,
-                               p.n, complete(photographs_[i], half_), true,
-                               false});
+                               p.n, used, true, false});
         }
         return;
       }

@@ -9,7 +9,8 @@
 #include "extract/record_writer.h"
 #include "report/markup.h"
 #include "report/round_numbers.h"
-#include "report/text_output.h"
+#include "report/statistics.h"
+#include "report/text_sink.h"
 
 namespace photo2eo {
 namespace {
@@ -20,25 +21,33 @@ constexpr double k_pin_radius = 5;
 // must not become a number no viewer can take.
 constexpr double k_max_pixels = 1e6;
 
-// A number in fixed notation, formatted on the stack: the figure has
-// hundreds of thousands of them.
-struct Fixed {
-  Fixed(double value, int decimals)
-      : size(static_cast<std::size_t>(
-            write_fixed(text.data(), value, decimals) - text.data())) {}
-  std::array<char, k_max_value_length> text;
-  std::size_t size;
-};
-std::ostream& operator<<(std::ostream& out, const Fixed& number) {
-  return out.write(number.text.data(),
-                   static_cast<std::streamsize>(number.size));
-}
-
 // Pixels, to one decimal.
-Fixed px(double value) {
-  return {
-      std::isnan(value) ? 0 : std::clamp(value, -k_max_pixels, k_max_pixels),
-      1};
+// Pixels, to one decimal: a tenth of a pixel needs no exact decimal
+// rounding, and the figure has hundreds of thousands of them.
+struct Pixels {
+  double value;
+};
+Pixels px(double value) {
+  return {std::isnan(value) ? 0
+                            : std::clamp(value, -k_max_pixels, k_max_pixels)};
+}
+TextSink& operator<<(TextSink& out, Pixels pixels) {
+  const double scaled = std::abs(pixels.value) * 10 + 0.5;
+  auto tenths = static_cast<std::uint64_t>(scaled);  // at most 10^7
+  std::array<char, 12> text;
+  char* first = text.end();
+  *--first = static_cast<char>('0' + tenths % 10);
+  *--first = '.';
+  tenths /= 10;
+  do {
+    *--first = static_cast<char>('0' + tenths % 10);
+    tenths /= 10;
+  } while (tenths != 0);
+  if (pixels.value < 0 && scaled >= 1) {
+    *--first = '-';
+  }
+  return out << std::string_view(first,
+                                 static_cast<std::size_t>(text.end() - first));
 }
 
 struct Rgb {
@@ -48,16 +57,53 @@ constexpr Rgb k_negative{33, 102, 172};  // blue
 constexpr Rgb k_middle{247, 247, 247};   // near white
 constexpr Rgb k_positive{178, 24, 43};   // red
 
-std::string hex_colour(const Rgb& c) {
+// #rrggbb.
+using Colour = std::array<char, 7>;
+
+Colour hex(const Rgb& c) {
   static constexpr char k_hex[] = "0123456789abcdef";
-  std::string text = "#";
+  Colour text{'#'};
+  std::size_t k = 1;
   for (const double channel : {c.r, c.g, c.b}) {
-    const auto v = static_cast<unsigned>(std::lround(channel));
-    text += k_hex[v >> 4];
-    text += k_hex[v & 0xf];
+    const auto v = static_cast<unsigned>(channel + 0.5);
+    text[k++] = k_hex[v >> 4];
+    text[k++] = k_hex[v & 0xf];
   }
   return text;
 }
+
+std::string hex_colour(const Rgb& c) {
+  const Colour text = hex(c);
+  return {text.data(), text.size()};
+}
+
+Colour dz_rgb(double dz, double range) {
+  const double t = std::clamp(dz / range, -1.0, 1.0);
+  const Rgb& end = t < 0 ? k_negative : k_positive;
+  const double f = std::abs(t);
+  return hex({k_middle.r + (end.r - k_middle.r) * f,
+              k_middle.g + (end.g - k_middle.g) * f,
+              k_middle.b + (end.b - k_middle.b) * f});
+}
+
+// What comes before each difference in a tooltip, padded for a fixed copy.
+constexpr std::array<std::pair<std::array<char, 16>, std::size_t>, k_components>
+    k_title_labels = [] {
+      std::array<std::pair<std::array<char, 16>, std::size_t>, k_components>
+          labels{};
+      for (std::size_t c = 0; c < k_components; ++c) {
+        auto& [text, size] = labels[c];
+        const std::string_view before = c == 0 ? "\n" : ", ";
+        for (const char ch : before) {
+          text[size++] = ch;
+        }
+        for (const char ch : k_component_names[c]) {
+          text[size++] = ch;
+        }
+        text[size++] = ' ';
+      }
+      return labels;
+    }();
 
 // A length for the caption: three significant digits.
 std::string significant(double value) {
@@ -70,7 +116,7 @@ std::string significant(double value) {
 
 class FigureWriter {
  public:
-  FigureWriter(std::ostream& out, const FigureLayout& layout,
+  FigureWriter(TextSink& out, const FigureLayout& layout,
                const Photographs& photographs, const FigureText& text)
       : out_(out),
         layout_(layout),
@@ -215,15 +261,20 @@ class FigureWriter {
     out_ << "/>\n";
   }
 
-  std::string fill(const Dot& dot) const {
-    if (!dot.used) {
-      return "none";
-    }
-    return dz_colour(differences(photograph(dot.index), half_)->at(d_z),
-                     layout_.dz_range);
+  // The differences of a dot that has them.
+  std::optional<Differences> differences_of(const Dot& dot) const {
+    return dot.used ? differences(photograph(dot.index), half_) : std::nullopt;
   }
 
-  void write_title(const Dot& dot) {
+  std::string_view fill(const std::optional<Differences>& d) {
+    if (!d) {
+      return "none";
+    }
+    colour_ = dz_rgb((*d)[d_z], layout_.dz_range);
+    return {colour_.data(), colour_.size()};
+  }
+
+  void write_title(const Dot& dot, const std::optional<Differences>& d) {
     const Photograph& p = photograph(dot.index);
     out_ << "<title>";
     write_escaped(out_, p.identifier);
@@ -231,12 +282,12 @@ class FigureWriter {
       out_ << "\noutside the map at E " << fixed_text(dot.e, 3) << ", N "
            << fixed_text(dot.n, 3);
     }
-    if (dot.used) {
-      const Differences d = *differences(p, half_);
+    if (d) {
       for (std::size_t c = 0; c < k_components; ++c) {
-        out_ << (c == 0 ? "\n" : ", ") << k_component_names[c] << ' '
-             << Fixed(d[c], statistic_decimals(static_cast<Component>(c),
-                                               text_.angle_unit));
+        const auto& [label, size] = k_title_labels[c];
+        out_.put_short(label, size);
+        out_ << Fixed{(*d)[c], statistic_decimals(static_cast<Component>(c),
+                                                  text_.angle_unit)};
       }
     } else if (p.has_eo() && p.has_given()) {
       out_ << "\nunreadable values";
@@ -247,9 +298,10 @@ class FigureWriter {
   }
 
   void write_dot(const Dot& dot) {
+    const std::optional<Differences> d = differences_of(dot);
     out_ << "<circle cx='" << px(dot.x) << "' cy='" << px(dot.y) << "' r='"
-         << k_dot_radius << "' fill='" << fill(dot) << "'>";
-    write_title(dot);
+         << k_dot_radius << "' fill='" << fill(d) << "'>";
+    write_title(dot, d);
     out_ << "</circle>\n";
   }
 
@@ -269,14 +321,15 @@ class FigureWriter {
         }
         pins.emplace_back(dot.x, dot.y);
       }
+      const std::optional<Differences> d = differences_of(dot);
       out_ << "<circle";
       if (dot.pinned) {
         out_ << " class='pinned'";
       }
       out_ << " cx='" << px(dot.x) << "' cy='" << px(dot.y) << "' r='"
            << (dot.pinned ? k_pin_radius : k_dot_radius) << "' fill='"
-           << fill(dot) << "' stroke='#444' stroke-width='0.6'>";
-      write_title(dot);
+           << fill(d) << "' stroke='#444' stroke-width='0.6'>";
+      write_title(dot, d);
       out_ << "</circle>\n<circle cx='" << px(dot.x) << "' cy='" << px(dot.y)
            << "' r='9' fill='none' stroke='#d00' stroke-width='2'/>\n"
            << "<text x='" << px(dot.x + 11) << "' y='" << px(label_y)
@@ -332,7 +385,7 @@ class FigureWriter {
     out_ << "<circle cx='" << x + 4 << "' cy='" << y
          << "' r='7' fill='none' stroke='#d00' stroke-width='2'/>"
          << "<text x='" << x + 14 << "' y='" << y + 4 << "'>outlier (factor "
-         << Fixed(text_.outlier_factor, 2) << ")</text>\n";
+         << Fixed{text_.outlier_factor, 2} << ")</text>\n";
     y += 14;
     out_ << "<text x='" << x + 14 << "' y='" << y + 4
          << "'>or outside an area</text>\n</g>\n";
@@ -382,7 +435,8 @@ class FigureWriter {
     out_ << "</figcaption>\n";
   }
 
-  std::ostream& out_;
+  TextSink& out_;
+  Colour colour_{};  // the last fill
   const FigureLayout& layout_;
   const Photographs& photographs_;
   const FigureText& text_;
@@ -392,15 +446,11 @@ class FigureWriter {
 }  // namespace
 
 std::string dz_colour(double dz, double range) {
-  const double t = std::clamp(dz / range, -1.0, 1.0);
-  const Rgb& end = t < 0 ? k_negative : k_positive;
-  const double f = std::abs(t);
-  return hex_colour({k_middle.r + (end.r - k_middle.r) * f,
-                     k_middle.g + (end.g - k_middle.g) * f,
-                     k_middle.b + (end.b - k_middle.b) * f});
+  const Colour text = dz_rgb(dz, range);
+  return {text.data(), text.size()};
 }
 
-void write_figure(std::ostream& out, const FigureLayout& layout,
+void write_figure(TextSink& out, const FigureLayout& layout,
                   const Photographs& photographs, const FigureText& text) {
   FigureWriter(out, layout, photographs, text).write();
 }

@@ -6,6 +6,7 @@
 #include "report/collector.h"
 #include "report/figure_layout.h"
 #include "report/statistics.h"
+#include "report/text_sink.h"
 
 namespace photo2eo {
 
@@ -20,7 +21,7 @@ struct FigureText {
 };
 
 // The figure as an HTML <figure>: the SVG of the layout and its caption.
-void write_figure(std::ostream& out, const FigureLayout& layout,
+void write_figure(TextSink& out, const FigureLayout& layout,
                   const Photographs& photographs, const FigureText& text);
 
 }  // namespace photo2eo

@@ -8,7 +8,7 @@ namespace {
 constexpr std::string_view k_replacement = "\xef\xbf\xbd";  // U+FFFD
 
 // Writes one code point as escaped UTF-8.
-void put_code_point(std::ostream& out, char32_t c) {
+void put_code_point(TextSink& out, char32_t c) {
   if (c < 0x20 || (c >= 0x7f && c < 0xa0) || c == 0xfffe || c == 0xffff) {
     out << k_replacement;
     return;
@@ -49,7 +49,7 @@ void put_code_point(std::ostream& out, char32_t c) {
     bytes[size++] = static_cast<char>(0x80 | ((c >> 6) & 0x3f));
     bytes[size++] = static_cast<char>(0x80 | (c & 0x3f));
   }
-  out.write(bytes, static_cast<std::streamsize>(size));
+  out << std::string_view(bytes, size);
 }
 
 // Printable ASCII that needs no escaping.
@@ -62,7 +62,7 @@ constexpr bool is_plain(char c) {
 
 // Decodes UTF-8 as the WHATWG Encoding Standard does: a byte that cannot
 // continue a sequence ends it with one U+FFFD and is looked at again.
-void write_escaped(std::ostream& out, std::string_view bytes) {
+void write_escaped(TextSink& out, std::string_view bytes) {
   char32_t code_point = 0;
   int needed = 0;
   int seen = 0;
@@ -77,7 +77,7 @@ void write_escaped(std::ostream& out, std::string_view bytes) {
         ++end;
       }
       if (end > i) {
-        out.write(bytes.data() + i, static_cast<std::streamsize>(end - i));
+        out << bytes.substr(i, end - i);
         i = end;
         continue;
       }
@@ -125,7 +125,10 @@ void write_escaped(std::ostream& out, std::string_view bytes) {
 
 std::string escape_markup(std::string_view bytes) {
   std::ostringstream out;
-  write_escaped(out, bytes);
+  {
+    TextSink sink(out);
+    write_escaped(sink, bytes);
+  }
   return out.str();
 }
 

@@ -4,12 +4,14 @@
 #include <string>
 #include <string_view>
 
+#include "report/text_sink.h"
+
 namespace photo2eo {
 
 // Text from the file for the page: decoded as a browser decodes UTF-8 (each
 // bad sequence one U+FFFD), control characters and the two characters XML
 // forbids (U+FFFE, U+FFFF) as U+FFFD too, and the markup characters escaped.
-void write_escaped(std::ostream& out, std::string_view bytes);
+void write_escaped(TextSink& out, std::string_view bytes);
 std::string escape_markup(std::string_view bytes);
 
 }  // namespace photo2eo

@@ -67,8 +67,9 @@ int close_file(int fd) {
 
 }  // namespace
 
-DescriptorBuffer::DescriptorBuffer() : buffer_(k_buffer_size) {
-  setp(buffer_.data(), buffer_.data() + buffer_.size());
+DescriptorBuffer::DescriptorBuffer()
+    : buffer_(std::make_unique_for_overwrite<char[]>(k_buffer_size)) {
+  setp(buffer_.get(), buffer_.get() + k_buffer_size);
 }
 
 bool DescriptorBuffer::write_out(const char* data, std::size_t size) {
@@ -90,7 +91,7 @@ bool DescriptorBuffer::write_out(const char* data, std::size_t size) {
 bool DescriptorBuffer::flush_all() {
   const bool written =
       write_out(pbase(), static_cast<std::size_t>(pptr() - pbase()));
-  setp(buffer_.data(), buffer_.data() + buffer_.size());
+  setp(buffer_.get(), buffer_.get() + k_buffer_size);
   return written;
 }
 
@@ -108,6 +109,10 @@ DescriptorBuffer::int_type DescriptorBuffer::overflow(int_type c) {
 std::streamsize DescriptorBuffer::xsputn(const char* data,
                                          std::streamsize size) {
   const auto n = static_cast<std::size_t>(size);
+  // Large text goes out as it is, without a copy.
+  if (n >= k_buffer_size / 2) {
+    return flush_all() && write_out(data, n) ? size : 0;
+  }
   if (n <= static_cast<std::size_t>(epptr() - pptr())) {
     std::memcpy(pptr(), data, n);
     pbump(static_cast<int>(size));
@@ -116,12 +121,9 @@ std::streamsize DescriptorBuffer::xsputn(const char* data,
   if (!flush_all()) {
     return 0;
   }
-  if (n < buffer_.size()) {
-    std::memcpy(pptr(), data, n);
-    pbump(static_cast<int>(size));
-    return size;
-  }
-  return write_out(data, n) ? size : 0;
+  std::memcpy(pptr(), data, n);
+  pbump(static_cast<int>(size));
+  return size;
 }
 
 OutputFile::~OutputFile() {

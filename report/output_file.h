@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <ostream>
 #include <streambuf>
 #include <string>
@@ -28,7 +29,7 @@ class DescriptorBuffer final : public std::streambuf {
   int fd_ = -1;
   int error_ = 0;  // errno of the first failed write
   // A system call costs more than the text of many rows.
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> buffer_;
 };
 
 // A file written in full or not at all: the text goes to a new temporary file

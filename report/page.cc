@@ -8,14 +8,15 @@
 #include "report/figure_svg.h"
 #include "report/markup.h"
 #include "report/round_numbers.h"
-#include "report/text_output.h"
+#include "report/statistics.h"
+#include "report/text_sink.h"
 
 namespace photo2eo {
 namespace {
 
 class PageWriter {
  public:
-  PageWriter(std::ostream& out, const Photographs& photographs,
+  PageWriter(TextSink& out, const Photographs& photographs,
              const Summary& summary, const PageOptions& options)
       : out_(out),
         photographs_(photographs),
@@ -69,18 +70,10 @@ class PageWriter {
     write_escaped(out_, options_.file_name);
     out_ << "</code>, " << options_.file_size << " bytes, modified "
          << options_.modified << ".</p>\n<table class='counts'>\n";
-    const auto row = [&](std::string_view label, std::size_t count) {
-      out_ << "<tr><td>" << label << "</td><td>" << count << "</td></tr>\n";
-    };
-    row("photographs", summary_.photographs);
-    row("with EO and GIVEN", summary_.both);
-    row("EO only", summary_.eo_only);
-    row("GIVEN only", summary_.given_only);
-    row("neither", summary_.neither);
-    row("used in statistics", summary_.used);
-    row("unreadable values", summary_.unreadable);
-    row("repeated in a block", summary_.repeated_in_block);
-    row("repeated identifiers", summary_.repeated_identifiers.size());
+    for (const CountRow& row : count_rows(summary_)) {
+      out_ << "<tr><td>" << row.label << "</td><td>" << row.count
+           << "</td></tr>\n";
+    }
     out_ << "</table>\n</header>\n";
   }
 
@@ -258,7 +251,7 @@ class PageWriter {
     end_list(summary_.repeated_identifiers.size());
   }
 
-  std::ostream& out_;
+  TextSink& out_;
   const Photographs& photographs_;
   const Summary& summary_;
   const PageOptions& options_;
@@ -269,7 +262,8 @@ class PageWriter {
 
 void write_page(std::ostream& out, const Photographs& photographs,
                 const Summary& summary, const PageOptions& options) {
-  PageWriter(out, photographs, summary, options).write();
+  TextSink sink(out);
+  PageWriter(sink, photographs, summary, options).write();
 }
 
 }  // namespace photo2eo

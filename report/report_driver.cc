@@ -17,9 +17,10 @@
 #include <vector>
 
 #include "report/collector.h"
+#include "report/csv.h"
 #include "report/output_file.h"
 #include "report/page.h"
-#include "report/text_output.h"
+#include "report/summary.h"
 
 #ifndef PHOTO2EO_VERSION
 #error "PHOTO2EO_VERSION must name the version"

@@ -9,13 +9,14 @@
 #include <string>
 
 #include "report/collector.h"
+#include "report/csv.h"
 #include "report/figure_svg.h"
 #include "report/markup.h"
 #include "report/output_file.h"
 #include "report/page.h"
 #include "report/round_numbers.h"
 #include "report/statistics.h"
-#include "report/text_output.h"
+#include "report/summary.h"
 
 namespace photo2eo {
 namespace {

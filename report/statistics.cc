@@ -6,6 +6,8 @@
 #include <functional>
 #include <numbers>
 
+#include "extract/record_writer.h"
+
 namespace photo2eo {
 
 double half_circle(AngleUnit unit) {
@@ -21,6 +23,10 @@ double half_circle(AngleUnit unit) {
 }
 
 double wrap_angle(double difference, double half) {
+  // Mostly there already; returned as it is, with no rounding on the way.
+  if (difference >= -half && difference < half) {
+    return difference;
+  }
   const double circle = 2 * half;
   double wrapped = std::fmod(difference + half, circle);
   if (wrapped < 0) {
@@ -34,11 +40,13 @@ double wrap_angle(double difference, double half) {
 }
 
 bool all_readable(const Photograph& photograph) {
-  const auto readable = [](const OrientationValues& values) {
-    return std::none_of(values.value.begin(), values.value.end(),
-                        [](double v) { return std::isnan(v); });
-  };
-  return readable(photograph.eo) && readable(photograph.given);
+  // All twelve looked at, without a branch each.
+  bool unreadable = false;
+  for (std::size_t v = 0; v < 6; ++v) {
+    unreadable |= std::isnan(photograph.eo.value[v]);
+    unreadable |= std::isnan(photograph.given.value[v]);
+  }
+  return !unreadable;
 }
 
 std::optional<Differences> differences(const Photograph& photograph,
@@ -141,6 +149,29 @@ std::vector<RepeatedIdentifier> find_repeated_identifiers(
 }
 
 }  // namespace
+
+int statistic_decimals(Component component, AngleUnit unit) {
+  return component >= d_omega && unit == AngleUnit::rad ? 6 : 4;
+}
+
+std::string format_statistic(double value, Component component,
+                             AngleUnit unit) {
+  std::array<char, k_max_value_length> text;
+  return {text.data(),
+          write_fixed(text.data(), value, statistic_decimals(component, unit))};
+}
+
+std::array<CountRow, k_count_rows> count_rows(const Summary& summary) {
+  return {{{"photographs", summary.photographs},
+           {"with EO and GIVEN", summary.both},
+           {"EO only", summary.eo_only},
+           {"GIVEN only", summary.given_only},
+           {"neither", summary.neither},
+           {"used in statistics", summary.used},
+           {"unreadable values", summary.unreadable},
+           {"repeated in a block", summary.repeated_in_block},
+           {"repeated identifiers", summary.repeated_identifiers.size()}}};
+}
 
 Summary summarize(const Photographs& photographs, AngleUnit unit,
                   double outlier_factor) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -75,6 +76,19 @@ struct Summary {
   std::vector<RepeatedIdentifier> repeated_identifiers;  // in file order
   std::vector<std::size_t> outliers;                     // in file order
 };
+
+// The decimals of a statistics value as the summary and the page show it:
+// four, six for angles in radians.
+int statistic_decimals(Component component, AngleUnit unit);
+std::string format_statistic(double value, Component component, AngleUnit unit);
+
+// The counts of a project, in the order the summary and the page show them.
+struct CountRow {
+  std::string_view label;
+  std::size_t count;
+};
+inline constexpr std::size_t k_count_rows = 9;
+std::array<CountRow, k_count_rows> count_rows(const Summary& summary);
 
 // Counts, statistics, outliers (dXY above `outlier_factor` times the RMS dXY
 // of all other photographs used, or |dZ| above that factor times their RMS

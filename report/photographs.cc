@@ -1,4 +1,4 @@
-#include "report/collector.h"
+#include "report/photographs.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,7 +7,8 @@ namespace photo2eo {
 
 Photograph& Photographs::add() {
   if (size_ % k_chunk == 0) {
-    // Not zeroed: a record's values are read only once its set is there.
+    // The values are left as they are: a record's values are read only once
+    // its set is there.
     records_.push_back(std::make_unique_for_overwrite<Photograph[]>(k_chunk));
   }
   ++size_;
@@ -30,7 +31,7 @@ void Photographs::append_identifier(std::string_view piece) {
     // A long identifier grows by a quarter at a time: while it moves, the
     // old and the new block are both held.
     const std::size_t block_size = std::max(k_text_block, needed + needed / 4);
-    auto block = std::make_unique<char[]>(block_size);
+    auto block = std::make_unique_for_overwrite<char[]>(block_size);
     if (!identifier.empty()) {
       std::memcpy(block.get(), identifier.data(), identifier.size());
     }

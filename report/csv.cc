@@ -1,0 +1,62 @@
+#include "report/csv.h"
+
+#include <cmath>
+#include <optional>
+
+#include "report/text_sink.h"
+
+namespace photo2eo {
+namespace {
+
+constexpr int k_length_decimals = 6;
+constexpr int k_angle_decimals = 8;
+
+// The identifier as CSV keeps it: its bytes, quoted only where needed.
+void write_csv_identifier(TextSink& out, std::string_view identifier) {
+  if (identifier.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out << identifier;
+    return;
+  }
+  out << '"';
+  for (const char c : identifier) {
+    if (c == '"') {
+      out << '"';
+    }
+    out << c;
+  }
+  out << '"';
+}
+
+}  // namespace
+
+void write_csv(std::ostream& stream, const Photographs& photographs,
+               AngleUnit unit) {
+  TextSink out(stream);
+  out << "identifier,x,y,z,dx,dy,dz,domega,dphi,dkappa\n";
+  const double half = half_circle(unit);
+  const auto put = [&](double value, int decimals) {
+    out << ',';
+    // Unreadable, or a difference too large for a double: left empty.
+    if (std::isfinite(value)) {
+      out.fixed(value, decimals);
+    }
+  };
+  for (std::size_t i = 0; i < photographs.size(); ++i) {
+    const Photograph& photograph = photographs[i];
+    write_csv_identifier(out, photograph.identifier);
+    for (std::size_t v = 0; v < 3; ++v) {
+      put(photograph.has_eo() ? photograph.eo.value[v] : NAN,
+          k_length_decimals);
+    }
+    const std::optional<Differences> d = differences(photograph, half);
+    for (const Component c : {d_x, d_y, d_z}) {
+      put(d ? (*d)[c] : NAN, k_length_decimals);
+    }
+    for (const Component c : {d_omega, d_phi, d_kappa}) {
+      put(d ? (*d)[c] : NAN, k_angle_decimals);
+    }
+    out << '\n';
+  }
+}
+
+}  // namespace photo2eo
