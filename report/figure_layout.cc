@@ -71,7 +71,9 @@ struct Candidate {
   std::size_t index;
   double e, n;
   std::uint32_t area;
-  bool used;       // complete(): coloured, with a vector
+  bool used;  // complete(): coloured, with a vector
+  bool outlier;
+  double xy, z;    // dXY and |dZ| where used
   double nearest;  // to the nearest other candidate; NaN where not measured
 };
 
@@ -115,6 +117,13 @@ class Layout {
   // outlier.
   template <class Visit>
   void each_position(Visit&& visit) const {
+    if (layout_.sample_step == 1) {
+      // Every photograph with a position is a candidate.
+      for (const Candidate& c : candidates_) {
+        visit(c.index, MapPoint{c.e, c.n}, &c, c.area, c.outlier);
+      }
+      return;
+    }
     std::size_t next_candidate = 0;
     std::size_t next_outlier = 0;
     for (std::size_t i = 0; i < photographs_.size(); ++i) {
@@ -158,39 +167,36 @@ class Layout {
   }
 
   void choose_candidates() {
-    bool geographic = true;
-    for (std::size_t i = 0; i < photographs_.size(); ++i) {
-      if (const std::optional<MapPoint> p = position(i)) {
-        ++layout_.positions;
-        geographic =
-            geographic && std::abs(p->e) <= 180 && std::abs(p->n) <= 90;
-      }
-    }
-    layout_.geographic = layout_.positions > 0 && geographic;
+    // An even sample of a very large project, with every outlier: outliers
+    // are always drawn. The step is set by the photographs, so that one pass
+    // finds them.
     layout_.sample_step = std::max<std::size_t>(
-        1, (layout_.positions + k_max_drawn - 1) / k_max_drawn);
-    // An even sample, with every outlier: outliers are always drawn.
-    candidates_.reserve(std::min(layout_.positions, k_max_drawn) +
+        1, (photographs_.size() + k_max_drawn - 1) / k_max_drawn);
+    candidates_.reserve(std::min(photographs_.size(), k_max_drawn) +
                         summary_.outliers.size());
-    std::size_t k = 0;
+    bool geographic = true;
     std::size_t next_outlier = 0;
     for (std::size_t i = 0; i < photographs_.size(); ++i) {
       const std::optional<MapPoint> p = position(i);
       if (!p) {
         continue;
       }
+      geographic = geographic && std::abs(p->e) <= 180 && std::abs(p->n) <= 90;
       while (next_outlier < summary_.outliers.size() &&
              summary_.outliers[next_outlier] < i) {
         ++next_outlier;
       }
       const bool outlier = next_outlier < summary_.outliers.size() &&
                            summary_.outliers[next_outlier] == i;
-      if (k++ % layout_.sample_step == 0 || outlier) {
-        candidates_.push_back({i, p->e, p->n, k_no_area,
-                               complete(photographs_[i], half_),
+      if (layout_.positions++ % layout_.sample_step == 0 || outlier) {
+        const std::optional<Differences> d =
+            complete_differences(photographs_[i], half_);
+        candidates_.push_back({i, p->e, p->n, k_no_area, d.has_value(), outlier,
+                               d ? (*d)[d_xy] : 0, d ? std::abs((*d)[d_z]) : 0,
                                std::numeric_limits<double>::quiet_NaN()});
       }
     }
+    layout_.geographic = layout_.positions > 0 && geographic;
   }
 
   // Areas: groups of candidates joined by steps no longer than the gap, of
@@ -259,8 +265,9 @@ class Layout {
     layout_.panels.resize(panels);
     layout_.panels[0].is_area = !fallback_;
     frames_.resize(panels);
-    each_position([&](std::size_t i, const MapPoint& p, const Candidate*,
-                      std::uint32_t a, bool outlier) {
+    each_position([&](std::size_t i, const MapPoint& p,
+                      const Candidate* candidate, std::uint32_t a,
+                      bool outlier) {
       if (a == k_no_area) {
         return;
       }
@@ -269,7 +276,12 @@ class Layout {
         return;
       }
       frames_[a].add(p.e, p.n);
-      if (const auto d = complete_differences(photographs_[i], half_)) {
+      if (candidate != nullptr) {
+        if (candidate->used) {
+          dxy_.push_back(candidate->xy);
+          dz_.push_back(candidate->z);
+        }
+      } else if (const auto d = complete_differences(photographs_[i], half_)) {
         dxy_.push_back((*d)[d_xy]);
         dz_.push_back(std::abs((*d)[d_z]));
       }

@@ -15,8 +15,9 @@
 namespace photo2eo {
 namespace {
 
-constexpr double k_dot_radius = 4;
-constexpr double k_pin_radius = 5;
+// The radii of a dot and of a pinned marker, as the SVG has them.
+constexpr std::string_view k_dot_radius = "4";
+constexpr std::string_view k_pin_radius = "5";
 // Drawing coordinates are kept within this: a far GIVEN position magnified
 // must not become a number no viewer can take.
 constexpr double k_max_pixels = 1e6;
@@ -32,22 +33,28 @@ Pixels px(double value) {
                             : std::clamp(value, -k_max_pixels, k_max_pixels)};
 }
 TextSink& operator<<(TextSink& out, Pixels pixels) {
-  const double scaled = std::abs(pixels.value) * 10 + 0.5;
-  auto tenths = static_cast<std::uint64_t>(scaled);  // at most 10^7
-  std::array<char, 12> text;
-  char* first = text.end();
-  *--first = static_cast<char>('0' + tenths % 10);
-  *--first = '.';
-  tenths /= 10;
-  do {
-    *--first = static_cast<char>('0' + tenths % 10);
-    tenths /= 10;
-  } while (tenths != 0);
-  if (pixels.value < 0 && scaled >= 1) {
-    *--first = '-';
+  // At most 10^7 tenths: 32-bit arithmetic, and one short copy.
+  const auto tenths =
+      static_cast<std::uint32_t>(std::abs(pixels.value) * 10 + 0.5);
+  std::array<char, 16> text;
+  std::size_t size = 0;
+  if (pixels.value < 0 && tenths != 0) {
+    text[size++] = '-';
   }
-  return out << std::string_view(first,
-                                 static_cast<std::size_t>(text.end() - first));
+  std::array<char, 10> digits;
+  std::size_t count = 0;
+  std::uint32_t whole = tenths / 10;
+  do {
+    digits[count++] = static_cast<char>('0' + whole % 10);
+    whole /= 10;
+  } while (whole != 0);
+  while (count != 0) {
+    text[size++] = digits[--count];
+  }
+  text[size++] = '.';
+  text[size++] = static_cast<char>('0' + tenths % 10);
+  out.put_short(text, size);
+  return out;
 }
 
 struct Rgb {
@@ -134,6 +141,14 @@ class FigureWriter {
       write_panel(a);
     }
     write_axis_titles();
+    // The differences of each dot, taken once for its vector and its dot.
+    differences_.resize(layout_.dots.size());
+    for (std::size_t k = 0; k < layout_.dots.size(); ++k) {
+      if (layout_.dots[k].used) {
+        differences_[k] =
+            *differences(photograph(layout_.dots[k].index), half_);
+      }
+    }
     // Vectors under the dots, rings and names on top.
     out_ << "<g class='vectors' stroke='#333' stroke-width='1.2'>\n";
     for (const Dot& dot : layout_.dots) {
@@ -233,7 +248,8 @@ class FigureWriter {
   void write_vector(const Dot& dot) {
     const Panel& panel = layout_.panels[dot.panel];
     const Photograph& p = photograph(dot.index);
-    const Differences d = *differences(p, half_);
+    const Differences& d =
+        *differences_of(dot);  // a dot with a vector has them
     const auto [given_e, given_n] =
         easting_northing(p.given, text_.northing_first);
     const auto [de, dn] = en_difference(d);
@@ -261,20 +277,23 @@ class FigureWriter {
     out_ << "/>\n";
   }
 
-  // The differences of a dot that has them.
-  std::optional<Differences> differences_of(const Dot& dot) const {
-    return dot.used ? differences(photograph(dot.index), half_) : std::nullopt;
+  // The differences of a dot that has them; nullptr for one that has not.
+  const Differences* differences_of(const Dot& dot) const {
+    if (!dot.used) {
+      return nullptr;
+    }
+    return &differences_[static_cast<std::size_t>(&dot - layout_.dots.data())];
   }
 
-  std::string_view fill(const std::optional<Differences>& d) {
-    if (!d) {
+  std::string_view fill(const Differences* d) {
+    if (d == nullptr) {
       return "none";
     }
     colour_ = dz_rgb((*d)[d_z], layout_.dz_range);
     return {colour_.data(), colour_.size()};
   }
 
-  void write_title(const Dot& dot, const std::optional<Differences>& d) {
+  void write_title(const Dot& dot, const Differences* d) {
     const Photograph& p = photograph(dot.index);
     out_ << "<title>";
     write_escaped(out_, p.identifier);
@@ -282,7 +301,7 @@ class FigureWriter {
       out_ << "\noutside the map at E " << fixed_text(dot.e, 3) << ", N "
            << fixed_text(dot.n, 3);
     }
-    if (d) {
+    if (d != nullptr) {
       for (std::size_t c = 0; c < k_components; ++c) {
         const auto& [label, size] = k_title_labels[c];
         out_.put_short(label, size);
@@ -298,7 +317,7 @@ class FigureWriter {
   }
 
   void write_dot(const Dot& dot) {
-    const std::optional<Differences> d = differences_of(dot);
+    const Differences* const d = differences_of(dot);
     out_ << "<circle cx='" << px(dot.x) << "' cy='" << px(dot.y) << "' r='"
          << k_dot_radius << "' fill='" << fill(d) << "'>";
     write_title(dot, d);
@@ -321,7 +340,7 @@ class FigureWriter {
         }
         pins.emplace_back(dot.x, dot.y);
       }
-      const std::optional<Differences> d = differences_of(dot);
+      const Differences* const d = differences_of(dot);
       out_ << "<circle";
       if (dot.pinned) {
         out_ << " class='pinned'";
@@ -436,7 +455,8 @@ class FigureWriter {
   }
 
   TextSink& out_;
-  Colour colour_{};  // the last fill
+  Colour colour_{};                       // the last fill
+  std::vector<Differences> differences_;  // of each dot, where used
   const FigureLayout& layout_;
   const Photographs& photographs_;
   const FigureText& text_;

@@ -174,18 +174,19 @@ class PageWriter {
   }
 
   // A list of the photographs for which `detail` gives text.
+  // A list of the `total` photographs for which `detail` gives text; the
+  // search stops once the rows shown are found.
   template <class Detail>
   void write_list(std::string_view title, std::string_view column,
-                  Detail&& detail) {
+                  std::size_t total, Detail&& detail) {
     out_ << "<h2>" << title << "</h2>\n<table>\n<tr><th>identifier</th><th>"
          << column << "</th></tr>\n";
-    std::size_t total = 0;
-    for (std::size_t i = 0; i < photographs_.size(); ++i) {
+    const std::size_t shown = std::min(total, k_max_listed);
+    for (std::size_t i = 0, found = 0; found < shown && i < photographs_.size();
+         ++i) {
       const std::string text = detail(photograph(i));
-      if (text.empty()) {
-        continue;
-      }
-      if (++total <= k_max_listed) {
+      if (!text.empty()) {
+        ++found;
         out_ << "<tr><td>";
         write_identifier(i);
         out_ << "</td><td>" << text << "</td></tr>\n";
@@ -196,6 +197,7 @@ class PageWriter {
 
   void write_lists() {
     write_list("Photographs with a missing set", "missing",
+               summary_.eo_only + summary_.given_only + summary_.neither,
                [](const Photograph& p) -> std::string {
                  if (p.has_eo() && p.has_given()) {
                    return "";
@@ -204,7 +206,7 @@ class PageWriter {
                                    : (p.has_given() ? "EO" : "EO and GIVEN");
                });
     write_list("Photographs with unreadable values", "unreadable",
-               [this](const Photograph& p) {
+               summary_.unreadable, [this](const Photograph& p) {
                  std::string text;
                  if (!p.has_eo() || !p.has_given()) {
                    return text;
@@ -234,7 +236,8 @@ class PageWriter {
                  return text.empty() ? text : text + " overflow";
                });
     write_list("Photographs with a repeated parameter line",
-               "EO lines, GIVEN lines", [](const Photograph& p) {
+               "EO lines, GIVEN lines", summary_.repeated_in_block,
+               [](const Photograph& p) {
                  return p.repeated_line() ? std::to_string(p.eo_lines) + ", " +
                                                 std::to_string(p.given_lines)
                                           : std::string();

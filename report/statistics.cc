@@ -180,6 +180,13 @@ Summary summarize(const Photographs& photographs, AngleUnit unit,
   summary.photographs = photographs.size();
   std::array<double, k_components> sum{};
   std::array<double, k_components> sum_of_squares{};
+  // What the outlier test needs of each photograph used, kept from this pass.
+  struct Used {
+    std::size_t index;
+    double xy;
+    double z;
+  };
+  std::vector<Used> used;
   for (std::size_t i = 0; i < photographs.size(); ++i) {
     const Photograph& photograph = photographs[i];
     summary.repeated_in_block += photograph.repeated_line() ? 1 : 0;
@@ -199,6 +206,7 @@ Summary summarize(const Photographs& photographs, AngleUnit unit,
     }
     ++summary.used;
     const Differences& d = *usable;
+    used.push_back({i, d[d_xy], d[d_z]});
     for (std::size_t c = 0; c < k_components; ++c) {
       ComponentStatistics& statistics = summary.components[c];
       sum[c] += d[c];
@@ -240,25 +248,19 @@ Summary summarize(const Photographs& photographs, AngleUnit unit,
   // Leave one out: a blunder must not raise the RMS it is measured against.
   if (summary.used > 1) {
     const auto others = static_cast<double>(summary.used - 1);
-    for (std::size_t i = 0; i < photographs.size(); ++i) {
-      const Photograph& photograph = photographs[i];
-      const std::optional<Differences> usable =
-          complete_differences(photograph, half);
-      if (!usable) {
-        continue;
-      }
-      const Differences& d = *usable;
-      const auto rms_of_others = [&](Component c) {
-        const double v = d[c] * scale[c];
-        return std::sqrt(std::max(0.0, sum_of_squares[c] - v * v) / others) /
-               scale[c];
-      };
-      if (d[d_xy] > outlier_factor * rms_of_others(d_xy) ||
-          std::abs(d[d_z]) > outlier_factor * rms_of_others(d_z)) {
-        summary.outliers.push_back(i);
+    const auto rms_of_others = [&](Component c, double d) {
+      const double v = d * scale[c];
+      return std::sqrt(std::max(0.0, sum_of_squares[c] - v * v) / others) /
+             scale[c];
+    };
+    for (const Used& u : used) {
+      if (u.xy > outlier_factor * rms_of_others(d_xy, u.xy) ||
+          std::abs(u.z) > outlier_factor * rms_of_others(d_z, u.z)) {
+        summary.outliers.push_back(u.index);
       }
     }
   }
+  std::vector<Used>().swap(used);
   summary.repeated_identifiers = find_repeated_identifiers(photographs);
   return summary;
 }
