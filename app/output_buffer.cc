@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <cstring>
+
+#include "extract/descriptor.h"
 #ifdef _WIN32
 #include <io.h>
 #include <sys/stat.h>
@@ -16,15 +18,6 @@ namespace {
 
 constexpr int k_stdout = 1;
 
-long write_some(int fd, const char* data, std::size_t size) {
-#ifdef _WIN32
-  constexpr std::size_t k_max = 1U << 30;
-  return _write(fd, data, static_cast<unsigned>(size < k_max ? size : k_max));
-#else
-  return static_cast<long>(::write(fd, data, size));
-#endif
-}
-
 int open_for_writing(const char* path) {
 #ifdef _WIN32
   return _open(path, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_TEXT,
@@ -35,14 +28,6 @@ int open_for_writing(const char* path) {
     fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
   return fd;
-#endif
-}
-
-int close_file(int fd) {
-#ifdef _WIN32
-  return _close(fd);
-#else
-  return ::close(fd);  // not retried: the descriptor is gone after EINTR
 #endif
 }
 
@@ -74,7 +59,7 @@ bool OutputBuffer::close() {
   write_pending();
   if (opened_) {
     opened_ = false;
-    if (close_file(fd_) != 0) {
+    if (close_descriptor(fd_) != 0) {
       failed_ = true;
     }
   }
@@ -85,19 +70,8 @@ bool OutputBuffer::write_out(const char* data, std::size_t size) {
   if (failed_) {
     return false;  // once a write failed, none is tried again
   }
-  while (size > 0) {
-    const long written = write_some(fd_, data, size);
-    if (written < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      failed_ = true;
-      return false;
-    }
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return true;
+  failed_ = write_all(fd_, data, size) != 0;
+  return !failed_;
 }
 
 bool OutputBuffer::write_pending() {

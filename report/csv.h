@@ -9,7 +9,7 @@ namespace photo2eo {
 
 // One row per photograph in file order: the EO position, then EO minus GIVEN
 // (angles wrapped); an empty field where a value is missing.
-void write_csv(std::ostream& out, const Photographs& photographs,
+void write_csv(std::ostream& stream, const Photographs& photographs,
                AngleUnit unit);
 
 }  // namespace photo2eo

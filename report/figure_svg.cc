@@ -22,6 +22,13 @@ constexpr std::string_view k_pin_radius = "5";
 // must not become a number no viewer can take.
 constexpr double k_max_pixels = 1e6;
 
+// `value` (not negative) rounded to a whole number, a half up: neither a
+// tenth of a pixel nor a colour channel needs ties to even.
+std::uint32_t round_up_half(double value) {
+  // NOLINTNEXTLINE(bugprone-incorrect-roundings)
+  return static_cast<std::uint32_t>(value + 0.5);
+}
+
 // Pixels, to one decimal.
 // Pixels, to one decimal: a tenth of a pixel needs no exact decimal
 // rounding, and the figure has hundreds of thousands of them.
@@ -34,8 +41,7 @@ Pixels px(double value) {
 }
 TextSink& operator<<(TextSink& out, Pixels pixels) {
   // At most 10^7 tenths: 32-bit arithmetic, and one short copy.
-  const auto tenths =
-      static_cast<std::uint32_t>(std::abs(pixels.value) * 10 + 0.5);
+  const std::uint32_t tenths = round_up_half(std::abs(pixels.value) * 10);
   std::array<char, 16> text;
   std::size_t size = 0;
   if (pixels.value < 0 && tenths != 0) {
@@ -72,7 +78,7 @@ Colour hex(const Rgb& c) {
   Colour text{'#'};
   std::size_t k = 1;
   for (const double channel : {c.r, c.g, c.b}) {
-    const auto v = static_cast<unsigned>(channel + 0.5);
+    const std::uint32_t v = round_up_half(channel);  // 0 to 255
     text[k++] = k_hex[v >> 4];
     text[k++] = k_hex[v & 0xf];
   }

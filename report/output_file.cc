@@ -9,6 +9,8 @@
 #include <random>
 #include <system_error>
 
+#include "extract/descriptor.h"
+
 #ifdef _WIN32
 #include <io.h>
 #include <sys/stat.h>
@@ -36,15 +38,6 @@ int create_new(const std::string& path) {
 #endif
 }
 
-long write_some(int fd, const char* data, std::size_t size) {
-#ifdef _WIN32
-  constexpr std::size_t k_max = 1U << 30;
-  return _write(fd, data, static_cast<unsigned>(size < k_max ? size : k_max));
-#else
-  return static_cast<long>(::write(fd, data, size));
-#endif
-}
-
 int sync_file(int fd) {
 #ifdef _WIN32
   return _commit(fd);
@@ -57,14 +50,6 @@ int sync_file(int fd) {
 #endif
 }
 
-int close_file(int fd) {
-#ifdef _WIN32
-  return _close(fd);
-#else
-  return ::close(fd);  // not retried: the descriptor is gone after EINTR
-#endif
-}
-
 }  // namespace
 
 DescriptorBuffer::DescriptorBuffer()
@@ -73,17 +58,8 @@ DescriptorBuffer::DescriptorBuffer()
 }
 
 bool DescriptorBuffer::write_out(const char* data, std::size_t size) {
-  while (error_ == 0 && size > 0) {
-    const long written = write_some(fd_, data, size);
-    if (written < 0 && errno == EINTR) {
-      continue;
-    }
-    if (written <= 0) {
-      error_ = written < 0 ? errno : EIO;
-      break;
-    }
-    data += written;
-    size -= static_cast<std::size_t>(written);
+  if (error_ == 0) {
+    error_ = write_all(fd_, data, size);
   }
   return error_ == 0;
 }
@@ -127,15 +103,15 @@ std::streamsize DescriptorBuffer::xsputn(const char* data,
 }
 
 OutputFile::~OutputFile() {
-  close_descriptor();
+  close_temporary();
   if (!temporary_.empty() && !committed_) {
     std::remove(temporary_.c_str());
   }
 }
 
-void OutputFile::close_descriptor() {
+void OutputFile::close_temporary() {
   if (fd_ >= 0) {
-    close_file(fd_);
+    photo2eo::close_descriptor(fd_);
     fd_ = -1;
   }
 }
@@ -175,7 +151,7 @@ bool OutputFile::finish(std::string& error) {
   }
   const int fd = fd_;
   fd_ = -1;
-  if (close_file(fd) != 0 && failure == 0) {
+  if (photo2eo::close_descriptor(fd) != 0 && failure == 0) {
     failure = errno;
   }
   if (failure != 0) {

@@ -57,7 +57,7 @@ class OutputFile {
   bool commit(std::string& error);
 
  private:
-  void close_descriptor();
+  void close_temporary();
 
   std::string target_;
   std::string temporary_;
