@@ -184,7 +184,9 @@ void check_report(std::string_view photo, ParameterKind kind) {
   options.northing_first = (kind & 0x800) != 0;
   options.file_name = std::string(photo.substr(0, 40));
   std::ostringstream page;
-  photo2eo::write_page(page, photographs, summary, options);
+  const photo2eo::FlightAnalysis analysis = photo2eo::analyse_flight(
+      photographs, summary, unit, options.northing_first);
+  photo2eo::write_page(page, photographs, summary, analysis, options);
   const std::string text = page.str();
   int errors = 0;
   xmlSetStructuredErrorFunc(&errors, count_xml_error);
@@ -195,7 +197,8 @@ void check_report(std::string_view photo, ParameterKind kind) {
   xmlSetStructuredErrorFunc(nullptr, nullptr);
 
   std::ostringstream csv;
-  photo2eo::write_csv(csv, photographs, unit);
+  photo2eo::write_csv(csv, photographs, unit, options.northing_first,
+                      analysis);
   std::size_t rows = 0;
   bool quoted = false;
   for (const char c : csv.str()) {
@@ -207,7 +210,7 @@ void check_report(std::string_view photo, ParameterKind kind) {
   // No number on the summary, the CSV or the page is infinite or NaN: when
   // the project holds neither word, no output may.
   std::ostringstream shown;
-  photo2eo::write_summary(shown, photographs, summary, unit);
+  photo2eo::write_summary(shown, photographs, summary, unit, analysis);
   if (!holds_inf_or_nan(photo)) {
     check(!holds_inf_or_nan(shown.str()), "no inf or nan in the summary");
     check(!holds_inf_or_nan(csv.str()), "no inf or nan in the CSV");

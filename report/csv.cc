@@ -30,9 +30,10 @@ void write_csv_identifier(TextSink& out, std::string_view identifier) {
 }  // namespace
 
 void write_csv(std::ostream& stream, const Photographs& photographs,
-               AngleUnit unit) {
+               AngleUnit unit, bool northing_first,
+               const FlightAnalysis& analysis) {
   TextSink out(stream);
-  out << "identifier,x,y,z,dx,dy,dz,domega,dphi,dkappa\n";
+  out << "identifier,x,y,z,dx,dy,dz,domega,dphi,dkappa,line,along,cross\n";
   const double half = half_circle(unit);
   const auto put = [&](double value, int decimals) {
     out << ',';
@@ -55,6 +56,24 @@ void write_csv(std::ostream& stream, const Photographs& photographs,
     for (const Component c : {d_omega, d_phi, d_kappa}) {
       put(d ? (*d)[c] : NAN, k_angle_decimals);
     }
+    out << ',';
+    const FlightLine* line = analysis.lines.line(i);
+    if (line != nullptr) {
+      out << analysis.lines.line_of[i];
+    }
+    // Along and across its line, for a photograph the statistics use.
+    double along = NAN;
+    double cross = NAN;
+    if (line != nullptr && !analysis.geographic && d &&
+        std::isfinite((*d)[d_xyz] * (*d)[d_xyz]) &&
+        std::isfinite((*d)[d_omega] + (*d)[d_phi] + (*d)[d_kappa])) {
+      const double de = northing_first ? (*d)[d_y] : (*d)[d_x];
+      const double dn = northing_first ? (*d)[d_x] : (*d)[d_y];
+      along = line->along(de, dn);
+      cross = line->cross(de, dn);
+    }
+    put(along, k_length_decimals);
+    put(cross, k_length_decimals);
     out << '\n';
   }
 }

@@ -80,11 +80,13 @@ struct Candidate {
 class Layout {
  public:
   Layout(const Photographs& photographs, const Summary& summary, AngleUnit unit,
-         bool northing_first)
+         bool northing_first, bool geographic)
       : photographs_(photographs),
         summary_(summary),
         half_(half_circle(unit)),
-        northing_first_(northing_first) {}
+        northing_first_(northing_first) {
+    layout_.geographic = geographic;
+  }
 
   FigureLayout run() {
     choose_candidates();
@@ -174,14 +176,12 @@ class Layout {
         1, (photographs_.size() + k_max_drawn - 1) / k_max_drawn);
     candidates_.reserve(std::min(photographs_.size(), k_max_drawn) +
                         summary_.outliers.size());
-    bool geographic = true;
     std::size_t next_outlier = 0;
     for (std::size_t i = 0; i < photographs_.size(); ++i) {
       const std::optional<MapPoint> p = position(i);
       if (!p) {
         continue;
       }
-      geographic = geographic && std::abs(p->e) <= 180 && std::abs(p->n) <= 90;
       while (next_outlier < summary_.outliers.size() &&
              summary_.outliers[next_outlier] < i) {
         ++next_outlier;
@@ -196,7 +196,6 @@ class Layout {
                                std::numeric_limits<double>::quiet_NaN()});
       }
     }
-    layout_.geographic = layout_.positions > 0 && geographic;
   }
 
   // Areas: groups of candidates joined by steps no longer than the gap, of
@@ -475,8 +474,8 @@ class Layout {
 
 FigureLayout lay_out_figure(const Photographs& photographs,
                             const Summary& summary, AngleUnit unit,
-                            bool northing_first) {
-  return Layout(photographs, summary, unit, northing_first).run();
+                            bool northing_first, bool geographic) {
+  return Layout(photographs, summary, unit, northing_first, geographic).run();
 }
 
 }  // namespace photo2eo

@@ -64,7 +64,7 @@ struct FigureLayout {
   double vector_pixels = 40;  // the length the magnification aims at
   double clip_pixels = 120;   // vectors are cut at this length
   double dz_range = 1;
-  bool geographic = false;  // every position within +-180, +-90
+  bool geographic = false;  // the caption says the map is in degrees
 };
 
 // Photographs beyond this are drawn as an even sample, with every photograph
@@ -87,6 +87,6 @@ inline std::pair<double, double> easting_northing(const OrientationValues& v,
 // magnification of the vectors and the range of the dZ colours.
 FigureLayout lay_out_figure(const Photographs& photographs,
                             const Summary& summary, AngleUnit unit,
-                            bool northing_first);
+                            bool northing_first, bool geographic);
 
 }  // namespace photo2eo

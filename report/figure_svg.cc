@@ -130,10 +130,12 @@ std::string significant(double value) {
 class FigureWriter {
  public:
   FigureWriter(TextSink& out, const FigureLayout& layout,
-               const Photographs& photographs, const FigureText& text)
+               const Photographs& photographs, const FlightLines& lines,
+               const FigureText& text)
       : out_(out),
         layout_(layout),
         photographs_(photographs),
+        lines_(lines),
         text_(text),
         half_(half_circle(text.angle_unit)) {}
 
@@ -155,6 +157,7 @@ class FigureWriter {
             *differences(photograph(layout_.dots[k].index), half_);
       }
     }
+    write_flight_lines();
     // Vectors under the dots, rings and names on top.
     out_ << "<g class='vectors' stroke='#333' stroke-width='1.2'>\n";
     for (const Dot& dot : layout_.dots) {
@@ -243,6 +246,48 @@ class FigureWriter {
          << px(layout_.height / 2)
          << ") rotate(-90)' text-anchor='middle'>Northing (" << north
          << ") \xe2\x86\x92</text>\n</g>\n";
+  }
+
+  // Each flight line a thin line through its dots, its number at its start.
+  void write_flight_lines() {
+    out_ << "<g class='flight-lines' fill='none' stroke='#999' "
+            "stroke-width='0.7'>\n";
+    std::vector<std::pair<std::uint32_t, const Dot*>> starts;
+    std::uint32_t current = 0;
+    std::size_t panel = 0;
+    for (const Dot& dot : layout_.dots) {
+      if (dot.marked) {
+        break;  // the dots that set the frame come first
+      }
+      const std::uint32_t line = lines_.line_of[dot.index];
+      if (line != current || dot.panel != panel) {
+        if (current != 0) {
+          out_ << "'/>\n";
+        }
+        current = line;
+        panel = dot.panel;
+        if (line != 0) {
+          out_ << "<polyline class='flight-line' points='";
+          if (starts.empty() || starts.back().first != line) {
+            starts.emplace_back(line, &dot);
+          }
+        }
+      } else if (line != 0) {
+        out_ << ' ';
+      }
+      if (line != 0) {
+        out_ << px(dot.x) << ',' << px(dot.y);
+      }
+    }
+    if (current != 0) {
+      out_ << "'/>\n";
+    }
+    out_ << "</g>\n<g class='line-numbers' fill='#666' font-size='10'>\n";
+    for (const auto& [line, dot] : starts) {
+      out_ << "<text x='" << px(dot->x - 4) << "' y='" << px(dot->y - 6)
+           << "' text-anchor='end'>" << line << "</text>\n";
+    }
+    out_ << "</g>\n";
   }
 
   // EO minus GIVEN in map directions.
@@ -465,6 +510,7 @@ class FigureWriter {
   std::vector<Differences> differences_;  // of each dot, where used
   const FigureLayout& layout_;
   const Photographs& photographs_;
+  const FlightLines& lines_;
   const FigureText& text_;
   double half_;
 };
@@ -477,8 +523,9 @@ std::string dz_colour(double dz, double range) {
 }
 
 void write_figure(TextSink& out, const FigureLayout& layout,
-                  const Photographs& photographs, const FigureText& text) {
-  FigureWriter(out, layout, photographs, text).write();
+                  const Photographs& photographs, const FlightLines& lines,
+                  const FigureText& text) {
+  FigureWriter(out, layout, photographs, lines, text).write();
 }
 
 }  // namespace photo2eo

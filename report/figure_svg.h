@@ -5,6 +5,7 @@
 
 #include "report/collector.h"
 #include "report/figure_layout.h"
+#include "report/flight_lines.h"
 #include "report/statistics.h"
 #include "report/text_sink.h"
 
@@ -22,6 +23,7 @@ struct FigureText {
 
 // The figure as an HTML <figure>: the SVG of the layout and its caption.
 void write_figure(TextSink& out, const FigureLayout& layout,
-                  const Photographs& photographs, const FigureText& text);
+                  const Photographs& photographs, const FlightLines& lines,
+                  const FigureText& text);
 
 }  // namespace photo2eo

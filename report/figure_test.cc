@@ -72,13 +72,16 @@ Project example() {
 struct Figure {
   Photographs photographs;
   Summary summary;
+  FlightAnalysis analysis;
   FigureLayout layout;
 };
 
 Figure lay_out(const Project& project, AngleUnit unit = AngleUnit::deg) {
-  Figure f{collect(project.text), {}, {}};
+  Figure f{collect(project.text), {}, {}, {}};
   f.summary = summarize(f.photographs, unit, 3);
-  f.layout = lay_out_figure(f.photographs, f.summary, unit, false);
+  f.analysis = analyse_flight(f.photographs, f.summary, unit, false);
+  f.layout = lay_out_figure(f.photographs, f.summary, unit, false,
+                            f.analysis.geographic);
   return f;
 }
 
@@ -271,7 +274,7 @@ TEST(FigureTest, DegreesGetNumbersThatShow) {
   EXPECT_NE(bottom, top);
 
   std::ostringstream page;
-  write_page(page, f.photographs, f.summary, {});
+  write_page(page, f.photographs, f.summary, f.analysis, {});
   EXPECT_NE(std::string::npos, page.str().find("look geographic"));
   EXPECT_EQ(std::string::npos, page.str().find(">0 units<"));
   EXPECT_EQ(std::string::npos, page.str().find("dXY 0 ("));
@@ -307,7 +310,7 @@ TEST(FigureTest, DegenerateProjectsGiveFiniteNumbers) {
       EXPECT_TRUE(std::isfinite(d.x) && std::isfinite(d.y));
     }
     std::ostringstream page;
-    write_page(page, f.photographs, f.summary, {});
+    write_page(page, f.photographs, f.summary, f.analysis, {});
     for (const char* word : {"inf", "nan", "NaN"}) {
       EXPECT_EQ(std::string::npos, page.str().find(word)) << word;
     }

@@ -6,6 +6,7 @@
 
 #include "report/figure_layout.h"
 #include "report/figure_svg.h"
+#include "report/flight_lines.h"
 #include "report/markup.h"
 #include "report/round_numbers.h"
 #include "report/statistics.h"
@@ -17,10 +18,12 @@ namespace {
 class PageWriter {
  public:
   PageWriter(TextSink& out, const Photographs& photographs,
-             const Summary& summary, const PageOptions& options)
+             const Summary& summary, const FlightAnalysis& analysis,
+             const PageOptions& options)
       : out_(out),
         photographs_(photographs),
         summary_(summary),
+        analysis_(analysis),
         options_(options),
         half_(half_circle(options.angle_unit)) {}
 
@@ -31,13 +34,17 @@ class PageWriter {
     write_escaped(out_, options_.file_name);
     out_ << "</title>\n<style>\n" << k_style << "</style>\n</head>\n<body>\n";
     write_header();
-    const FigureLayout layout = lay_out_figure(
-        photographs_, summary_, options_.angle_unit, options_.northing_first);
-    write_figure(out_, layout, photographs_,
+    const FigureLayout layout =
+        lay_out_figure(photographs_, summary_, options_.angle_unit,
+                       options_.northing_first, analysis_.geographic);
+    write_figure(out_, layout, photographs_, analysis_.lines,
                  {options_.angle_unit, options_.northing_first,
                   options_.outlier_factor});
     out_ << "<main>\n";
     write_statistics_table();
+    write_systematic();
+    write_agreement();
+    write_flight_lines();
     write_outside(layout);
     write_outliers();
     write_lists();
@@ -80,14 +87,14 @@ class PageWriter {
   void write_statistics_table() {
     out_ << "<h2>Average camera location error</h2>\n<table>\n<tr><th>"
             "component</th><th>n</th><th>rms</th><th>mean</th><th>max</th>"
-            "<th>at</th></tr>\n";
+            "<th>at</th><th>std</th></tr>\n";
     for (std::size_t c = 0; c < k_components; ++c) {
       const ComponentStatistics& s = summary_.components[c];
       const auto component = static_cast<Component>(c);
       out_ << "<tr><td>" << k_component_names[c] << "</td><td>" << s.n
            << "</td>";
       if (s.n == 0) {
-        out_ << "<td>-</td><td>-</td><td>-</td><td>-</td></tr>\n";
+        out_ << "<td>-</td><td>-</td><td>-</td><td>-</td><td>-</td></tr>\n";
         continue;
       }
       for (const double v : {s.rms, s.mean, s.max}) {
@@ -96,9 +103,208 @@ class PageWriter {
       }
       out_ << "<td>";
       write_identifier(s.at);
-      out_ << "</td></tr>\n";
+      out_ << "</td><td>"
+           << (s.n < 2
+                   ? std::string("-")
+                   : format_statistic(s.std, component, options_.angle_unit))
+           << "</td></tr>\n";
     }
     out_ << "</table>\n";
+  }
+
+  // A length as the tables show it: four decimals.
+  static std::string length(double value) {
+    return format_statistic(value, d_x, AngleUnit::deg);
+  }
+
+  void write_systematic() {
+    const Systematic& s = analysis_.systematic;
+    const FlightLines& lines = analysis_.lines;
+    out_ << "<h2>Systematic differences</h2>\n<p>Flight lines: the "
+            "photographs in file order, by their flown positions (GIVEN where "
+            "readable, else EO), outliers aside; a photograph continues a "
+            "line when its step is at most "
+         << fixed_text(k_step_factor, 0) << " times the median step ("
+         << (lines.median_step > 0 ? length(lines.median_step) : "-")
+         << " units) and turns at most " << fixed_text(k_turn_degrees, 0)
+         << "\xc2\xb0 from the line's first step; a group of 3 or more is a "
+            "line, its direction from its first to its last photograph; an "
+            "outlier joins the line of the photograph before it. "
+         << lines.lines.size()
+         << " flight lines. The terms below are fitted to the mean "
+            "differences of the "
+         << s.lines
+         << " lines with a photograph used (outliers left out), each line "
+            "weighted alike: dE = shift E + along \xc2\xb7 u<sub>E</sub> + "
+            "cross \xc2\xb7 r<sub>E</sub>, dN = shift N + along \xc2\xb7 "
+            "u<sub>N</sub> + cross \xc2\xb7 r<sub>N</sub>, u the line's "
+            "direction and r the direction to its right.</p>\n";
+    if (lines.out_of_order) {
+      out_ << "<p class='warning'>Two flight lines flown within 90\xc2\xb0 "
+              "of each other have mean kappa about half a circle apart: the "
+              "file may not be in flight order, and the lines' directions "
+              "with the along-track and cross-track terms may be wrong.</p>\n";
+    }
+    out_ << "<table class='systematic'>\n<tr><th>term</th><th>estimate</th>"
+            "<th>std.error</th></tr>\n";
+    const auto row = [&](std::string_view label, const Estimate& e,
+                         bool with_error) {
+      out_ << "<tr><td>" << label << "</td><td>"
+           << (e.available ? length(e.value) : "n/a") << "</td>";
+      if (with_error) {
+        out_ << "<td>" << (e.available ? length(e.error) : "n/a") << "</td>";
+      } else {
+        out_ << "<td></td>";
+      }
+      out_ << "</tr>\n";
+    };
+    row("shift E", s.shift_e, true);
+    row("shift N", s.shift_n, true);
+    row("shift Z", s.shift_z, true);
+    row("along-track", s.along, true);
+    row("cross-track", s.cross, true);
+    row("residual rms", s.residual_rms, false);
+    out_ << "</table>\n";
+    if (!s.horizontal_reason.empty()) {
+      out_ << "<p>The horizontal terms read n/a: " << s.horizontal_reason
+           << ".</p>\n";
+    }
+    if (!s.height_reason.empty()) {
+      out_ << "<p>Shift Z reads n/a: " << s.height_reason << ".</p>\n";
+    }
+    // What each term beyond three standard errors is consistent with.
+    const struct {
+      std::string_view name;
+      const Estimate& estimate;
+      std::string_view meaning;
+    } terms[] = {
+        {"shift E", s.shift_e,
+         "a constant horizontal shift, the same on every line: consistent "
+         "with a difference in the reference frame (datum, projection or "
+         "base-station coordinates), or with a lever arm only if the aircraft "
+         "kept its heading on the return lines"},
+        {"shift N", s.shift_n,
+         "a constant horizontal shift, the same on every line: consistent "
+         "with a difference in the reference frame (datum, projection or "
+         "base-station coordinates), or with a lever arm only if the aircraft "
+         "kept its heading on the return lines"},
+        {"shift Z", s.shift_z,
+         "a constant height shift: consistent with a difference in the height "
+         "reference (ellipsoidal against normal heights) or with the vertical "
+         "lever arm"},
+        {"along-track", s.along,
+         "a constant term along the direction of flight, with the same sign "
+         "in both directions: consistent with the trigger or event timing or "
+         "with a lever arm along the aircraft"},
+        {"cross-track", s.cross,
+         "a constant term across the direction of flight: consistent with a "
+         "lever arm across the aircraft"},
+    };
+    std::size_t found = 0;
+    for (const auto& term : terms) {
+      const Estimate& e = term.estimate;
+      if (e.available && std::abs(e.value) > 3 * e.error) {
+        out_ << (found++ == 0 ? "<ul class='findings'>\n" : "") << "<li>"
+             << term.name << ' ' << length(e.value) << " units, "
+             << fixed_text(e.error > 0 ? std::abs(e.value) / e.error : 0, 1)
+             << " standard errors: " << term.meaning << ".</li>\n";
+      }
+    }
+    if (found > 0) {
+      out_ << "</ul>\n";
+    } else {
+      out_ << "<p>No term exceeds three standard errors.</p>\n";
+    }
+    out_ << "<p>These are what the differences measure; a cause needs "
+            "checking. A roll or pitch misalignment would show as mean "
+            "d\xcf\x89 or d\xcf\x86 changing sign between lines flown in "
+            "opposite directions, a yaw misalignment as one mean d\xce\xba "
+            "on every line: see the flight lines below.</p>\n";
+  }
+
+  void write_agreement() {
+    const Agreement& a = analysis_.agreement;
+    out_ << "<h2>Agreement (NSSDA formulas)</h2>\n<p>Over every photograph "
+            "used, outliers included. The formulas assume normally "
+            "distributed, unbiased differences; EO \xe2\x88\x92 GIVEN "
+            "compares two estimates, not a product against a reference, so "
+            "these figures tell how well the two agree.</p>\n";
+    if (analysis_.geographic) {
+      out_ << "<p>n/a: the coordinates look geographic (degrees), and these "
+              "figures are lengths.</p>\n";
+      return;
+    }
+    out_ << "<table class='agreement'>\n<tr><th>figure</th><th>value</th>"
+            "<th>formula</th></tr>\n";
+    const auto row = [&](std::string_view label, double value,
+                         std::string_view formula) {
+      out_ << "<tr><td>" << label << "</td><td>"
+           << (a.available ? length(value) : "-") << "</td><td>" << formula
+           << "</td></tr>\n";
+    };
+    row("RMSEr", a.rmse_r,
+        "\xe2\x88\x9a(RMSE<sub>X</sub>\xc2\xb2 + RMSE<sub>Y</sub>\xc2\xb2)");
+    row("CE90", a.ce90, "1.5175 \xc2\xb7 RMSEr");
+    row("CE95", a.ce95, "1.7308 \xc2\xb7 RMSEr");
+    row("RMSEz", a.rmse_z, "RMSE of dZ");
+    row("LE90", a.le90, "1.6449 \xc2\xb7 RMSEz");
+    row("LE95", a.le95, "1.9600 \xc2\xb7 RMSEz");
+    out_ << "</table>\n";
+    if (a.available && a.circular_approximate) {
+      out_ << "<p>The smaller of RMSE<sub>X</sub> and RMSE<sub>Y</sub> is "
+              "under 0.6 times the larger: the circular figures are then "
+              "approximate.</p>\n";
+    }
+  }
+
+  void write_flight_lines() {
+    const FlightLines& lines = analysis_.lines;
+    out_ << "<h2>Flight lines</h2>\n<table class='flight-lines'>\n<tr><th>"
+            "line</th><th>first</th><th>last</th><th>photographs</th><th>"
+            "azimuth</th><th>mean along</th><th>mean cross</th><th>mean dZ"
+            "</th><th>mean domega</th><th>mean dphi</th><th>mean dkappa</th>"
+            "<th>rms dXY</th></tr>\n";
+    const int angle_decimals = statistic_decimals(d_kappa, options_.angle_unit);
+    const auto angle = [&](double v) {
+      return format_statistic(v, d_kappa, options_.angle_unit);
+    };
+    for (std::size_t k = 0; k < lines.lines.size() && k < k_max_listed; ++k) {
+      const FlightLine& line = lines.lines[k];
+      out_ << "<tr><td>" << k + 1 << "</td><td>";
+      write_identifier(line.first);
+      out_ << "</td><td>";
+      write_identifier(line.last);
+      out_ << "</td><td>" << line.photographs << "</td><td>";
+      if (analysis_.geographic) {
+        out_ << "n/a";
+      } else {
+        out_ << fixed_text(
+            azimuth(line.u_e, line.u_n, options_.angle_unit, angle_decimals),
+            angle_decimals);
+      }
+      out_ << "</td>";
+      if (line.used == 0) {
+        for (int c = 0; c < 7; ++c) {
+          out_ << "<td>-</td>";
+        }
+      } else {
+        const std::string along =
+            analysis_.geographic ? "n/a" : length(line.mean_along);
+        const std::string cross =
+            analysis_.geographic ? "n/a" : length(line.mean_cross);
+        out_ << "<td>" << along << "</td><td>" << cross << "</td><td>"
+             << length(line.mean_dz) << "</td><td>" << angle(line.mean_domega)
+             << "</td><td>" << angle(line.mean_dphi) << "</td><td>"
+             << angle(line.mean_dkappa) << "</td><td>" << length(line.rms_dxy)
+             << "</td>";
+      }
+      out_ << "</tr>\n";
+    }
+    end_list(lines.lines.size());
+    if (analysis_.geographic) {
+      out_ << "<p>Azimuth, along and cross read n/a: the coordinates look "
+              "geographic (degrees).</p>\n";
+    }
   }
 
   // Closes a list of `total` rows of which at most k_max_listed were shown.
@@ -257,6 +463,7 @@ class PageWriter {
   TextSink& out_;
   const Photographs& photographs_;
   const Summary& summary_;
+  const FlightAnalysis& analysis_;
   const PageOptions& options_;
   double half_;
 };
@@ -264,9 +471,10 @@ class PageWriter {
 }  // namespace
 
 void write_page(std::ostream& out, const Photographs& photographs,
-                const Summary& summary, const PageOptions& options) {
+                const Summary& summary, const FlightAnalysis& analysis,
+                const PageOptions& options) {
   TextSink sink(out);
-  PageWriter(sink, photographs, summary, options).write();
+  PageWriter(sink, photographs, summary, analysis, options).write();
 }
 
 }  // namespace photo2eo

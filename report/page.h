@@ -5,6 +5,7 @@
 #include <string>
 
 #include "report/collector.h"
+#include "report/flight_lines.h"
 #include "report/statistics.h"
 
 namespace photo2eo {
@@ -21,6 +22,7 @@ struct PageOptions {
 // The self-contained page: counts, the figure of camera positions and their
 // differences, the table of average camera location error and the lists.
 void write_page(std::ostream& out, const Photographs& photographs,
-                const Summary& summary, const PageOptions& options);
+                const Summary& summary, const FlightAnalysis& analysis,
+                const PageOptions& options);
 
 }  // namespace photo2eo

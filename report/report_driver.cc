@@ -308,6 +308,8 @@ int run_report(int argc, char* argv[], std::ostream& out, std::ostream& err) {
   const Photographs& photographs = collector.photographs();
   const Summary summary =
       summarize(photographs, options.angle_unit, options.outlier_factor);
+  const FlightAnalysis analysis = analyse_flight(
+      photographs, summary, options.angle_unit, options.northing_first);
 
   PageOptions page_options;
   page_options.angle_unit = options.angle_unit;
@@ -320,16 +322,17 @@ int run_report(int argc, char* argv[], std::ostream& out, std::ostream& err) {
   }
   page_options.modified = modification_time(options.photo);
 
-  write_page(page.stream(), photographs, summary, page_options);
+  write_page(page.stream(), photographs, summary, analysis, page_options);
   if (csv) {
-    write_csv(csv->stream(), photographs, options.angle_unit);
+    write_csv(csv->stream(), photographs, options.angle_unit,
+              options.northing_first, analysis);
   }
   if (!finish_and_commit(outputs, error)) {
     fail(err, "cannot write " + error);
     return 1;
   }
   // Last, so that a summary that cannot be shown leaves the files whole.
-  write_summary(out, photographs, summary, options.angle_unit);
+  write_summary(out, photographs, summary, options.angle_unit, analysis);
   return written("summary", " (the files were written)");
 }
 

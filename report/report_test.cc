@@ -254,14 +254,17 @@ TEST(ReportTest, TerminalAndCsvKeepTheIdentifier) {
       "begin photo_parameters cr\rinside\n"
       "begin photo_parameters \xff\n";
   std::ostringstream csv;
-  write_csv(csv, collect(photo), AngleUnit::deg);
+  const Photographs photographs = collect(photo);
+  const Summary summary = summarize(photographs, AngleUnit::deg, 3);
+  write_csv(csv, photographs, AngleUnit::deg, false,
+            analyse_flight(photographs, summary, AngleUnit::deg, false));
   EXPECT_EQ(
-      "identifier,x,y,z,dx,dy,dz,domega,dphi,dkappa\n"
-      "plain,,,,,,,,,\n"
-      "\"with,comma\",,,,,,,,,\n"
-      "\"\"\"quoted\"\"\",,,,,,,,,\n"
-      "cr,,,,,,,,,\n"  // a CR is white space: it ends the identifier
-      "\xff,,,,,,,,,\n",
+      "identifier,x,y,z,dx,dy,dz,domega,dphi,dkappa,line,along,cross\n"
+      "plain,,,,,,,,,,,,\n"
+      "\"with,comma\",,,,,,,,,,,,\n"
+      "\"\"\"quoted\"\"\",,,,,,,,,,,,\n"
+      "cr,,,,,,,,,,,,\n"  // a CR is white space: it ends the identifier
+      "\xff,,,,,,,,,,,,\n",
       csv.str());
 }
 
@@ -287,11 +290,13 @@ TEST(ReportTest, DifferencesThatOverflowAreUnreadable) {
   EXPECT_NEAR(0.1, s.components[d_x].rms, 1e-12);
 
   std::ostringstream summary;
-  write_summary(summary, photographs, s, AngleUnit::deg);
+  const FlightAnalysis analysis =
+      analyse_flight(photographs, s, AngleUnit::deg, false);
+  write_summary(summary, photographs, s, AngleUnit::deg, analysis);
   std::ostringstream csv;
-  write_csv(csv, photographs, AngleUnit::deg);
+  write_csv(csv, photographs, AngleUnit::deg, false, analysis);
   std::ostringstream page;
-  write_page(page, photographs, s, {});
+  write_page(page, photographs, s, analysis, {});
   for (const std::string& text : {summary.str(), csv.str(), page.str()}) {
     for (const char* word : {"inf", "nan"}) {
       EXPECT_EQ(std::string::npos, text.find(word)) << word << " in\n" << text;
@@ -310,10 +315,10 @@ TEST(ReportTest, DifferencesThatOverflowAreUnreadable) {
             csv.str().find("\nbig,-100000000000000001097906362944"));
   EXPECT_NE(std::string::npos,
             csv.str().find(".000000,,,,0.00000000,0.00000000,"
-                           "0.00000000\nsquares,"));
+                           "0.00000000,,,\nsquares,"));
   EXPECT_NE(std::string::npos,
             csv.str().find("\nangle,0.000000,0.000000,0.000000,0.000000,"
-                           "0.000000,0.000000,0.00000000,0.00000000,\n"));
+                           "0.000000,0.000000,0.00000000,0.00000000,,,,\n"));
 }
 
 // Sums of squares that overflow though each square does not: the statistics

@@ -180,6 +180,10 @@ Summary summarize(const Photographs& photographs, AngleUnit unit,
   summary.photographs = photographs.size();
   std::array<double, k_components> sum{};
   std::array<double, k_components> sum_of_squares{};
+  // Welford's running mean and sum of squared deviations, for the standard
+  // deviation: a difference of large sums would cancel.
+  std::array<double, k_components> running_mean{};
+  std::array<double, k_components> deviations{};
   // What the outlier test needs of each photograph used, kept from this pass.
   struct Used {
     std::size_t index;
@@ -216,6 +220,9 @@ Summary summarize(const Photographs& photographs, AngleUnit unit,
         statistics.at = i;
       }
       ++statistics.n;
+      const double delta = d[c] - running_mean[c];
+      running_mean[c] += delta / static_cast<double>(statistics.n);
+      deviations[c] += delta * (d[c] - running_mean[c]);
     }
   }
   // Sums that overflow are taken again over the values scaled by a power of
@@ -223,16 +230,21 @@ Summary summarize(const Photographs& photographs, AngleUnit unit,
   std::array<double, k_components> scale;
   scale.fill(1);
   for (std::size_t c = 0; c < k_components; ++c) {
-    if (std::isfinite(sum_of_squares[c]) && std::isfinite(sum[c])) {
+    if (std::isfinite(sum_of_squares[c]) && std::isfinite(sum[c]) &&
+        std::isfinite(deviations[c])) {
       continue;
     }
     scale[c] = std::ldexp(1.0, -(std::ilogb(summary.components[c].max) + 1));
-    sum[c] = sum_of_squares[c] = 0;
+    sum[c] = sum_of_squares[c] = running_mean[c] = deviations[c] = 0;
+    std::size_t n = 0;
     for (std::size_t i = 0; i < photographs.size(); ++i) {
       if (const auto d = complete_differences(photographs[i], half)) {
         const double v = (*d)[c] * scale[c];
         sum[c] += v;
         sum_of_squares[c] += v * v;
+        const double delta = v - running_mean[c];
+        running_mean[c] += delta / static_cast<double>(++n);
+        deviations[c] += delta * (v - running_mean[c]);
       }
     }
   }
@@ -242,6 +254,9 @@ Summary summarize(const Photographs& photographs, AngleUnit unit,
       const auto n = static_cast<double>(statistics.n);
       statistics.rms = std::sqrt(sum_of_squares[c] / n) / scale[c];
       statistics.mean = sum[c] / n / scale[c];
+      if (statistics.n > 1) {
+        statistics.std = std::sqrt(deviations[c] / (n - 1)) / scale[c];
+      }
     }
   }
 

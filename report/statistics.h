@@ -55,6 +55,7 @@ struct ComponentStatistics {
   double mean = 0;  // of the signed differences; of the lengths for dXY, dXYZ
   double max = 0;   // the largest |d|
   std::size_t at = 0;  // the first photograph in file order that reaches max
+  double std = 0;      // the sample standard deviation, once n >= 2
 };
 
 // A distinct identifier borne by more than one photograph.

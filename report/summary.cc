@@ -1,5 +1,7 @@
 #include "report/summary.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <sstream>
 
@@ -12,6 +14,13 @@ void write_count(std::ostream& out, std::string_view label, std::size_t count) {
       std::snprintf(line, sizeof line, "%-20.*s %5zu\n",
                     static_cast<int>(label.size()), label.data(), count);
   out.write(line, size);
+}
+
+// `text` followed by spaces up to `width` columns.
+std::string pad(std::string_view text, std::size_t width) {
+  std::string padded(text);
+  padded.resize(std::max(width, text.size()), ' ');
+  return padded;
 }
 
 // `text` right-aligned in `width` columns after one space.
@@ -54,11 +63,24 @@ std::string terminal_identifier(std::string_view identifier) {
 }
 
 void write_summary(std::ostream& out, const Photographs& photographs,
-                   const Summary& summary, AngleUnit unit) {
+                   const Summary& summary, AngleUnit unit,
+                   const FlightAnalysis& analysis, std::string_view crs) {
   for (const CountRow& row : count_rows(summary)) {
     write_count(out, row.label, row.count);
   }
-  out << "\ncomponent     n       rms      mean       max  at\n";
+  // The identifiers in the `at` column are padded to one width, so that the
+  // standard deviation after them stands in a column.
+  std::array<std::string, k_components> at;
+  std::size_t at_width = 2;
+  for (std::size_t c = 0; c < k_components; ++c) {
+    const ComponentStatistics& statistics = summary.components[c];
+    at[c] = statistics.n == 0
+                ? "-"
+                : terminal_identifier(photographs[statistics.at].identifier);
+    at_width = std::max(at_width, at[c].size());
+  }
+  out << "\ncomponent     n       rms      mean       max  "
+      << pad("at", at_width) << "       std\n";
   for (std::size_t c = 0; c < k_components; ++c) {
     const ComponentStatistics& statistics = summary.components[c];
     const auto component = static_cast<Component>(c);
@@ -67,19 +89,64 @@ void write_summary(std::ostream& out, const Photographs& photographs,
                   std::string(k_component_names[c]).c_str());
     out << name;
     write_column(out, std::to_string(statistics.n), 5);
-    if (statistics.n == 0) {
-      write_column(out, "-", 9);
-      write_column(out, "-", 9);
-      write_column(out, "-", 9);
-      out << "  -\n";
-      continue;
-    }
-    write_column(out, format_statistic(statistics.rms, component, unit), 9);
-    write_column(out, format_statistic(statistics.mean, component, unit), 9);
-    write_column(out, format_statistic(statistics.max, component, unit), 9);
-    out << "  ";
-    write_terminal_identifier(out, photographs[statistics.at].identifier);
+    const auto value = [&](double v) {
+      return statistics.n == 0 ? std::string("-")
+                               : format_statistic(v, component, unit);
+    };
+    write_column(out, value(statistics.rms), 9);
+    write_column(out, value(statistics.mean), 9);
+    write_column(out, value(statistics.max), 9);
+    out << "  " << pad(at[c], at_width);
+    write_column(
+        out, statistics.n < 2 ? std::string("-") : value(statistics.std), 9);
     out << '\n';
+  }
+
+  out << '\n';
+  write_count(out, "flight lines", analysis.lines.lines.size());
+  if (!crs.empty()) {
+    out << pad("crs", 17) << ' ' << crs << '\n';
+  }
+
+  const auto row = [&](std::string_view label, const std::string& estimate,
+                       const std::string& error) {
+    out << pad(label, 13);
+    write_column(out, estimate, 9);
+    if (!error.empty()) {
+      write_column(out, error, 10);
+    }
+    out << '\n';
+  };
+  const auto length = [](double v) {
+    return format_statistic(v, d_x, AngleUnit::deg);
+  };
+  const auto estimate_row = [&](std::string_view label, const Estimate& e) {
+    row(label, e.available ? length(e.value) : "n/a",
+        e.available ? length(e.error) : "n/a");
+  };
+  const Systematic& s = analysis.systematic;
+  out << "\nsystematic     estimate  std.error\n";
+  estimate_row("shift E", s.shift_e);
+  estimate_row("shift N", s.shift_n);
+  estimate_row("shift Z", s.shift_z);
+  estimate_row("along-track", s.along);
+  estimate_row("cross-track", s.cross);
+  row("residual rms",
+      s.residual_rms.available ? length(s.residual_rms.value) : "n/a", "");
+
+  const Agreement& a = analysis.agreement;
+  const auto agreement_value = [&](double v) {
+    if (analysis.geographic) {
+      return std::string("n/a");
+    }
+    return a.available ? length(v) : std::string("-");
+  };
+  out << "\nagreement (NSSDA formulas)\n";
+  for (const auto& [label, v] :
+       {std::pair{"RMSEr", a.rmse_r}, std::pair{"CE90", a.ce90},
+        std::pair{"CE95", a.ce95}, std::pair{"RMSEz", a.rmse_z},
+        std::pair{"LE90", a.le90}, std::pair{"LE95", a.le95}}) {
+    row(label, agreement_value(v), "");
   }
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "report/flight_lines.h"
 #include "report/photographs.h"
 #include "report/statistics.h"
 
@@ -14,8 +15,11 @@ namespace photo2eo {
 void write_terminal_identifier(std::ostream& out, std::string_view identifier);
 std::string terminal_identifier(std::string_view identifier);
 
-// The counts and the table of average camera location error.
+// The counts, the table of average camera location error, the flight lines,
+// the systematic terms and the agreement figures; the `crs` line only when
+// one is named.
 void write_summary(std::ostream& out, const Photographs& photographs,
-                   const Summary& summary, AngleUnit unit);
+                   const Summary& summary, AngleUnit unit,
+                   const FlightAnalysis& analysis, std::string_view crs = {});
 
 }  // namespace photo2eo

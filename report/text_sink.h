@@ -33,6 +33,9 @@ class TextSink {
   }
 
   TextSink& operator<<(std::string_view text) {
+    if (text.empty()) {
+      return *this;  // an empty view may have no data at all
+    }
     if (text.size() <= room()) {
       std::memcpy(position_, text.data(), text.size());
       position_ += text.size();

@@ -92,6 +92,14 @@ class ReportTest : public end_to_end::WorkDirectoryTest {
 // dXY mean (11 * 0.05 + 1) / 12 = 0.1292, rms sqrt(1.0275 / 12) = 0.2926
 // dXYZ 0.053852 eleven times and 1.0002: mean 0.1327, rms 0.2933
 // dkappa 0.2 once: mean 0.0167, rms sqrt(0.04 / 12) = 0.0577
+// std, the sample standard deviation: dX sqrt((11 * 0.0475^2 + 0.5225^2) /
+// 11) = 0.1645; dY sqrt((11 * 0.07^2 + 0.77^2) / 11) = 0.2425; dZ
+// sqrt(12 * 0.0004 / 11) = 0.0209; dkappa sqrt((11 * 0.0167^2 + 0.1833^2) /
+// 11) = 0.0577.
+// One flight line (01_0001 to 02_0004, the outlier joins it): no shift Z
+// from one line, no horizontal terms from one direction. Agreement: RMSEr =
+// the dXY rms, CE90 = 1.5175 * 0.2926, CE95 = 1.7308 * 0.2926, LE90 =
+// 1.6449 * 0.0200, LE95 = 1.96 * 0.0200.
 const std::string kFixtureSummary =
     "photographs             17\n"
     "with EO and GIVEN       13\n"
@@ -103,15 +111,33 @@ const std::string kFixtureSummary =
     "repeated in a block      1\n"
     "repeated identifiers     1\n"
     "\n"
-    "component     n       rms      mean       max  at\n"
-    "dX           12    0.1756    0.0775    0.6000  01_0007\n"
-    "dY           12    0.2341    0.0300    0.8000  01_0007\n"
-    "dZ           12    0.0200    0.0000    0.0200  01_0001\n"
-    "dXY          12    0.2926    0.1292    1.0000  01_0007\n"
-    "dXYZ         12    0.2933    0.1327    1.0002  01_0007\n"
-    "domega       12    0.0000    0.0000    0.0000  01_0001\n"
-    "dphi         12    0.0000    0.0000    0.0000  01_0001\n"
-    "dkappa       12    0.0577    0.0167    0.2000  01_0001\n";
+    "component     n       rms      mean       max  at            std\n"
+    "dX           12    0.1756    0.0775    0.6000  01_0007    0.1645\n"
+    "dY           12    0.2341    0.0300    0.8000  01_0007    0.2425\n"
+    "dZ           12    0.0200    0.0000    0.0200  01_0001    0.0209\n"
+    "dXY          12    0.2926    0.1292    1.0000  01_0007    0.2742\n"
+    "dXYZ         12    0.2933    0.1327    1.0002  01_0007    0.2732\n"
+    "domega       12    0.0000    0.0000    0.0000  01_0001    0.0000\n"
+    "dphi         12    0.0000    0.0000    0.0000  01_0001    0.0000\n"
+    "dkappa       12    0.0577    0.0167    0.2000  01_0001    0.0577\n"
+    "\n"
+    "flight lines             1\n"
+    "\n"
+    "systematic     estimate  std.error\n"
+    "shift E             n/a        n/a\n"
+    "shift N             n/a        n/a\n"
+    "shift Z             n/a        n/a\n"
+    "along-track         n/a        n/a\n"
+    "cross-track         n/a        n/a\n"
+    "residual rms        n/a\n"
+    "\n"
+    "agreement (NSSDA formulas)\n"
+    "RMSEr            0.2926\n"
+    "CE90             0.4440\n"
+    "CE95             0.5065\n"
+    "RMSEz            0.0200\n"
+    "LE90             0.0329\n"
+    "LE95             0.0392\n";
 
 TEST_F(ReportTest, FixtureSummaryPageAndCsv) {
   fs::copy_file(fs::path(PHOTO2EO_TESTS_DIR) / "fixtures" / "photo",
@@ -124,14 +150,22 @@ TEST_F(ReportTest, FixtureSummaryPageAndCsv) {
   const std::string csv = read_file(work() / "photo.csv");
   EXPECT_EQ(18U, count_lines(csv)) << "a header and one row per photograph";
   for (const std::string row : {
-           "identifier,x,y,z,dx,dy,dz,domega,dphi,dkappa\n",
+           "identifier,x,y,z,dx,dy,dz,domega,dphi,dkappa,line,along,cross\n",
+           // along (0.03, -0.04) . (2, 1) / sqrt(5), across (0.03, -0.04) .
+           // (1, -2) / sqrt(5): the line runs 1400 east, 700 north
            "\n01_0001,500100.030000,5600049.960000,1500.020000,0.030000,"
-           "-0.040000,0.020000,0.00000000,0.00000000,0.20000000\n",
-           "\n02_0001,501300.000000,5600650.000000,1500.000000,,,,,,\n",
-           "\n02_0002,,,,,,,,,\n",
+           "-0.040000,0.020000,0.00000000,0.00000000,0.20000000,1,0.008944,"
+           "0.049193\n",
+           // the outlier joins the line of the photograph before it
+           "\n01_0007,500700.600000,5600350.800000,1500.020000,0.600000,"
+           "0.800000,0.020000,0.00000000,0.00000000,0.00000000,1,0.894427,"
+           "-0.447214\n",
+           "\n02_0001,501300.000000,5600650.000000,1500.000000,,,,,,,1,,\n",
+           "\n02_0002,,,,,,,,,,1,,\n",
+           "\n02_0003,,,,,,,,,,,,\n",
            "\n02_0004,501500.000000,5600750.000000,1500.000000,0.000000,"
-           "0.000000,0.000000,0.00000000,,\n",
-           "\n01_0003,,,,,,,,,\n",
+           "0.000000,0.000000,0.00000000,,,1,,\n",
+           "\n01_0003,,,,,,,,,,,,\n",
        }) {
     EXPECT_NE(std::string::npos, csv.find(row)) << row;
   }
@@ -168,7 +202,8 @@ TEST_F(ReportTest, EmptyProject) {
             r.out.find(native("photographs              0\n")));
   EXPECT_NE(
       std::string::npos,
-      r.out.find(native("dXY           0         -         -         -  -\n")));
+      r.out.find(native(
+          "dXY           0         -         -         -  -          -\n")));
   EXPECT_TRUE(fs::exists(work() / "photo-report.html"));
 }
 
