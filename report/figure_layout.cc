@@ -73,7 +73,7 @@ struct Candidate {
   std::uint32_t area;
   bool used;  // complete(): coloured, with a vector
   bool outlier;
-  double xy, z;    // dXY and |dZ| where used
+  Differences d;   // where used
   double nearest;  // to the nearest other candidate; NaN where not measured
 };
 
@@ -190,9 +190,9 @@ class Layout {
                            summary_.outliers[next_outlier] == i;
       if (layout_.positions++ % layout_.sample_step == 0 || outlier) {
         const std::optional<Differences> d =
-            complete_differences(photographs_[i], half_);
+            used_differences(photographs_, summary_, i, half_);
         candidates_.push_back({i, p->e, p->n, k_no_area, d.has_value(), outlier,
-                               d ? (*d)[d_xy] : 0, d ? std::abs((*d)[d_z]) : 0,
+                               d.value_or(Differences{}),
                                std::numeric_limits<double>::quiet_NaN()});
       }
     }
@@ -277,10 +277,11 @@ class Layout {
       frames_[a].add(p.e, p.n);
       if (candidate != nullptr) {
         if (candidate->used) {
-          dxy_.push_back(candidate->xy);
-          dz_.push_back(candidate->z);
+          dxy_.push_back(candidate->d[d_xy]);
+          dz_.push_back(std::abs(candidate->d[d_z]));
         }
-      } else if (const auto d = complete_differences(photographs_[i], half_)) {
+      } else if (const auto d =
+                     used_differences(photographs_, summary_, i, half_)) {
         dxy_.push_back((*d)[d_xy]);
         dz_.push_back(std::abs((*d)[d_z]));
       }
@@ -378,9 +379,11 @@ class Layout {
                panel.y + panel.size / 2 + dy * reach,
                p.e,
                p.n,
-               complete(photographs_[i], half_),
+               summary_.complete[i],
                true,
-               true};
+               true,
+               used_differences(photographs_, summary_, i, half_)
+                   .value_or(Differences{})};
   }
 
   void place_dots() {
@@ -396,7 +399,8 @@ class Layout {
         if (candidate != nullptr) {
           const Panel& panel = layout_.panels[a];
           layout_.dots.push_back(Dot{i, a, panel.x_of(p.e), panel.y_of(p.n),
-                                     p.e, p.n, candidate->used, false, false});
+                                     p.e, p.n, candidate->used, false, false,
+                                     candidate->d});
           spacing[a].push_back(candidate->nearest);
         }
         return;
@@ -406,11 +410,15 @@ class Layout {
       if (const std::optional<std::size_t> held = panel_holding(p)) {
         if (candidate != nullptr || marked_unsampled++ < k_max_listed) {
           const Panel& panel = layout_.panels[*held];
-          const bool used = candidate != nullptr
-                                ? candidate->used
-                                : complete(photographs_[i], half_);
+          const Differences d =
+              candidate != nullptr
+                  ? candidate->d
+                  : used_differences(photographs_, summary_, i, half_)
+                        .value_or(Differences{});
+          const bool used =
+              candidate != nullptr ? candidate->used : summary_.complete[i];
           marked.push_back(Dot{i, *held, panel.x_of(p.e), panel.y_of(p.n), p.e,
-                               p.n, used, true, false});
+                               p.n, used, true, false, d});
         }
         return;
       }

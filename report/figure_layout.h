@@ -39,11 +39,12 @@ struct Panel {
 struct Dot {
   std::size_t index;  // in the project
   std::size_t panel;
-  double x, y;  // where it is drawn
-  double e, n;  // where it is
-  bool used;    // complete: coloured, with a vector
-  bool marked;  // ringed and named: it did not set the frame
-  bool pinned;  // outside every panel: drawn at the edge of the nearest
+  double x, y;    // where it is drawn
+  double e, n;    // where it is
+  bool used;      // complete: coloured, with a vector
+  bool marked;    // ringed and named: it did not set the frame
+  bool pinned;    // outside every panel: drawn at the edge of the nearest
+  Differences d;  // where used
 };
 
 struct FigureLayout {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -40,26 +41,32 @@ Pixels px(double value) {
                             : std::clamp(value, -k_max_pixels, k_max_pixels)};
 }
 TextSink& operator<<(TextSink& out, Pixels pixels) {
-  // At most 10^7 tenths: 32-bit arithmetic, and one short copy.
+  // At most 10^7 tenths: 32-bit arithmetic, written in place.
   const std::uint32_t tenths = round_up_half(std::abs(pixels.value) * 10);
-  std::array<char, 16> text;
-  std::size_t size = 0;
+  char* p = out.reserve_for(16);
   if (pixels.value < 0 && tenths != 0) {
-    text[size++] = '-';
+    *p++ = '-';
   }
-  std::array<char, 10> digits;
-  std::size_t count = 0;
-  std::uint32_t whole = tenths / 10;
-  do {
-    digits[count++] = static_cast<char>('0' + whole % 10);
-    whole /= 10;
-  } while (whole != 0);
-  while (count != 0) {
-    text[size++] = digits[--count];
+  p = std::to_chars(p, p + 10, tenths / 10).ptr;
+  *p++ = '.';
+  *p++ = static_cast<char>('0' + tenths % 10);
+  out.advance(p);
+  return out;
+}
+
+// Whole pixels, for lines that need no finer place.
+struct WholePixels {
+  double value;
+};
+TextSink& operator<<(TextSink& out, WholePixels pixels) {
+  const double v = std::clamp(std::isnan(pixels.value) ? 0 : pixels.value,
+                              -k_max_pixels, k_max_pixels);
+  const auto whole = static_cast<std::int32_t>(round_up_half(std::abs(v)));
+  char* p = out.reserve_for(16);
+  if (v < 0 && whole != 0) {
+    *p++ = '-';
   }
-  text[size++] = '.';
-  text[size++] = static_cast<char>('0' + tenths % 10);
-  out.put_short(text, size);
+  out.advance(std::to_chars(p, p + 15, whole).ptr);
   return out;
 }
 
@@ -149,14 +156,6 @@ class FigureWriter {
       write_panel(a);
     }
     write_axis_titles();
-    // The differences of each dot, taken once for its vector and its dot.
-    differences_.resize(layout_.dots.size());
-    for (std::size_t k = 0; k < layout_.dots.size(); ++k) {
-      if (layout_.dots[k].used) {
-        differences_[k] =
-            *differences(photograph(layout_.dots[k].index), half_);
-      }
-    }
     write_flight_lines();
     // Vectors under the dots, rings and names on top.
     out_ << "<g class='vectors' stroke='#333' stroke-width='1.2'>\n";
@@ -276,7 +275,7 @@ class FigureWriter {
         out_ << ' ';
       }
       if (line != 0) {
-        out_ << px(dot.x) << ',' << px(dot.y);
+        out_ << WholePixels{dot.x} << ',' << WholePixels{dot.y};
       }
     }
     if (current != 0) {
@@ -333,7 +332,7 @@ class FigureWriter {
     if (!dot.used) {
       return nullptr;
     }
-    return &differences_[static_cast<std::size_t>(&dot - layout_.dots.data())];
+    return &dot.d;
   }
 
   std::string_view fill(const Differences* d) {
@@ -506,8 +505,7 @@ class FigureWriter {
   }
 
   TextSink& out_;
-  Colour colour_{};                       // the last fill
-  std::vector<Differences> differences_;  // of each dot, where used
+  Colour colour_{};  // the last fill
   const FigureLayout& layout_;
   const Photographs& photographs_;
   const FlightLines& lines_;

@@ -193,20 +193,32 @@ FlightLines find_flight_lines(const Photographs& photographs,
       result.line_of[flown[k].index] = number;
     }
   }
-  std::vector<Flown>().swap(flown);
 
   // Outliers join the line of the photograph flown before them; then each
   // line's photographs, flown kappa and differences.
-  std::vector<std::array<double, 2>> kappa(result.lines.size());  // sin, cos
+  // Kappa is averaged as its differences from the line's first kappa, moved
+  // into half a circle each way: a circular mean without trigonometry.
+  struct KappaMean {
+    bool any = false;
+    double first = 0;
+    double mean = 0;
+    double count = 0;
+  };
+  std::vector<KappaMean> kappa(result.lines.size());
   std::uint32_t previous = 0;
+  std::size_t next_flown = 0;
   next_outlier = 0;
   for (std::size_t i = 0; i < photographs.size(); ++i) {
     const Photograph& p = photographs[i];
-    const bool outlier = is_outlier(i);
-    if (outlier) {
-      result.line_of[i] = previous;
-    } else if (flown_position(photographs, i, northing_first)) {
+    // In `flown`: flown somewhere, and no outlier.
+    const bool stepped =
+        next_flown < flown.size() && flown[next_flown].index == i;
+    const bool outlier = !stepped && is_outlier(i);
+    if (stepped) {
+      ++next_flown;
       previous = result.line_of[i];
+    } else if (outlier) {
+      result.line_of[i] = previous;
     }
     const std::uint32_t number = result.line_of[i];
     if (number == 0) {
@@ -218,11 +230,15 @@ FlightLines find_flight_lines(const Photographs& photographs,
       continue;
     }
     if (const std::optional<double> k = flown_kappa(p)) {
-      const double radians = *k * radians_per_unit(unit);
-      kappa[number - 1][0] += std::sin(radians);
-      kappa[number - 1][1] += std::cos(radians);
+      KappaMean& m = kappa[number - 1];
+      if (!m.any) {
+        m.any = true;
+        m.first = *k;
+      }
+      m.mean += (wrap_angle(*k - m.first, half) - m.mean) / ++m.count;
     }
-    const std::optional<Differences> d = complete_differences(p, half);
+    const std::optional<Differences> d =
+        used_differences(photographs, summary, i, half);
     if (!d) {
       continue;
     }
@@ -236,23 +252,30 @@ FlightLines find_flight_lines(const Photographs& photographs,
     line.mean_dn += delta_n / n;
     line.spread +=
         delta_e * (de - line.mean_de) + delta_n * (dn - line.mean_dn);
-    const auto running = [n](double& mean, double value) {
-      mean += (value - mean) / n;
-    };
-    running(line.mean_dz, (*d)[d_z]);
-    running(line.mean_along, line.along(de, dn));
-    running(line.mean_cross, line.cross(de, dn));
-    running(line.mean_domega, (*d)[d_omega]);
-    running(line.mean_dphi, (*d)[d_phi]);
-    running(line.mean_dkappa, (*d)[d_kappa]);
-    running(line.rms_dxy, (*d)[d_xy] * (*d)[d_xy]);  // a mean square here
+    // Sums for now, means below.
+    line.mean_dz += (*d)[d_z];
+    line.mean_domega += (*d)[d_omega];
+    line.mean_dphi += (*d)[d_phi];
+    line.mean_dkappa += (*d)[d_kappa];
+    line.rms_dxy += (*d)[d_xy] * (*d)[d_xy];
   }
   for (std::size_t l = 0; l < result.lines.size(); ++l) {
     FlightLine& line = result.lines[l];
-    line.rms_dxy = std::sqrt(line.rms_dxy);
-    line.mean_kappa =
-        std::atan2(kappa[l][0], kappa[l][1]) / radians_per_unit(unit);
+    if (line.used > 0) {
+      const auto n = static_cast<double>(line.used);
+      line.mean_dz /= n;
+      line.mean_domega /= n;
+      line.mean_dphi /= n;
+      line.mean_dkappa /= n;
+      line.rms_dxy = std::sqrt(line.rms_dxy / n);
+      // Along and across are linear in (dE, dN): their means are those of
+      // the means.
+      line.mean_along = line.along(line.mean_de, line.mean_dn);
+      line.mean_cross = line.cross(line.mean_de, line.mean_dn);
+    }
+    line.mean_kappa = wrap_angle(kappa[l].first + kappa[l].mean, half);
   }
+  std::vector<Flown>().swap(flown);
 
   // Lines flown the same way should show the same kappa.
   const std::size_t checked =

@@ -12,7 +12,7 @@ namespace photo2eo {
 
 // A run of photographs flown along one direction.
 struct FlightLine {
-  std::size_t first = 0;        // the first and last photograph of its steps
+  std::size_t first = 0;  // the first and last photograph of its steps
   std::size_t last = 0;
   std::size_t photographs = 0;  // outliers included
   double u_e = 0;               // unit direction from first to last, grid
@@ -71,7 +71,7 @@ struct Estimate {
 struct Systematic {
   std::size_t lines = 0;  // lines with a used photograph that is no outlier
   Estimate shift_e, shift_n, shift_z, along, cross;
-  Estimate residual_rms;  // no error
+  Estimate residual_rms;          // no error
   std::string horizontal_reason;  // why the horizontal terms are n/a
   std::string height_reason;      // why shift Z is n/a
 };

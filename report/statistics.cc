@@ -178,12 +178,14 @@ Summary summarize(const Photographs& photographs, AngleUnit unit,
   const double half = half_circle(unit);
   Summary summary;
   summary.photographs = photographs.size();
+  summary.complete.assign(photographs.size(), false);
   std::array<double, k_components> sum{};
   std::array<double, k_components> sum_of_squares{};
-  // Welford's running mean and sum of squared deviations, for the standard
-  // deviation: a difference of large sums would cancel.
-  std::array<double, k_components> running_mean{};
-  std::array<double, k_components> deviations{};
+  // For the standard deviation, sums of the values less the first value:
+  // sums of the values themselves would cancel when the spread is small.
+  std::array<double, k_components> first{};
+  std::array<double, k_components> shifted{};
+  std::array<double, k_components> shifted_squares{};
   // What the outlier test needs of each photograph used, kept from this pass.
   struct Used {
     std::size_t index;
@@ -209,6 +211,7 @@ Summary summarize(const Photographs& photographs, AngleUnit unit,
       continue;
     }
     ++summary.used;
+    summary.complete[i] = true;
     const Differences& d = *usable;
     used.push_back({i, d[d_xy], d[d_z]});
     for (std::size_t c = 0; c < k_components; ++c) {
@@ -219,10 +222,12 @@ Summary summarize(const Photographs& photographs, AngleUnit unit,
         statistics.max = std::abs(d[c]);
         statistics.at = i;
       }
-      ++statistics.n;
-      const double delta = d[c] - running_mean[c];
-      running_mean[c] += delta / static_cast<double>(statistics.n);
-      deviations[c] += delta * (d[c] - running_mean[c]);
+      if (statistics.n++ == 0) {
+        first[c] = d[c];
+      }
+      const double shift = d[c] - first[c];
+      shifted[c] += shift;
+      shifted_squares[c] += shift * shift;
     }
   }
   // Sums that overflow are taken again over the values scaled by a power of
@@ -231,20 +236,23 @@ Summary summarize(const Photographs& photographs, AngleUnit unit,
   scale.fill(1);
   for (std::size_t c = 0; c < k_components; ++c) {
     if (std::isfinite(sum_of_squares[c]) && std::isfinite(sum[c]) &&
-        std::isfinite(deviations[c])) {
+        std::isfinite(shifted_squares[c])) {
       continue;
     }
     scale[c] = std::ldexp(1.0, -(std::ilogb(summary.components[c].max) + 1));
-    sum[c] = sum_of_squares[c] = running_mean[c] = deviations[c] = 0;
-    std::size_t n = 0;
+    sum[c] = sum_of_squares[c] = shifted[c] = shifted_squares[c] = 0;
+    bool any = false;
     for (std::size_t i = 0; i < photographs.size(); ++i) {
       if (const auto d = complete_differences(photographs[i], half)) {
         const double v = (*d)[c] * scale[c];
         sum[c] += v;
         sum_of_squares[c] += v * v;
-        const double delta = v - running_mean[c];
-        running_mean[c] += delta / static_cast<double>(++n);
-        deviations[c] += delta * (v - running_mean[c]);
+        if (!any) {
+          any = true;
+          first[c] = v;
+        }
+        shifted[c] += v - first[c];
+        shifted_squares[c] += (v - first[c]) * (v - first[c]);
       }
     }
   }
@@ -255,7 +263,8 @@ Summary summarize(const Photographs& photographs, AngleUnit unit,
       statistics.rms = std::sqrt(sum_of_squares[c] / n) / scale[c];
       statistics.mean = sum[c] / n / scale[c];
       if (statistics.n > 1) {
-        statistics.std = std::sqrt(deviations[c] / (n - 1)) / scale[c];
+        const double squares = shifted_squares[c] - shifted[c] * shifted[c] / n;
+        statistics.std = std::sqrt(std::max(0.0, squares) / (n - 1)) / scale[c];
       }
     }
   }

@@ -76,7 +76,15 @@ struct Summary {
   std::array<ComponentStatistics, k_components> components;
   std::vector<RepeatedIdentifier> repeated_identifiers;  // in file order
   std::vector<std::size_t> outliers;                     // in file order
+  std::vector<bool> complete;  // of each photograph: used in the statistics
 };
+
+// The differences of photograph `i` when the statistics use it.
+inline std::optional<Differences> used_differences(
+    const Photographs& photographs, const Summary& summary, std::size_t i,
+    double half) {
+  return summary.complete[i] ? differences(photographs[i], half) : std::nullopt;
+}
 
 // The decimals of a statistics value as the summary and the page show it:
 // four, six for angles in radians.

@@ -77,6 +77,13 @@ class TextSink {
     position_ = std::to_chars(position_, position_ + k_number_room, value).ptr;
     return *this;
   }
+  // Room for `n` characters written in place from the returned position;
+  // advance() then takes the end.
+  char* reserve_for(std::size_t n) {
+    reserve(n);
+    return position_;
+  }
+  void advance(char* end) { position_ = end; }
   // Fixed notation with `decimals` (1 to 8), as write_fixed writes it.
   void fixed(double value, int decimals) {
     reserve(k_max_value_length);
