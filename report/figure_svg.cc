@@ -328,7 +328,7 @@ class FigureWriter {
   }
 
   // The differences of a dot that has them; nullptr for one that has not.
-  const Differences* differences_of(const Dot& dot) const {
+  static const Differences* differences_of(const Dot& dot) {
     if (!dot.used) {
       return nullptr;
     }
