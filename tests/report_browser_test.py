@@ -193,6 +193,35 @@ def main():
                 f"{SVG}title").text.startswith("9999\n"):
             failures.append("the blunder is not pinned and named")
 
+        # Lines flown east and west in turn, with a shift, an along-track and
+        # a cross-track term: a thin line through each, the terms explained.
+        lines = os.path.join(work, "lines")
+        with open(lines, "w") as f:
+            for line in range(6):
+                east = line % 2 == 0
+                for k in range(12):
+                    e = 500000 + 100 * (k if east else 11 - k)
+                    n = 5600000 + 300 * line
+                    u = 1 if east else -1
+                    f.write(f"begin photo_parameters L{line + 1}_{k + 1}\n"
+                            f" GIVEN_parameters {e} {n} 1000 0 0 0\n"
+                            f" EO_parameters {e + 0.05 + 0.3 * u + 0.01 * (k % 3)}"
+                            f" {n - 0.02 - 0.1 * u + 0.01 * (k % 2)} 1000.1"
+                            f" 0 0 0\n")
+        page = run_report(report, lines, work)
+        svg = ET.parse(page).getroot().find(f".//{SVG}svg")
+        drawn = [p for p in svg.iter(f"{SVG}polyline")
+                 if p.get("class") == "flight-line"]
+        if len(drawn) != 6:
+            failures.append(f"{len(drawn)} flight lines drawn, expected 6")
+        dom = browse(page, "--dump-dom")
+        for text in ("along-track 0.3", "consistent with",
+                     "Agreement (NSSDA formulas)"):
+            if text not in dom:
+                failures.append(f"the lines' page lacks: {text}")
+        if "<script" in dom:
+            failures.append("the lines' page made an element from text")
+
         # Markup in identifiers stays text.
         hostile = os.path.join(work, "hostile")
         with open(hostile, "wb") as f:
