@@ -5,6 +5,10 @@
 
 #include <libxml/parser.h>
 
+#include <algorithm>
+#include <functional>
+#include <nlohmann/json.hpp>
+
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -20,6 +24,7 @@
 #include "extract/conversion_writer.h"
 #include "report/collector.h"
 #include "report/csv.h"
+#include "report/geojson.h"
 #include "report/page.h"
 #include "report/statistics.h"
 #include "report/summary.h"
@@ -205,6 +210,40 @@ void check_report(std::string_view photo, ParameterKind kind) {
     rows += !quoted && c == '\n' ? 1 : 0;
   }
   check(rows == photographs.size() + 1, "a CSV row per photograph");
+
+  // The GeoJSON is JSON, with a feature for each photograph with a position
+  // and no number that is not finite.
+  std::ostringstream geojson;
+  const auto written =
+      photo2eo::write_geojson(geojson, photographs, summary, analysis,
+                              {unit, options.northing_first,
+                               (kind & 0x1000) != 0 ? "EPSG:2180" : ""});
+  const nlohmann::json parsed =
+      nlohmann::json::parse(geojson.str(), nullptr, /*allow_exceptions=*/false);
+  check(!parsed.is_discarded(), "the GeoJSON is JSON");
+  std::size_t positions = 0;
+  for (std::size_t i = 0; i < photographs.size(); ++i) {
+    const photo2eo::Photograph& p = photographs[i];
+    const auto readable = [](const photo2eo::OrientationValues& v) {
+      return std::isfinite(v.value[0]) && std::isfinite(v.value[1]);
+    };
+    positions += (p.has_eo() && readable(p.eo)) ||
+                 (p.has_given() && readable(p.given));
+  }
+  check(parsed["features"].size() == positions &&
+            written.features == positions,
+        "a feature for each photograph with a position");
+  const std::function<bool(const nlohmann::json&)> finite =
+      [&](const nlohmann::json& value) {
+        if (value.is_number_float()) {
+          return std::isfinite(value.get<double>());
+        }
+        if (value.is_array() || value.is_object()) {
+          return std::all_of(value.begin(), value.end(), finite);
+        }
+        return true;
+      };
+  check(finite(parsed), "no number in the GeoJSON is infinite or NaN");
 
   // No number on the summary, the CSV or the page is infinite or NaN: when
   // the project holds neither word, no output may.

@@ -205,6 +205,9 @@ FlightLines find_flight_lines(const Photographs& photographs,
     double count = 0;
   };
   std::vector<KappaMean> kappa(result.lines.size());
+  // The squares of dXY again scaled by 2^-600, for a sum that overflows.
+  std::vector<double> scaled_squares(result.lines.size());
+  constexpr double k_down = 0x1p-600;
   std::uint32_t previous = 0;
   std::size_t next_flown = 0;
   next_outlier = 0;
@@ -258,6 +261,7 @@ FlightLines find_flight_lines(const Photographs& photographs,
     line.mean_dphi += (*d)[d_phi];
     line.mean_dkappa += (*d)[d_kappa];
     line.rms_dxy += (*d)[d_xy] * (*d)[d_xy];
+    scaled_squares[number - 1] += ((*d)[d_xy] * k_down) * ((*d)[d_xy] * k_down);
   }
   for (std::size_t l = 0; l < result.lines.size(); ++l) {
     FlightLine& line = result.lines[l];
@@ -267,7 +271,9 @@ FlightLines find_flight_lines(const Photographs& photographs,
       line.mean_domega /= n;
       line.mean_dphi /= n;
       line.mean_dkappa /= n;
-      line.rms_dxy = std::sqrt(line.rms_dxy / n);
+      line.rms_dxy = std::isfinite(line.rms_dxy)
+                         ? std::sqrt(line.rms_dxy / n)
+                         : std::sqrt(scaled_squares[l] / n) / k_down;
       // Along and across are linear in (dE, dN): their means are those of
       // the means.
       line.mean_along = line.along(line.mean_de, line.mean_dn);
@@ -403,7 +409,13 @@ Systematic fit_systematic(const FlightLines& lines, bool geographic) {
     for (const FlightLine* line : used) {
       squares += (line->mean_dz - mean) * (line->mean_dz - mean);
     }
-    result.shift_z = {true, mean, std::sqrt(squares / (count - 1) / count)};
+    const double error = std::sqrt(squares / (count - 1) / count);
+    if (std::isfinite(mean) && std::isfinite(error)) {
+      result.shift_z = {true, mean, error};
+    } else {
+      result.height_reason =
+          "the lines' mean dZ are too large to fit in a double";
+    }
   }
 
   if (used.size() < 3) {
@@ -464,11 +476,23 @@ Systematic fit_systematic(const FlightLines& lines, bool geographic) {
   const auto estimate = [&](std::size_t k) {
     return Estimate{true, x[k], std::sqrt(variance * normal[k][k])};
   };
-  result.shift_e = estimate(0);
-  result.shift_n = estimate(1);
-  result.along = estimate(2);
-  result.cross = estimate(3);
-  result.residual_rms = {true, std::sqrt(photo_squares / photographs), 0};
+  const Estimate terms[] = {estimate(0), estimate(1), estimate(2), estimate(3)};
+  const double residual_rms = std::sqrt(photo_squares / photographs);
+  const bool finite =
+      std::isfinite(residual_rms) &&
+      std::all_of(std::begin(terms), std::end(terms), [](const Estimate& e) {
+        return std::isfinite(e.value) && std::isfinite(e.error);
+      });
+  if (!finite) {
+    result.horizontal_reason =
+        "the differences of the lines are too large to fit in a double";
+    return result;
+  }
+  result.shift_e = terms[0];
+  result.shift_n = terms[1];
+  result.along = terms[2];
+  result.cross = terms[3];
+  result.residual_rms = {true, residual_rms, 0};
   return result;
 }
 
@@ -489,6 +513,9 @@ Agreement agreement(const Summary& summary, bool geographic) {
   result.le95 = 1.9600 * result.rmse_z;
   result.circular_approximate = std::min(result.rmse_x, result.rmse_y) <
                                 0.6 * std::max(result.rmse_x, result.rmse_y);
+  // Differences near the largest double: no figure, rather than infinity.
+  result.available = std::isfinite(result.ce95) && std::isfinite(result.le95) &&
+                     std::isfinite(result.rmse_r);
   return result;
 }
 

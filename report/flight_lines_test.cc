@@ -292,5 +292,32 @@ TEST(FlightLinesTest, KappaAgainstDirectionTellsOfFileOrder) {
             page_of(analyse(p)).find("may not be in flight order"));
 }
 
+// Differences whose squares add up beyond a double: no infinity anywhere.
+TEST(FlightLinesTest, HugeDifferencesStayFinite) {
+  Project p;
+  for (int l = 0; l < 3; ++l) {
+    for (int k = 0; k < 4; ++k) {
+      // dXYZ squared 1.29e308: each photograph is used, their sums are not.
+      p.add(100.0 * (l == 1 ? 3 - k : k), 300.0 * l, 0, 0.8e154, -0.8e154,
+            0.1e154);
+    }
+  }
+  const Analysed a = analyse(p);
+  ASSERT_EQ(3U, a.analysis.lines.lines.size());
+  EXPECT_EQ(12U, a.summary.used);
+  EXPECT_DOUBLE_EQ(0.8e154 * std::sqrt(2.0), a.analysis.lines.lines[0].rms_dxy);
+  std::ostringstream summary;
+  write_summary(summary, a.photographs, a.summary, AngleUnit::deg, a.analysis);
+  std::ostringstream csv;
+  write_csv(csv, a.photographs, AngleUnit::deg, false, a.analysis);
+  for (const std::string& text : {summary.str(), csv.str(), page_of(a)}) {
+    for (const char* word : {"inf", "nan"}) {
+      EXPECT_EQ(std::string::npos, text.find(word)) << word << " in\n" << text;
+    }
+  }
+  EXPECT_NE(std::string::npos,
+            summary.str().find("flight lines             3"));
+}
+
 }  // namespace
 }  // namespace photo2eo

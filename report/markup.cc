@@ -8,29 +8,37 @@ namespace {
 constexpr std::string_view k_replacement = "\xef\xbf\xbd";  // U+FFFD
 
 // Writes one code point as escaped UTF-8.
+template <Syntax syntax>
 void put_code_point(TextSink& out, char32_t c) {
   if (c < 0x20 || (c >= 0x7f && c < 0xa0) || c == 0xfffe || c == 0xffff) {
     out << k_replacement;
     return;
   }
-  switch (c) {
-    case '&':
-      out << "&amp;";
+  if constexpr (syntax == Syntax::json) {
+    if (c == '"' || c == '\\') {
+      out << '\\' << static_cast<char>(c);
       return;
-    case '<':
-      out << "&lt;";
-      return;
-    case '>':
-      out << "&gt;";
-      return;
-    case '"':
-      out << "&quot;";
-      return;
-    case '\'':
-      out << "&#39;";
-      return;
-    default:
-      break;
+    }
+  } else {
+    switch (c) {
+      case '&':
+        out << "&amp;";
+        return;
+      case '<':
+        out << "&lt;";
+        return;
+      case '>':
+        out << "&gt;";
+        return;
+      case '"':
+        out << "&quot;";
+        return;
+      case '\'':
+        out << "&#39;";
+        return;
+      default:
+        break;
+    }
   }
   char bytes[4];
   std::size_t size = 0;
@@ -53,16 +61,24 @@ void put_code_point(TextSink& out, char32_t c) {
 }
 
 // Printable ASCII that needs no escaping.
+template <Syntax syntax>
 constexpr bool is_plain(char c) {
-  return c >= 0x20 && c < 0x7f && c != '&' && c != '<' && c != '>' &&
-         c != '"' && c != '\'';
+  if (c < 0x20 || c >= 0x7f || c == '"') {
+    return false;
+  }
+  if constexpr (syntax == Syntax::json) {
+    return c != '\\';
+  } else {
+    return c != '&' && c != '<' && c != '>' && c != '\'';
+  }
 }
 
 }  // namespace
 
 // Decodes UTF-8 as the WHATWG Encoding Standard does: a byte that cannot
 // continue a sequence ends it with one U+FFFD and is looked at again.
-void write_escaped(TextSink& out, std::string_view bytes) {
+template <Syntax syntax>
+void write_decoded(TextSink& out, std::string_view bytes) {
   char32_t code_point = 0;
   int needed = 0;
   int seen = 0;
@@ -73,7 +89,7 @@ void write_escaped(TextSink& out, std::string_view bytes) {
     if (needed == 0) {
       // Runs of plain printable ASCII go out as they are.
       std::size_t end = i;
-      while (end < bytes.size() && is_plain(bytes[end])) {
+      while (end < bytes.size() && is_plain<syntax>(bytes[end])) {
         ++end;
       }
       if (end > i) {
@@ -83,7 +99,7 @@ void write_escaped(TextSink& out, std::string_view bytes) {
       }
       ++i;
       if (byte < 0x80) {
-        put_code_point(out, byte);
+        put_code_point<syntax>(out, byte);
       } else if (byte >= 0xc2 && byte <= 0xdf) {
         needed = 1;
         code_point = byte & 0x1f;
@@ -114,7 +130,7 @@ void write_escaped(TextSink& out, std::string_view bytes) {
     upper = 0xbf;
     code_point = (code_point << 6) | (byte & 0x3f);
     if (++seen == needed) {
-      put_code_point(out, code_point);
+      put_code_point<syntax>(out, code_point);
       needed = seen = 0;
     }
   }
@@ -122,6 +138,9 @@ void write_escaped(TextSink& out, std::string_view bytes) {
     out << k_replacement;
   }
 }
+
+template void write_decoded<Syntax::markup>(TextSink&, std::string_view);
+template void write_decoded<Syntax::json>(TextSink&, std::string_view);
 
 std::string escape_markup(std::string_view bytes) {
   std::ostringstream out;

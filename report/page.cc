@@ -76,7 +76,13 @@ class PageWriter {
     out_ << "<header>\n<h1>Camera position check</h1>\n<p>File <code>";
     write_escaped(out_, options_.file_name);
     out_ << "</code>, " << options_.file_size << " bytes, modified "
-         << options_.modified << ".</p>\n<table class='counts'>\n";
+         << options_.modified << ".</p>\n";
+    if (!options_.crs.empty()) {
+      // Letters, a colon and digits: checked on the command line.
+      out_ << "<p>Coordinate reference system: <code>" << options_.crs
+           << "</code>.</p>\n";
+    }
+    out_ << "<table class='counts'>\n";
     for (const CountRow& row : count_rows(summary_)) {
       out_ << "<tr><td>" << row.label << "</td><td>" << row.count
            << "</td></tr>\n";
@@ -236,10 +242,12 @@ class PageWriter {
     }
     out_ << "<table class='agreement'>\n<tr><th>figure</th><th>value</th>"
             "<th>formula</th></tr>\n";
+    // "-" where nothing is used; "n/a" where the figures overflow.
+    const std::string nothing = summary_.used > 0 ? "n/a" : "-";
     const auto row = [&](std::string_view label, double value,
                          std::string_view formula) {
       out_ << "<tr><td>" << label << "</td><td>"
-           << (a.available ? length(value) : "-") << "</td><td>" << formula
+           << (a.available ? length(value) : nothing) << "</td><td>" << formula
            << "</td></tr>\n";
     };
     row("RMSEr", a.rmse_r,

@@ -17,6 +17,7 @@ struct PageOptions {
   std::string file_name;  // as given; escaped on the page
   std::uintmax_t file_size = 0;
   std::string modified;  // the file's modification time, as text
+  std::string crs;       // the coordinate system named, or empty
 };
 
 // The self-contained page: counts, the figure of camera positions and their

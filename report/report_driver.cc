@@ -18,6 +18,7 @@
 
 #include "report/collector.h"
 #include "report/csv.h"
+#include "report/geojson.h"
 #include "report/output_file.h"
 #include "report/page.h"
 #include "report/summary.h"
@@ -42,6 +43,8 @@ constexpr std::string_view k_usage =
     "\n"
     "  -o, --output FILE           the page (default: photo-report.html)\n"
     "      --csv FILE              also one CSV row per photograph\n"
+    "      --geojson FILE          also a GeoJSON point per photograph\n"
+    "      --crs AUTHORITY:CODE    the coordinate system, e.g. EPSG:2180\n"
     "      --angle-unit deg|gon|rad\n"
     "                              unit of values 4 to 6 (default: deg)\n"
     "      --axes en|ne            value 1 is easting and value 2 northing "
@@ -55,10 +58,20 @@ constexpr std::string_view k_usage =
 
 enum class Parsed { run, help, version, usage_error };
 
-enum : int { k_csv = 256, k_angle_unit, k_axes, k_outlier_factor, k_version };
+enum : int {
+  k_csv = 256,
+  k_geojson,
+  k_crs,
+  k_angle_unit,
+  k_axes,
+  k_outlier_factor,
+  k_version
+};
 constexpr option k_options[] = {
     {"output", required_argument, nullptr, 'o'},
     {"csv", required_argument, nullptr, k_csv},
+    {"geojson", required_argument, nullptr, k_geojson},
+    {"crs", required_argument, nullptr, k_crs},
     {"angle-unit", required_argument, nullptr, k_angle_unit},
     {"axes", required_argument, nullptr, k_axes},
     {"outlier-factor", required_argument, nullptr, k_outlier_factor},
@@ -125,6 +138,17 @@ Parsed parse_command_line(int argc, char* argv[], ReportOptions& options,
       case k_csv:
         options.csv = argument;
         break;
+      case k_geojson:
+        options.geojson = argument;
+        break;
+      case k_crs:
+        if (!crs_urn(argument)) {
+          return wrong_value("--crs",
+                             "AUTHORITY:CODE (letters, a colon, digits, as in "
+                             "EPSG:2180)");
+        }
+        options.crs = argument;
+        break;
       case k_angle_unit:
         if (argument == "deg") {
           options.angle_unit = AngleUnit::deg;
@@ -170,7 +194,8 @@ Parsed parse_command_line(int argc, char* argv[], ReportOptions& options,
     options.photo = argv[optind];
   }
   if (options.photo.empty() || options.output.empty() ||
-      (options.csv && options.csv->empty())) {
+      (options.csv && options.csv->empty()) ||
+      (options.geojson && options.geojson->empty())) {
     error = "a file name is empty";
     return Parsed::usage_error;
   }
@@ -257,11 +282,18 @@ int run_report(int argc, char* argv[], std::ostream& out, std::ostream& err) {
     case Parsed::run:
       break;
   }
+  const std::string csv_name = options.csv.value_or("");
+  const std::string geojson_name = options.geojson.value_or("");
   for (const auto& [a, b, what] :
        {std::tuple{options.output, options.photo, "the page is PHOTO"},
-        std::tuple{options.csv.value_or(""), options.photo, "the CSV is PHOTO"},
-        std::tuple{options.csv.value_or(""), options.output,
-                   "the CSV is the page"}}) {
+        std::tuple{csv_name, options.photo, "the CSV is PHOTO"},
+        std::tuple{csv_name, options.output, "the CSV is the page"},
+        std::tuple{geojson_name, options.photo, "the GeoJSON is PHOTO"},
+        std::tuple{geojson_name, options.output, "the GeoJSON is the page"},
+        std::tuple{geojson_name, csv_name, "the GeoJSON is the CSV"}}) {
+    if (b.empty()) {
+      continue;
+    }
     if (!a.empty() && same_file(a, b)) {
       std::string message = what;
       message.append(": '").append(a).append("' and '").append(b).append(
@@ -276,9 +308,13 @@ int run_report(int argc, char* argv[], std::ostream& out, std::ostream& err) {
   // one that cannot be written costs no reading, and leaves nothing touched.
   OutputFile page(options.output);
   std::optional<OutputFile> csv;
+  std::optional<OutputFile> geojson;
   std::vector<OutputFile*> outputs{&page};
   if (options.csv) {
     outputs.push_back(&csv.emplace(*options.csv));
+  }
+  if (options.geojson) {
+    outputs.push_back(&geojson.emplace(*options.geojson));
   }
   for (OutputFile* output : outputs) {
     if (!output->open(error)) {
@@ -321,18 +357,33 @@ int run_report(int argc, char* argv[], std::ostream& out, std::ostream& err) {
     page_options.file_size = 0;
   }
   page_options.modified = modification_time(options.photo);
+  page_options.crs = options.crs;
 
   write_page(page.stream(), photographs, summary, analysis, page_options);
   if (csv) {
     write_csv(csv->stream(), photographs, options.angle_unit,
               options.northing_first, analysis);
   }
+  bool beyond_degrees = false;
+  if (geojson) {
+    beyond_degrees =
+        write_geojson(geojson->stream(), photographs, summary, analysis,
+                      {options.angle_unit, options.northing_first, options.crs})
+            .beyond_degrees;
+  }
   if (!finish_and_commit(outputs, error)) {
     fail(err, "cannot write " + error);
     return 1;
   }
+  if (beyond_degrees && options.crs.empty()) {
+    err << k_program
+        << ": warning: GIS programs take GeoJSON without --crs as longitude "
+           "and latitude, which these positions are not; --crs names their "
+           "system (for example --crs EPSG:2180)\n";
+  }
   // Last, so that a summary that cannot be shown leaves the files whole.
-  write_summary(out, photographs, summary, options.angle_unit, analysis);
+  write_summary(out, photographs, summary, options.angle_unit, analysis,
+                options.crs);
   return written("summary", " (the files were written)");
 }
 

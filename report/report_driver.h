@@ -12,6 +12,8 @@ struct ReportOptions {
   std::string photo = "photo";
   std::string output = "photo-report.html";
   std::optional<std::string> csv;
+  std::optional<std::string> geojson;
+  std::string crs;  // AUTHORITY:CODE, or empty
   AngleUnit angle_unit = AngleUnit::deg;
   bool northing_first = false;
   double outlier_factor = 3;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -266,6 +268,36 @@ TEST(ReportTest, TerminalAndCsvKeepTheIdentifier) {
       "cr,,,,,,,,,,,,\n"  // a CR is white space: it ends the identifier
       "\xff,,,,,,,,,,,,\n",
       csv.str());
+}
+
+// The quick shortest text is to_chars's, whatever the value.
+TEST(ReportTest, ShortestTextIsWhatToCharsWrites) {
+  std::mt19937_64 random(42);
+  std::uniform_real_distribution<double> coordinate(-2e7, 2e7);
+  std::uniform_int_distribution<int> decimals(0, 10);
+  std::vector<double> values = {
+      0.5,   1.5,  100, 500000,       1e7 - 0.5, 9999999.99999999,
+      -3.25, 1e-7, 0.1, 12.345678901, 2.5e-300,  1.7e308};
+  for (int k = 0; k < 200000; ++k) {
+    // Decimals as a file writes them, and any bit pattern at all.
+    const double scale = std::pow(10.0, decimals(random));
+    values.push_back(std::round(coordinate(random) * scale) / scale);
+    values.push_back(std::bit_cast<double>(random()));
+  }
+  for (const double v : values) {
+    if (!std::isfinite(v)) {
+      continue;
+    }
+    std::array<char, 64> ours;
+    std::array<char, 64> theirs;
+    const std::string_view quick(ours.data(),
+                                 write_shortest(ours.data(), v) - ours.data());
+    const std::string_view general(
+        theirs.data(),
+        std::to_chars(theirs.data(), theirs.data() + theirs.size(), v).ptr -
+            theirs.data());
+    ASSERT_EQ(general, quick) << v;
+  }
 }
 
 // Differences too large for a double, or whose squares are, count as

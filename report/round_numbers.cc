@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
 namespace photo2eo {
 namespace {
@@ -58,6 +59,39 @@ std::string round_text(double round_value) {
     return d + std::string(static_cast<std::size_t>(exponent), '0');
   }
   return "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + d;
+}
+
+char* write_shortest(char* first, double value) {
+  // m / 10^k is the double nearest m * 10^-k when m < 2^53 and 10^k is
+  // exact: the fewest decimals k whose rounded m reads back is the shortest
+  // text. With an integer part and a fraction, fixed notation is shorter than
+  // scientific; integers (5e+05) and small values go the general way.
+  const double magnitude = std::abs(value);
+  if (magnitude >= 1 && magnitude < 1e7 && magnitude != std::floor(magnitude)) {
+    static constexpr std::array<double, 9> k_powers = {1,   1e1, 1e2, 1e3, 1e4,
+                                                       1e5, 1e6, 1e7, 1e8};
+    for (std::size_t k = 1; k < k_powers.size(); ++k) {
+      const double scaled = magnitude * k_powers[k];  // below 2^50: exact half
+      const auto m = static_cast<std::int64_t>(scaled + 0.5);
+      const auto nearest = static_cast<double>(m);
+      if (nearest - scaled == 0.5 || nearest / k_powers[k] != magnitude) {
+        continue;  // a tie, or it does not read back
+      }
+      std::array<char, 24> digits;
+      const char* end =
+          std::to_chars(digits.data(), digits.data() + digits.size(), m).ptr;
+      const auto whole = static_cast<std::size_t>(end - digits.data()) - k;
+      char* out = first;
+      if (value < 0) {
+        *out++ = '-';
+      }
+      out = std::copy_n(digits.data(), whole, out);
+      *out++ = '.';
+      return std::copy(static_cast<const char*>(digits.data()) + whole, end,
+                       out);
+    }
+  }
+  return std::to_chars(first, first + 32, value).ptr;
 }
 
 std::string fixed_text(double value, int decimals) {

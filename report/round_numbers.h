@@ -17,6 +17,11 @@ std::string round_text(double round_value);
 // decimals (at least enough for a tenth of the span) at which they differ.
 std::pair<std::string, std::string> axis_end_texts(double low, double high);
 
+// What std::to_chars writes for `value` (the shortest text that reads back
+// as the same double), quicker for a value with an integer part and a few
+// decimals, as coordinates are. Needs room for 32 characters.
+char* write_shortest(char* first, double value);
+
 // Fixed notation with `decimals` (0 to 17), exactly rounded.
 std::string fixed_text(double value, int decimals);
 

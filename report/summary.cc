@@ -139,7 +139,11 @@ void write_summary(std::ostream& out, const Photographs& photographs,
     if (analysis.geographic) {
       return std::string("n/a");
     }
-    return a.available ? length(v) : std::string("-");
+    if (a.available) {
+      return length(v);
+    }
+    // Nothing used, or figures too large for a double.
+    return std::string(summary.used > 0 ? "n/a" : "-");
   };
   out << "\nagreement (NSSDA formulas)\n";
   for (const auto& [label, v] :

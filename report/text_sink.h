@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "extract/record_writer.h"
+#include "report/round_numbers.h"
 
 namespace photo2eo {
 
@@ -71,7 +72,12 @@ class TextSink {
     position_ = std::to_chars(position_, position_ + k_number_room, value).ptr;
     return *this;
   }
-  // The shortest text that reads back as the same double.
+  // The shortest text that reads back as the same double, as to_chars
+  // writes it, sooner for coordinates.
+  void shortest(double value) {
+    reserve(k_number_room);
+    position_ = write_shortest(position_, value);
+  }
   TextSink& operator<<(double value) {
     reserve(k_number_room);
     position_ = std::to_chars(position_, position_ + k_number_room, value).ptr;

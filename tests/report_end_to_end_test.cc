@@ -193,6 +193,55 @@ TEST_F(ReportTest, FixtureSummaryPageAndCsv) {
       << "only the blunder is an outlier";
 }
 
+// The GeoJSON: a point for each photograph with a position, the CRS named
+// as GDAL reads it, and a warning where positions are no longitudes.
+TEST_F(ReportTest, GeoJsonOfTheFixture) {
+  fs::copy_file(fs::path(PHOTO2EO_TESTS_DIR) / "fixtures" / "photo",
+                work() / "photo");
+  Outcome r = run("--geojson p.geojson --crs EPSG:2180");
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ("", r.err);
+  EXPECT_NE(std::string::npos,
+            r.out.find(native("crs               EPSG:2180\n")));
+  std::string json = read_file(work() / "p.geojson");
+  EXPECT_EQ(0U, json.find("{\"type\":\"FeatureCollection\",\"crs\":{\"type\":"
+                          "\"name\",\"properties\":{\"name\":"
+                          "\"urn:ogc:def:crs:EPSG::2180\"}},\"features\":["));
+  std::size_t features = 0;
+  for (std::size_t at = 0;
+       (at = json.find("{\"type\":\"Feature\",", at)) != std::string::npos;
+       ++at) {
+    ++features;
+  }
+  EXPECT_EQ(15U, features) << "the photographs with a position";
+  EXPECT_NE(
+      std::string::npos,
+      json.find("\"coordinates\":[500700.6,5600350.8,1500.02]},"
+                "\"properties\":{\"identifier\":\"01_0007\",\"line\":1,"
+                "\"used\":true,\"outlier\":true,\"given_e\":500700.000000,"
+                "\"given_n\":5600350.000000,\"given_z\":1500.000000,"
+                "\"de\":0.600000,\"dn\":0.800000,\"dz\":0.020000,"
+                "\"dxy\":1.000000,\"domega\":0.00000000,"
+                "\"dphi\":0.00000000,\"dkappa\":0.00000000,"
+                "\"along\":0.894427,\"cross\":-0.447214}}"));
+  EXPECT_NE(std::string::npos,
+            json.find("\"identifier\":\"02_0001\",\"line\":1,\"used\":false,"
+                      "\"outlier\":false,\"given_e\":null,\"given_n\":null,"
+                      "\"given_z\":null,\"de\":null"));
+  EXPECT_NE(std::string::npos,
+            read_file(work() / "photo-report.html")
+                .find("Coordinate reference system: <code>EPSG:2180</code>"));
+  // Without --crs, positions in metres draw a warning; the status stays 0.
+  r = run("--geojson p.geojson");
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ(0U, r.err.find("photo2eo-report: warning: GIS programs take "
+                           "GeoJSON without --crs as longitude and latitude"))
+      << r.err;
+  EXPECT_EQ(1U, count_lines(r.err));
+  EXPECT_EQ(std::string::npos, read_file(work() / "p.geojson").find("\"crs\""));
+  EXPECT_EQ(std::string::npos, r.out.find("crs "));
+}
+
 TEST_F(ReportTest, EmptyProject) {
   write_file(work() / "photo", "");
   const Outcome r = run("");
@@ -230,6 +279,21 @@ TEST_F(ReportTest, UsageErrors) {
       {"-o x.html --angle-unit", "option '--angle-unit' needs an argument"},
       {"--axes", "option '--axes' needs an argument"},
       {"--outlier-factor", "option '--outlier-factor' needs an argument"},
+      {"--geojson", "option '--geojson' needs an argument"},
+      {"--crs", "option '--crs' needs an argument"},
+      {"--crs 'not a crs'",
+       "--crs: 'not a crs' is not AUTHORITY:CODE (letters, a colon, digits, "
+       "as in EPSG:2180)"},
+      {"--crs EPSG:",
+       "--crs: 'EPSG:' is not AUTHORITY:CODE (letters, a "
+       "colon, digits, as in EPSG:2180)"},
+      {"--geojson photo",
+       "the GeoJSON is PHOTO: 'photo' and 'photo' are the "
+       "same file"},
+      {"-o a.html --geojson ./a.html",
+       "the GeoJSON is the page: './a.html' and 'a.html' are the same file"},
+      {"--csv b.csv --geojson b.csv",
+       "the GeoJSON is the CSV: 'b.csv' and 'b.csv' are the same file"},
       {"--colour", "unknown option '--colour'"},
       {"--colour=red", "unknown option '--colour'"},
       {"-x", "unknown option '-x'"},

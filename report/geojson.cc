@@ -1,0 +1,154 @@
+#include "report/geojson.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "report/markup.h"
+#include "report/text_sink.h"
+
+namespace photo2eo {
+namespace {
+
+// The decimals of the properties, as in the CSV: six for lengths, eight
+// for angles.
+constexpr int k_length_decimals = 6;
+constexpr int k_angle_decimals = 8;
+
+// A property: the value in fixed notation, exactly rounded, or null.
+void put_number(TextSink& out, double value, int decimals) {
+  if (std::isfinite(value)) {
+    out.fixed(value, decimals);
+  } else {
+    out << "null";
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> crs_urn(std::string_view crs) {
+  const std::size_t colon = crs.find(':');
+  if (colon == 0 || colon == std::string_view::npos ||
+      colon + 1 == crs.size()) {
+    return std::nullopt;
+  }
+  const std::string_view authority = crs.substr(0, colon);
+  const std::string_view code = crs.substr(colon + 1);
+  const auto letter = [](char c) {
+    return std::isalpha(static_cast<unsigned char>(c)) != 0;
+  };
+  const auto digit = [](char c) {
+    return std::isdigit(static_cast<unsigned char>(c)) != 0;
+  };
+  if (!std::all_of(authority.begin(), authority.end(), letter) ||
+      !std::all_of(code.begin(), code.end(), digit)) {
+    return std::nullopt;
+  }
+  std::string urn = "urn:ogc:def:crs:";
+  urn.append(authority).append("::").append(code);
+  return urn;
+}
+
+GeoJsonWritten write_geojson(std::ostream& stream,
+                             const Photographs& photographs,
+                             const Summary& summary,
+                             const FlightAnalysis& analysis,
+                             const GeoJsonOptions& options) {
+  TextSink out(stream);
+  GeoJsonWritten written;
+  const double half = half_circle(options.angle_unit);
+  const bool swap = options.northing_first;
+  out << "{\"type\":\"FeatureCollection\",";
+  if (const std::optional<std::string> urn = crs_urn(options.crs)) {
+    out << "\"crs\":{\"type\":\"name\",\"properties\":{\"name\":\"" << *urn
+        << "\"}},";
+  }
+  out << "\"features\":[";
+  std::size_t next_outlier = 0;
+  for (std::size_t i = 0; i < photographs.size(); ++i) {
+    const Photograph& p = photographs[i];
+    // Where the page draws the dot: the EO position, else the GIVEN one.
+    const OrientationValues* at = nullptr;
+    for (const OrientationValues* set :
+         {p.has_eo() ? &p.eo : nullptr, p.has_given() ? &p.given : nullptr}) {
+      if (set != nullptr && std::isfinite(set->value[0]) &&
+          std::isfinite(set->value[1])) {
+        at = set;
+        break;
+      }
+    }
+    if (at == nullptr) {
+      continue;
+    }
+    const double e = at->value[swap ? 1 : 0];
+    const double n = at->value[swap ? 0 : 1];
+    written.beyond_degrees =
+        written.beyond_degrees || std::abs(e) > 180 || std::abs(n) > 90;
+    while (next_outlier < summary.outliers.size() &&
+           summary.outliers[next_outlier] < i) {
+      ++next_outlier;
+    }
+    const bool outlier = next_outlier < summary.outliers.size() &&
+                         summary.outliers[next_outlier] == i;
+    out << (written.features++ == 0 ? "\n" : ",\n")
+        << "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\","
+           "\"coordinates\":[";
+    out.shortest(e);
+    out << ',';
+    out.shortest(n);
+    if (std::isfinite(at->value[2])) {
+      out << ',';
+      out.shortest(at->value[2]);
+    }
+    out << "]},\"properties\":{\"identifier\":\"";
+    write_decoded<Syntax::json>(out, p.identifier);
+    out << "\",\"line\":";
+    const FlightLine* line = analysis.lines.line(i);
+    if (line != nullptr) {
+      out << analysis.lines.line_of[i];
+    } else {
+      out << "null";
+    }
+    out << ",\"used\":" << (summary.complete[i] ? "true" : "false")
+        << ",\"outlier\":" << (outlier ? "true" : "false");
+    const bool given = p.has_given();
+    out << ",\"given_e\":";
+    put_number(out, given ? p.given.value[swap ? 1 : 0] : NAN,
+               k_length_decimals);
+    out << ",\"given_n\":";
+    put_number(out, given ? p.given.value[swap ? 0 : 1] : NAN,
+               k_length_decimals);
+    out << ",\"given_z\":";
+    put_number(out, given ? p.given.value[2] : NAN, k_length_decimals);
+    const std::optional<Differences> d = differences(p, half);
+    const auto difference = [&](Component c) { return d ? (*d)[c] : NAN; };
+    const double de = difference(swap ? d_y : d_x);
+    const double dn = difference(swap ? d_x : d_y);
+    out << ",\"de\":";
+    put_number(out, de, k_length_decimals);
+    out << ",\"dn\":";
+    put_number(out, dn, k_length_decimals);
+    out << ",\"dz\":";
+    put_number(out, difference(d_z), k_length_decimals);
+    out << ",\"dxy\":";
+    put_number(out, difference(d_xy), k_length_decimals);
+    out << ",\"domega\":";
+    put_number(out, difference(d_omega), k_angle_decimals);
+    out << ",\"dphi\":";
+    put_number(out, difference(d_phi), k_angle_decimals);
+    out << ",\"dkappa\":";
+    put_number(out, difference(d_kappa), k_angle_decimals);
+    // Along and across its line, for a photograph the statistics use.
+    const bool measured =
+        line != nullptr && summary.complete[i] && !analysis.geographic;
+    out << ",\"along\":";
+    put_number(out, measured ? line->along(de, dn) : NAN, k_length_decimals);
+    out << ",\"cross\":";
+    put_number(out, measured ? line->cross(de, dn) : NAN, k_length_decimals);
+    out << "}}";
+  }
+  out << "\n]}\n";
+  return written;
+}
+
+}  // namespace photo2eo

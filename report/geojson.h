@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "report/flight_lines.h"
+#include "report/photographs.h"
+#include "report/statistics.h"
+
+namespace photo2eo {
+
+// "EPSG:2180" as the name GeoJSON readers take: "urn:ogc:def:crs:EPSG::2180";
+// nullopt unless `crs` is letters, a colon and digits.
+std::optional<std::string> crs_urn(std::string_view crs);
+
+struct GeoJsonOptions {
+  AngleUnit angle_unit = AngleUnit::deg;
+  bool northing_first = false;
+  std::string crs;  // AUTHORITY:CODE, or empty for none
+};
+
+struct GeoJsonWritten {
+  std::size_t features = 0;
+  // A position beyond +-180 / +-90: not longitude and latitude.
+  bool beyond_degrees = false;
+};
+
+// A FeatureCollection with one Point for each photograph with a position, in
+// file order, where the page draws its dot; its differences, flight line and
+// the differences along and across it as properties.
+GeoJsonWritten write_geojson(std::ostream& out, const Photographs& photographs,
+                             const Summary& summary,
+                             const FlightAnalysis& analysis,
+                             const GeoJsonOptions& options);
+
+}  // namespace photo2eo
