@@ -6,15 +6,14 @@
 #include <libxml/parser.h>
 
 #include <algorithm>
-#include <functional>
-#include <nlohmann/json.hpp>
-
 #include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -214,10 +213,9 @@ void check_report(std::string_view photo, ParameterKind kind) {
   // The GeoJSON is JSON, with a feature for each photograph with a position
   // and no number that is not finite.
   std::ostringstream geojson;
-  const auto written =
-      photo2eo::write_geojson(geojson, photographs, summary, analysis,
-                              {unit, options.northing_first,
-                               (kind & 0x1000) != 0 ? "EPSG:2180" : ""});
+  const auto written = photo2eo::write_geojson(
+      geojson, photographs, summary, analysis,
+      {unit, options.northing_first, (kind & 0x1000) != 0 ? "EPSG:2180" : ""});
   const nlohmann::json parsed =
       nlohmann::json::parse(geojson.str(), nullptr, /*allow_exceptions=*/false);
   check(!parsed.is_discarded(), "the GeoJSON is JSON");
@@ -227,11 +225,10 @@ void check_report(std::string_view photo, ParameterKind kind) {
     const auto readable = [](const photo2eo::OrientationValues& v) {
       return std::isfinite(v.value[0]) && std::isfinite(v.value[1]);
     };
-    positions += (p.has_eo() && readable(p.eo)) ||
-                 (p.has_given() && readable(p.given));
+    positions +=
+        (p.has_eo() && readable(p.eo)) || (p.has_given() && readable(p.given));
   }
-  check(parsed["features"].size() == positions &&
-            written.features == positions,
+  check(parsed["features"].size() == positions && written.features == positions,
         "a feature for each photograph with a position");
   const std::function<bool(const nlohmann::json&)> finite =
       [&](const nlohmann::json& value) {

@@ -502,7 +502,6 @@ Agreement agreement(const Summary& summary, bool geographic) {
   if (x.n == 0 || geographic) {
     return result;
   }
-  result.available = true;
   result.rmse_x = x.rms;
   result.rmse_y = summary.components[d_y].rms;
   result.rmse_r = std::hypot(result.rmse_x, result.rmse_y);

@@ -58,12 +58,12 @@ GeoJsonWritten write_geojson(std::ostream& stream,
   GeoJsonWritten written;
   const double half = half_circle(options.angle_unit);
   const bool swap = options.northing_first;
-  out << "{\"type\":\"FeatureCollection\",";
+  out << R"({"type":"FeatureCollection",)";
   if (const std::optional<std::string> urn = crs_urn(options.crs)) {
-    out << "\"crs\":{\"type\":\"name\",\"properties\":{\"name\":\"" << *urn
-        << "\"}},";
+    out << R"("crs":{"type":"name","properties":{"name":")" << *urn
+        << R"("}},)";
   }
-  out << "\"features\":[";
+  out << R"("features":[)";
   std::size_t next_outlier = 0;
   for (std::size_t i = 0; i < photographs.size(); ++i) {
     const Photograph& p = photographs[i];
@@ -91,8 +91,8 @@ GeoJsonWritten write_geojson(std::ostream& stream,
     const bool outlier = next_outlier < summary.outliers.size() &&
                          summary.outliers[next_outlier] == i;
     out << (written.features++ == 0 ? "\n" : ",\n")
-        << "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\","
-           "\"coordinates\":[";
+        << R"({"type":"Feature","geometry":{"type":"Point",)"
+           R"("coordinates":[)";
     out.shortest(e);
     out << ',';
     out.shortest(n);
@@ -100,50 +100,50 @@ GeoJsonWritten write_geojson(std::ostream& stream,
       out << ',';
       out.shortest(at->value[2]);
     }
-    out << "]},\"properties\":{\"identifier\":\"";
+    out << R"(]},"properties":{"identifier":")";
     write_decoded<Syntax::json>(out, p.identifier);
-    out << "\",\"line\":";
+    out << R"(","line":)";
     const FlightLine* line = analysis.lines.line(i);
     if (line != nullptr) {
       out << analysis.lines.line_of[i];
     } else {
       out << "null";
     }
-    out << ",\"used\":" << (summary.complete[i] ? "true" : "false")
-        << ",\"outlier\":" << (outlier ? "true" : "false");
+    out << R"(,"used":)" << (summary.complete[i] ? "true" : "false")
+        << R"(,"outlier":)" << (outlier ? "true" : "false");
     const bool given = p.has_given();
-    out << ",\"given_e\":";
+    out << R"(,"given_e":)";
     put_number(out, given ? p.given.value[swap ? 1 : 0] : NAN,
                k_length_decimals);
-    out << ",\"given_n\":";
+    out << R"(,"given_n":)";
     put_number(out, given ? p.given.value[swap ? 0 : 1] : NAN,
                k_length_decimals);
-    out << ",\"given_z\":";
+    out << R"(,"given_z":)";
     put_number(out, given ? p.given.value[2] : NAN, k_length_decimals);
     const std::optional<Differences> d = differences(p, half);
     const auto difference = [&](Component c) { return d ? (*d)[c] : NAN; };
     const double de = difference(swap ? d_y : d_x);
     const double dn = difference(swap ? d_x : d_y);
-    out << ",\"de\":";
+    out << R"(,"de":)";
     put_number(out, de, k_length_decimals);
-    out << ",\"dn\":";
+    out << R"(,"dn":)";
     put_number(out, dn, k_length_decimals);
-    out << ",\"dz\":";
+    out << R"(,"dz":)";
     put_number(out, difference(d_z), k_length_decimals);
-    out << ",\"dxy\":";
+    out << R"(,"dxy":)";
     put_number(out, difference(d_xy), k_length_decimals);
-    out << ",\"domega\":";
+    out << R"(,"domega":)";
     put_number(out, difference(d_omega), k_angle_decimals);
-    out << ",\"dphi\":";
+    out << R"(,"dphi":)";
     put_number(out, difference(d_phi), k_angle_decimals);
-    out << ",\"dkappa\":";
+    out << R"(,"dkappa":)";
     put_number(out, difference(d_kappa), k_angle_decimals);
     // Along and across its line, for a photograph the statistics use.
     const bool measured =
         line != nullptr && summary.complete[i] && !analysis.geographic;
-    out << ",\"along\":";
+    out << R"(,"along":)";
     put_number(out, measured ? line->along(de, dn) : NAN, k_length_decimals);
-    out << ",\"cross\":";
+    out << R"(,"cross":)";
     put_number(out, measured ? line->cross(de, dn) : NAN, k_length_decimals);
     out << "}}";
   }

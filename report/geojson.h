@@ -31,7 +31,8 @@ struct GeoJsonWritten {
 // A FeatureCollection with one Point for each photograph with a position, in
 // file order, where the page draws its dot; its differences, flight line and
 // the differences along and across it as properties.
-GeoJsonWritten write_geojson(std::ostream& out, const Photographs& photographs,
+GeoJsonWritten write_geojson(std::ostream& stream,
+                             const Photographs& photographs,
                              const Summary& summary,
                              const FlightAnalysis& analysis,
                              const GeoJsonOptions& options);

@@ -290,12 +290,10 @@ TEST(ReportTest, ShortestTextIsWhatToCharsWrites) {
     }
     std::array<char, 64> ours;
     std::array<char, 64> theirs;
-    const std::string_view quick(ours.data(),
-                                 write_shortest(ours.data(), v) - ours.data());
+    const std::string_view quick(ours.data(), write_shortest(ours.data(), v));
     const std::string_view general(
         theirs.data(),
-        std::to_chars(theirs.data(), theirs.data() + theirs.size(), v).ptr -
-            theirs.data());
+        std::to_chars(theirs.data(), theirs.data() + theirs.size(), v).ptr);
     ASSERT_EQ(general, quick) << v;
   }
 }

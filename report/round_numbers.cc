@@ -72,6 +72,8 @@ char* write_shortest(char* first, double value) {
                                                        1e5, 1e6, 1e7, 1e8};
     for (std::size_t k = 1; k < k_powers.size(); ++k) {
       const double scaled = magnitude * k_powers[k];  // below 2^50: exact half
+      // Not negative, and a tie is skipped below.
+      // NOLINTNEXTLINE(bugprone-incorrect-roundings)
       const auto m = static_cast<std::int64_t>(scaled + 0.5);
       const auto nearest = static_cast<double>(m);
       if (nearest - scaled == 0.5 || nearest / k_powers[k] != magnitude) {

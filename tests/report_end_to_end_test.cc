@@ -209,7 +209,7 @@ TEST_F(ReportTest, GeoJsonOfTheFixture) {
                           "\"urn:ogc:def:crs:EPSG::2180\"}},\"features\":["));
   std::size_t features = 0;
   for (std::size_t at = 0;
-       (at = json.find("{\"type\":\"Feature\",", at)) != std::string::npos;
+       (at = json.find(R"({"type":"Feature",)", at)) != std::string::npos;
        ++at) {
     ++features;
   }
