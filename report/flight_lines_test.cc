@@ -57,7 +57,9 @@ Project serpentine(int lines, int photographs, const Truth& truth,
                    unsigned seed = 1) {
   std::mt19937 random(seed);
   std::normal_distribution<double> noise(0, truth.noise);
-  std::normal_distribution<double> offset(0, truth.line_offset);
+  // (drawn from only when there are offsets: a deviation must be positive)
+  std::normal_distribution<double> offset(
+      0, truth.line_offset > 0 ? truth.line_offset : 1);
   Project p;
   for (int l = 0; l < lines; ++l) {
     const bool east = !alternate || l % 2 == 0;
