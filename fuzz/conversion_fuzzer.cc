@@ -201,7 +201,8 @@ void check_report(std::string_view photo, ParameterKind kind) {
   xmlSetStructuredErrorFunc(nullptr, nullptr);
 
   std::ostringstream csv;
-  photo2eo::write_csv(csv, photographs, unit, options.northing_first, analysis);
+  photo2eo::write_csv(csv, photographs, summary, unit, options.northing_first,
+                      analysis);
   std::size_t rows = 0;
   bool quoted = false;
   for (const char c : csv.str()) {

@@ -30,7 +30,7 @@ void write_csv_identifier(TextSink& out, std::string_view identifier) {
 }  // namespace
 
 void write_csv(std::ostream& stream, const Photographs& photographs,
-               AngleUnit unit, bool northing_first,
+               const Summary& summary, AngleUnit unit, bool northing_first,
                const FlightAnalysis& analysis) {
   TextSink out(stream);
   out << "identifier,x,y,z,dx,dy,dz,domega,dphi,dkappa,line,along,cross\n";
@@ -64,9 +64,7 @@ void write_csv(std::ostream& stream, const Photographs& photographs,
     // Along and across its line, for a photograph the statistics use.
     double along = NAN;
     double cross = NAN;
-    if (line != nullptr && !analysis.geographic && d &&
-        std::isfinite((*d)[d_xyz] * (*d)[d_xyz]) &&
-        std::isfinite((*d)[d_omega] + (*d)[d_phi] + (*d)[d_kappa])) {
+    if (line != nullptr && !analysis.geographic && summary.complete[i]) {
       const double de = northing_first ? (*d)[d_y] : (*d)[d_x];
       const double dn = northing_first ? (*d)[d_x] : (*d)[d_y];
       along = line->along(de, dn);

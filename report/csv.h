@@ -13,7 +13,7 @@ namespace photo2eo {
 // across it (not for geographic coordinates); an empty field where a value is
 // missing.
 void write_csv(std::ostream& stream, const Photographs& photographs,
-               AngleUnit unit, bool northing_first,
+               const Summary& summary, AngleUnit unit, bool northing_first,
                const FlightAnalysis& analysis);
 
 }  // namespace photo2eo

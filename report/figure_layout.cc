@@ -18,6 +18,7 @@ constexpr double k_plot_top = 6;
 constexpr double k_min_height = 480;
 constexpr double k_plot_width = 620;
 constexpr double k_panel_gap = 70;  // room for the next panel's labels
+constexpr std::size_t k_max_columns = 3;
 constexpr double k_heading = 38;    // above a panel: two lines
 constexpr double k_below = 100;     // axis ends, scale bar, reference
 constexpr double k_fill = 0.9;      // of a panel, the frame fills this
@@ -290,8 +291,11 @@ class Layout {
 
   void place_panels() {
     const std::size_t count = layout_.panels.size();
-    const auto columns = static_cast<std::size_t>(
-        std::ceil(std::sqrt(static_cast<double>(count))));
+    // At most three panels a row, so that none is too small to read; many
+    // areas make the figure taller.
+    const auto columns = std::min<std::size_t>(
+        k_max_columns, static_cast<std::size_t>(
+                           std::ceil(std::sqrt(static_cast<double>(count)))));
     const std::size_t rows = (count + columns - 1) / columns;
     const double size =
         (k_plot_width - static_cast<double>(columns - 1) * k_panel_gap) /

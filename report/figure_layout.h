@@ -15,7 +15,8 @@ namespace photo2eo {
 // A group of photographs far from the others, drawn at its own scale.
 struct Panel {
   std::size_t photographs = 0;  // in the area, outliers and all
-  bool is_area = true;          // false: the one panel of a project without
+  // False for the one panel of a project in which no group is an area.
+  bool is_area = true;
   // The frame: the extent of the photographs that set it.
   double min_e = 0, max_e = 0, min_n = 0, max_n = 0;
   // Map to the square at (x, y) of `size`: x = x + size / 2 + (e - centre_e)

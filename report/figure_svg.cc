@@ -30,7 +30,6 @@ std::uint32_t round_up_half(double value) {
   return static_cast<std::uint32_t>(value + 0.5);
 }
 
-// Pixels, to one decimal.
 // Pixels, to one decimal: a tenth of a pixel needs no exact decimal
 // rounding, and the figure has hundreds of thousands of them.
 struct Pixels {
@@ -454,7 +453,7 @@ class FigureWriter {
     out_ << "<circle cx='" << x + 4 << "' cy='" << y
          << "' r='7' fill='none' stroke='#d00' stroke-width='2'/>"
          << "<text x='" << x + 14 << "' y='" << y + 4 << "'>outlier (factor "
-         << Fixed{text_.outlier_factor, 2} << ")</text>\n";
+         << factor_text(text_.outlier_factor) << ")</text>\n";
     y += 14;
     out_ << "<text x='" << x + 14 << "' y='" << y + 4
          << "'>or outside an area</text>\n</g>\n";

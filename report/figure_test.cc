@@ -373,5 +373,27 @@ TEST(FigureTest, NeighboursAndAreasAgreeWithBruteForce) {
   }
 }
 
+// Many areas: the figure grows downward; no panel shrinks to nothing.
+TEST(FigureTest, ManyAreasKeepReadablePanels) {
+  Project p;
+  for (int area = 0; area < 90; ++area) {
+    for (int k = 0; k < 3; ++k) {
+      p.add(name('a', area * 3 + k), 1000.0 * area + 10 * k, 5 * k, 0.01, 0.01,
+            0.01);
+    }
+  }
+  const Figure f = lay_out(p);
+  ASSERT_EQ(90U, f.layout.panels.size());
+  for (const Panel& panel : f.layout.panels) {
+    EXPECT_GE(panel.size, 150);
+    EXPECT_GT(panel.scale, 0);
+    EXPECT_LE(panel.x + panel.size, 720);
+    EXPECT_LE(panel.y + panel.size, f.layout.height);
+  }
+  for (const Dot& d : f.layout.dots) {
+    EXPECT_TRUE(inside(d, f.layout.panels[d.panel]));
+  }
+}
+
 }  // namespace
 }  // namespace photo2eo

@@ -275,7 +275,7 @@ TEST(FlightLinesTest, GeographicCoordinatesGetNoLengths) {
   EXPECT_NE(std::string::npos,
             page.find("the coordinates look geographic (degrees)"));
   std::ostringstream csv;
-  write_csv(csv, a.photographs, AngleUnit::deg, false, a.analysis);
+  write_csv(csv, a.photographs, a.summary, AngleUnit::deg, false, a.analysis);
   EXPECT_NE(std::string::npos, csv.str().find(",1,,\n")) << csv.str();
 }
 
@@ -311,7 +311,7 @@ TEST(FlightLinesTest, HugeDifferencesStayFinite) {
   std::ostringstream summary;
   write_summary(summary, a.photographs, a.summary, AngleUnit::deg, a.analysis);
   std::ostringstream csv;
-  write_csv(csv, a.photographs, AngleUnit::deg, false, a.analysis);
+  write_csv(csv, a.photographs, a.summary, AngleUnit::deg, false, a.analysis);
   for (const std::string& text : {summary.str(), csv.str(), page_of(a)}) {
     for (const char* word : {"inf", "nan"}) {
       EXPECT_EQ(std::string::npos, text.find(word)) << word << " in\n" << text;
@@ -319,6 +319,27 @@ TEST(FlightLinesTest, HugeDifferencesStayFinite) {
   }
   EXPECT_NE(std::string::npos,
             summary.str().find("flight lines             3"));
+}
+
+// Differences without noise: a shift the same on every line is reported as
+// such, and terms that are zero but for rounding are not reported at all.
+TEST(FlightLinesTest, ExactDifferencesNeedNoRatio) {
+  Truth truth;
+  truth.shift_e = 0.3;
+  truth.shift_n = 0.1;
+  truth.shift_z = 0.1;
+  truth.noise = 1e-300;  // none to speak of
+  const Analysed a = analyse(serpentine(5, 10, truth));
+  const std::string page = page_of(a);
+  EXPECT_NE(std::string::npos,
+            page.find("<li>shift E 0.3000 units, the same on every line"))
+      << page;
+  EXPECT_EQ(std::string::npos, page.find("<li>along-track"));
+  EXPECT_EQ(std::string::npos, page.find("<li>cross-track"));
+  std::ostringstream summary;
+  write_summary(summary, a.photographs, a.summary, AngleUnit::deg, a.analysis);
+  EXPECT_NE(std::string::npos, summary.str().find("along-track      0.0000"))
+      << "no sign on a zero: " << summary.str();
 }
 
 }  // namespace

@@ -15,12 +15,16 @@ namespace {
 constexpr int k_length_decimals = 6;
 constexpr int k_angle_decimals = 8;
 
-// A property: the value in fixed notation, exactly rounded, or null.
-void put_number(TextSink& out, double value, int decimals) {
-  if (std::isfinite(value)) {
-    out.fixed(value, decimals);
-  } else {
+// A property: the value in fixed notation, exactly rounded, or null. In
+// degrees, where six decimals could show a difference as zero, the shortest
+// text that reads back as the value.
+void put_number(TextSink& out, double value, int decimals, bool degrees) {
+  if (!std::isfinite(value)) {
     out << "null";
+  } else if (degrees) {
+    out.shortest(value);
+  } else {
+    out.fixed(value, decimals);
   }
 }
 
@@ -58,6 +62,7 @@ GeoJsonWritten write_geojson(std::ostream& stream,
   GeoJsonWritten written;
   const double half = half_circle(options.angle_unit);
   const bool swap = options.northing_first;
+  const bool degrees = analysis.geographic;
   out << R"({"type":"FeatureCollection",)";
   if (const std::optional<std::string> urn = crs_urn(options.crs)) {
     out << R"("crs":{"type":"name","properties":{"name":")" << *urn
@@ -114,37 +119,39 @@ GeoJsonWritten write_geojson(std::ostream& stream,
     const bool given = p.has_given();
     out << R"(,"given_e":)";
     put_number(out, given ? p.given.value[swap ? 1 : 0] : NAN,
-               k_length_decimals);
+               k_length_decimals, degrees);
     out << R"(,"given_n":)";
     put_number(out, given ? p.given.value[swap ? 0 : 1] : NAN,
-               k_length_decimals);
+               k_length_decimals, degrees);
     out << R"(,"given_z":)";
-    put_number(out, given ? p.given.value[2] : NAN, k_length_decimals);
+    put_number(out, given ? p.given.value[2] : NAN, k_length_decimals, degrees);
     const std::optional<Differences> d = differences(p, half);
     const auto difference = [&](Component c) { return d ? (*d)[c] : NAN; };
     const double de = difference(swap ? d_y : d_x);
     const double dn = difference(swap ? d_x : d_y);
     out << R"(,"de":)";
-    put_number(out, de, k_length_decimals);
+    put_number(out, de, k_length_decimals, degrees);
     out << R"(,"dn":)";
-    put_number(out, dn, k_length_decimals);
+    put_number(out, dn, k_length_decimals, degrees);
     out << R"(,"dz":)";
-    put_number(out, difference(d_z), k_length_decimals);
+    put_number(out, difference(d_z), k_length_decimals, degrees);
     out << R"(,"dxy":)";
-    put_number(out, difference(d_xy), k_length_decimals);
+    put_number(out, difference(d_xy), k_length_decimals, degrees);
     out << R"(,"domega":)";
-    put_number(out, difference(d_omega), k_angle_decimals);
+    put_number(out, difference(d_omega), k_angle_decimals, false);
     out << R"(,"dphi":)";
-    put_number(out, difference(d_phi), k_angle_decimals);
+    put_number(out, difference(d_phi), k_angle_decimals, false);
     out << R"(,"dkappa":)";
-    put_number(out, difference(d_kappa), k_angle_decimals);
+    put_number(out, difference(d_kappa), k_angle_decimals, false);
     // Along and across its line, for a photograph the statistics use.
     const bool measured =
         line != nullptr && summary.complete[i] && !analysis.geographic;
     out << R"(,"along":)";
-    put_number(out, measured ? line->along(de, dn) : NAN, k_length_decimals);
+    put_number(out, measured ? line->along(de, dn) : NAN, k_length_decimals,
+               degrees);
     out << R"(,"cross":)";
-    put_number(out, measured ? line->cross(de, dn) : NAN, k_length_decimals);
+    put_number(out, measured ? line->cross(de, dn) : NAN, k_length_decimals,
+               degrees);
     out << "}}";
   }
   out << "\n]}\n";

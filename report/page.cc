@@ -133,8 +133,10 @@ class PageWriter {
          << fixed_text(k_step_factor, 0) << " times the median step ("
          << (lines.median_step > 0 ? length(lines.median_step) : "-")
          << " units) and turns at most " << fixed_text(k_turn_degrees, 0)
-         << "\xc2\xb0 from the line's first step; a group of 3 or more is a "
-            "line, its direction from its first to its last photograph; an "
+         << "\xc2\xb0 from the line's first step (a step of length zero "
+            "continues it; a group of two broken by a turn starts again at its "
+            "second photograph); a group of 3 or more not all at one point is "
+            "a line, its direction from its first to its last photograph; an "
             "outlier joins the line of the photograph before it. "
          << lines.lines.size()
          << " flight lines. The terms below are fitted to the mean "
@@ -191,9 +193,7 @@ class PageWriter {
          "kept its heading on the return lines"},
         {"shift N", s.shift_n,
          "a constant horizontal shift, the same on every line: consistent "
-         "with a difference in the reference frame (datum, projection or "
-         "base-station coordinates), or with a lever arm only if the aircraft "
-         "kept its heading on the return lines"},
+         "with what a shift in easting is consistent with"},
         {"shift Z", s.shift_z,
          "a constant height shift: consistent with a difference in the height "
          "reference (ellipsoidal against normal heights) or with the vertical "
@@ -207,18 +207,28 @@ class PageWriter {
          "lever arm across the aircraft"},
     };
     std::size_t found = 0;
+    std::size_t available = 0;
     for (const auto& term : terms) {
       const Estimate& e = term.estimate;
-      if (e.available && std::abs(e.value) > 3 * e.error) {
-        out_ << (found++ == 0 ? "<ul class='findings'>\n" : "") << "<li>"
-             << term.name << ' ' << length(e.value) << " units, "
-             << fixed_text(e.error > 0 ? std::abs(e.value) / e.error : 0, 1)
-             << " standard errors: " << term.meaning << ".</li>\n";
+      available += e.available ? 1 : 0;
+      // Beyond three standard errors, and not zero as shown.
+      if (!e.available || !(std::abs(e.value) > 3 * e.error) ||
+          length(std::abs(e.value)) == length(0)) {
+        continue;
       }
+      out_ << (found++ == 0 ? "<ul class='findings'>\n" : "") << "<li>"
+           << term.name << ' ' << length(e.value) << " units, ";
+      if (e.error > 0) {
+        out_ << fixed_text(std::abs(e.value) / e.error, 1)
+             << " standard errors";
+      } else {
+        out_ << "the same on every line";
+      }
+      out_ << ": " << term.meaning << ".</li>\n";
     }
     if (found > 0) {
       out_ << "</ul>\n";
-    } else {
+    } else if (available > 0) {
       out_ << "<p>No term exceeds three standard errors.</p>\n";
     }
     out_ << "<p>These are what the differences measure; a cause needs "
@@ -236,14 +246,14 @@ class PageWriter {
             "compares two estimates, not a product against a reference, so "
             "these figures tell how well the two agree.</p>\n";
     if (analysis_.geographic) {
-      out_ << "<p>n/a: the coordinates look geographic (degrees), and these "
-              "figures are lengths.</p>\n";
-      return;
+      out_ << "<p>They read n/a: the coordinates look geographic (degrees), "
+              "and these figures are lengths.</p>\n";
     }
     out_ << "<table class='agreement'>\n<tr><th>figure</th><th>value</th>"
             "<th>formula</th></tr>\n";
-    // "-" where nothing is used; "n/a" where the figures overflow.
-    const std::string nothing = summary_.used > 0 ? "n/a" : "-";
+    // "-" where nothing is used; "n/a" for degrees or figures that overflow.
+    const std::string nothing =
+        summary_.used > 0 || analysis_.geographic ? "n/a" : "-";
     const auto row = [&](std::string_view label, double value,
                          std::string_view formula) {
       out_ << "<tr><td>" << label << "</td><td>"
@@ -325,7 +335,7 @@ class PageWriter {
 
   void write_outliers() {
     out_ << "<h2>Outliers</h2>\n<p>dXY above "
-         << fixed_text(options_.outlier_factor, 2)
+         << factor_text(options_.outlier_factor)
          << " times the RMS dXY of all other photographs used, or |dZ| above "
             "that many times their RMS dZ: "
          << summary_.outliers.size()
@@ -387,7 +397,6 @@ class PageWriter {
     end_list(layout.outside_count);
   }
 
-  // A list of the photographs for which `detail` gives text.
   // A list of the `total` photographs for which `detail` gives text; the
   // search stops once the rows shown are found.
   template <class Detail>

@@ -361,7 +361,7 @@ int run_report(int argc, char* argv[], std::ostream& out, std::ostream& err) {
 
   write_page(page.stream(), photographs, summary, analysis, page_options);
   if (csv) {
-    write_csv(csv->stream(), photographs, options.angle_unit,
+    write_csv(csv->stream(), photographs, summary, options.angle_unit,
               options.northing_first, analysis);
   }
   bool beyond_degrees = false;

@@ -190,6 +190,10 @@ TEST(ReportTest, RoundNumbersAndColourScale) {
     EXPECT_EQ(c.text, round_text(c.value)) << c.value;
   }
   EXPECT_EQ(round_text(round_down(3e-7)), "0.0000002");
+  // A factor keeps two decimals, or as many as show it.
+  EXPECT_EQ("3.00", factor_text(3));
+  EXPECT_EQ("0.004", factor_text(0.004));
+  EXPECT_EQ("0.00002", factor_text(0.00002));
   // Axis ends: a tenth of the span shows, and the two ends differ.
   const struct {
     double low, high;
@@ -258,7 +262,7 @@ TEST(ReportTest, TerminalAndCsvKeepTheIdentifier) {
   std::ostringstream csv;
   const Photographs photographs = collect(photo);
   const Summary summary = summarize(photographs, AngleUnit::deg, 3);
-  write_csv(csv, photographs, AngleUnit::deg, false,
+  write_csv(csv, photographs, summary, AngleUnit::deg, false,
             analyse_flight(photographs, summary, AngleUnit::deg, false));
   EXPECT_EQ(
       "identifier,x,y,z,dx,dy,dz,domega,dphi,dkappa,line,along,cross\n"
@@ -324,7 +328,7 @@ TEST(ReportTest, DifferencesThatOverflowAreUnreadable) {
       analyse_flight(photographs, s, AngleUnit::deg, false);
   write_summary(summary, photographs, s, AngleUnit::deg, analysis);
   std::ostringstream csv;
-  write_csv(csv, photographs, AngleUnit::deg, false, analysis);
+  write_csv(csv, photographs, s, AngleUnit::deg, false, analysis);
   std::ostringstream page;
   write_page(page, photographs, s, analysis, {});
   for (const std::string& text : {summary.str(), csv.str(), page.str()}) {
@@ -363,6 +367,13 @@ TEST(ReportTest, StatisticsOfHugeDifferencesStayFinite) {
   EXPECT_DOUBLE_EQ(0.4e154, s.components[d_x].mean);
   EXPECT_DOUBLE_EQ(1.2e154, s.components[d_xy].rms);
   EXPECT_TRUE(s.outliers.empty());
+  // The standard deviation too: 0, 8e153, 8e153 deviate by 8e153 / 3 * (2,
+  // 1, 1), sqrt((4 + 1 + 1) / 9 * 64e306 / 2) = 4.6188e153.
+  const Summary t =
+      summarize(collect(block("a", 0, 0, 0) + block("b", 8e153, 0, 0) +
+                        block("c", 8e153, 0, 0)),
+                AngleUnit::deg, 3);
+  EXPECT_NEAR(4.6188e153, t.components[d_x].std, 1e149);
 }
 
 // A target that cannot be replaced after another was: the message says which

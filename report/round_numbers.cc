@@ -96,6 +96,16 @@ char* write_shortest(char* first, double value) {
   return std::to_chars(first, first + 32, value).ptr;
 }
 
+std::string factor_text(double factor) {
+  int decimals = 2;
+  while (decimals < 17 && std::abs(factor) > 0 &&
+         fixed_text(std::abs(factor), decimals).find_first_not_of("0.") ==
+             std::string::npos) {
+    ++decimals;
+  }
+  return fixed_text(factor, decimals);
+}
+
 std::string fixed_text(double value, int decimals) {
   std::array<char, 400> text;
   const auto result =

@@ -22,6 +22,10 @@ std::pair<std::string, std::string> axis_end_texts(double low, double high);
 // decimals, as coordinates are. Needs room for 32 characters.
 char* write_shortest(char* first, double value);
 
+// A factor such as --outlier-factor: two decimals, more where they would
+// show it as zero.
+std::string factor_text(double factor);
+
 // Fixed notation with `decimals` (0 to 17), exactly rounded.
 std::string fixed_text(double value, int decimals);
 

@@ -157,8 +157,16 @@ int statistic_decimals(Component component, AngleUnit unit) {
 std::string format_statistic(double value, Component component,
                              AngleUnit unit) {
   std::array<char, k_max_value_length> text;
-  return {text.data(),
-          write_fixed(text.data(), value, statistic_decimals(component, unit))};
+  const char* end =
+      write_fixed(text.data(), value, statistic_decimals(component, unit));
+  // A tiny negative value rounds to zero, which has no sign.
+  const char* first = text.data();
+  if (*first == '-' && std::all_of(first + 1, end, [](char c) {
+        return c == '0' || c == '.';
+      })) {
+    ++first;
+  }
+  return {first, end};
 }
 
 std::array<CountRow, k_count_rows> count_rows(const Summary& summary) {
@@ -236,7 +244,8 @@ Summary summarize(const Photographs& photographs, AngleUnit unit,
   scale.fill(1);
   for (std::size_t c = 0; c < k_components; ++c) {
     if (std::isfinite(sum_of_squares[c]) && std::isfinite(sum[c]) &&
-        std::isfinite(shifted_squares[c])) {
+        std::isfinite(shifted_squares[c]) &&
+        std::isfinite(shifted[c] * shifted[c])) {
       continue;
     }
     scale[c] = std::ldexp(1.0, -(std::ilogb(summary.components[c].max) + 1));

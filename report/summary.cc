@@ -16,6 +16,21 @@ void write_count(std::ostream& out, std::string_view label, std::size_t count) {
   out.write(line, size);
 }
 
+// The `at` column is as wide as its identifiers, up to this.
+constexpr std::size_t k_max_at_width = 24;
+
+// The columns `identifier` takes on the terminal.
+std::size_t terminal_width(std::string_view identifier) {
+  if (identifier.empty()) {
+    return 2;  // ""
+  }
+  std::size_t width = 0;
+  for (const char c : identifier) {
+    width += c >= 0x20 && c < 0x7f ? 1 : 4;  // \xNN
+  }
+  return width;
+}
+
 // `text` followed by spaces up to `width` columns.
 std::string pad(std::string_view text, std::size_t width) {
   std::string padded(text);
@@ -70,14 +85,16 @@ void write_summary(std::ostream& out, const Photographs& photographs,
   }
   // The identifiers in the `at` column are padded to one width, so that the
   // standard deviation after them stands in a column.
-  std::array<std::string, k_components> at;
+  // A long identifier is not copied, and pushes the column on its own row
+  // only.
+  std::array<std::size_t, k_components> at_widths{};
   std::size_t at_width = 2;
   for (std::size_t c = 0; c < k_components; ++c) {
     const ComponentStatistics& statistics = summary.components[c];
-    at[c] = statistics.n == 0
-                ? "-"
-                : terminal_identifier(photographs[statistics.at].identifier);
-    at_width = std::max(at_width, at[c].size());
+    at_widths[c] = statistics.n == 0
+                       ? 1
+                       : terminal_width(photographs[statistics.at].identifier);
+    at_width = std::max(at_width, std::min(at_widths[c], k_max_at_width));
   }
   out << "\ncomponent     n       rms      mean       max  "
       << pad("at", at_width) << "       std\n";
@@ -96,7 +113,15 @@ void write_summary(std::ostream& out, const Photographs& photographs,
     write_column(out, value(statistics.rms), 9);
     write_column(out, value(statistics.mean), 9);
     write_column(out, value(statistics.max), 9);
-    out << "  " << pad(at[c], at_width);
+    out << "  ";
+    if (statistics.n == 0) {
+      out << '-';
+    } else {
+      write_terminal_identifier(out, photographs[statistics.at].identifier);
+    }
+    if (at_widths[c] < at_width) {
+      out << std::string(at_width - at_widths[c], ' ');
+    }
     write_column(
         out, statistics.n < 2 ? std::string("-") : value(statistics.std), 9);
     out << '\n';

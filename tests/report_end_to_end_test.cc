@@ -9,9 +9,12 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -240,6 +243,62 @@ TEST_F(ReportTest, GeoJsonOfTheFixture) {
   EXPECT_EQ(1U, count_lines(r.err));
   EXPECT_EQ(std::string::npos, read_file(work() / "p.geojson").find("\"crs\""));
   EXPECT_EQ(std::string::npos, r.out.find("crs "));
+}
+
+// Lines flown east and west in turn with a shift, an along-track and a
+// cross-track term and some scatter: the summary finds each term within
+// three standard errors, the page says what each is consistent with, the CSV
+// numbers the lines. (Under Wine too: the arithmetic is the same.)
+TEST_F(ReportTest, FlightLinesAndSystematicTerms) {
+  std::string photo;
+  for (int line = 0; line < 6; ++line) {
+    const double u = line % 2 == 0 ? 1 : -1;
+    for (int k = 0; k < 8; ++k) {
+      const double e = 500000 + 100.0 * (u > 0 ? k : 7 - k);
+      const double n = 5600000 + 300.0 * line;
+      const double scatter = 0.01 * std::sin(1.7 * k + 0.3 * line);
+      std::ostringstream block;
+      block.precision(12);
+      block << "begin photo_parameters L" << line + 1 << '_' << k + 1
+            << "\n GIVEN_parameters " << e << ' ' << n << " 1000 0 0 0"
+            << "\n EO_parameters " << e + 0.05 + 0.3 * u + scatter << ' '
+            << n - 0.02 - 0.1 * u - scatter << ' ' << 1000.1 + scatter
+            << " 0 0 0\n";
+      photo += block.str();
+    }
+  }
+  write_file(work() / "photo", photo);
+  const Outcome r = run("--csv rows.csv");
+  ASSERT_EQ(0, r.status);
+  EXPECT_NE(std::string::npos,
+            r.out.find(native("flight lines             6\n")));
+  const struct {
+    const char* row;
+    double truth;
+  } terms[] = {{"shift E", 0.05},
+               {"shift N", -0.02},
+               {"shift Z", 0.1},
+               {"along-track", 0.3},
+               {"cross-track", 0.1}};
+  for (const auto& term : terms) {
+    SCOPED_TRACE(term.row);
+    const std::size_t at = r.out.find(std::string("\n") + term.row);
+    ASSERT_NE(std::string::npos, at) << r.out;
+    std::istringstream row(r.out.substr(at + 1 + std::strlen(term.row)));
+    double estimate = 0;
+    double error = 0;
+    ASSERT_TRUE(row >> estimate >> error) << r.out;
+    EXPECT_LE(std::abs(estimate - term.truth), 3 * error + 0.0001);
+  }
+  const std::string page = read_file(work() / "photo-report.html");
+  EXPECT_NE(std::string::npos, page.find("<li>along-track 0."))
+      << "explained on the page";
+  EXPECT_NE(std::string::npos, page.find("consistent with a lever arm across"));
+  const std::string csv = read_file(work() / "rows.csv");
+  EXPECT_NE(std::string::npos, csv.find("\nL2_1,")) << csv;
+  const std::string second = csv.substr(csv.find("\nL2_1,") + 1);
+  EXPECT_NE(std::string::npos, second.substr(0, second.find('\n')).find(",2,"))
+      << "the second line's number";
 }
 
 TEST_F(ReportTest, EmptyProject) {
