@@ -102,17 +102,12 @@ class Layout {
  private:
   // Where photograph `i` stands: its EO position, else its GIVEN one.
   std::optional<MapPoint> position(std::size_t i) const {
-    const Photograph& p = photographs_[i];
-    for (const auto* set :
-         {p.has_eo() ? &p.eo : nullptr, p.has_given() ? &p.given : nullptr}) {
-      if (set != nullptr) {
-        const auto [e, n] = easting_northing(*set, northing_first_);
-        if (std::isfinite(e) && std::isfinite(n)) {
-          return MapPoint{e, n};
-        }
-      }
+    const OrientationValues* set = shown_set(photographs_[i]);
+    if (set == nullptr) {
+      return std::nullopt;
     }
-    return std::nullopt;
+    const auto [e, n] = easting_northing(*set, northing_first_);
+    return MapPoint{e, n};
   }
 
   // Visits every photograph with a position in file order with its position,

@@ -72,16 +72,8 @@ GeoJsonWritten write_geojson(std::ostream& stream,
   std::size_t next_outlier = 0;
   for (std::size_t i = 0; i < photographs.size(); ++i) {
     const Photograph& p = photographs[i];
-    // Where the page draws the dot: the EO position, else the GIVEN one.
-    const OrientationValues* at = nullptr;
-    for (const OrientationValues* set :
-         {p.has_eo() ? &p.eo : nullptr, p.has_given() ? &p.given : nullptr}) {
-      if (set != nullptr && std::isfinite(set->value[0]) &&
-          std::isfinite(set->value[1])) {
-        at = set;
-        break;
-      }
-    }
+    // Where the page draws the dot.
+    const OrientationValues* at = shown_set(p);
     if (at == nullptr) {
       continue;
     }

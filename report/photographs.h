@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -22,6 +23,21 @@ struct Photograph {
   bool has_given() const { return given_lines > 0; }
   bool repeated_line() const { return eo_lines > 1 || given_lines > 1; }
 };
+
+// The set whose position the map and the GIS layer show: EO where values 1
+// and 2 are readable, else GIVEN; nullptr when neither has a position.
+inline const OrientationValues* shown_set(const Photograph& p) {
+  const auto placed = [](const OrientationValues& v) {
+    return std::isfinite(v.value[0]) && std::isfinite(v.value[1]);
+  };
+  if (p.has_eo() && placed(p.eo)) {
+    return &p.eo;
+  }
+  if (p.has_given() && placed(p.given)) {
+    return &p.given;
+  }
+  return nullptr;
+}
 
 // Every photograph of a project, in file order. Millions of them: stored in
 // chunks that never move, their identifiers packed into blocks of text, so
