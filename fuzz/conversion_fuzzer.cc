@@ -252,6 +252,36 @@ void check_report(std::string_view photo, ParameterKind kind) {
     check(!holds_inf_or_nan(csv.str()), "no inf or nan in the CSV");
     check(!holds_inf_or_nan(text), "no inf or nan on the page");
   }
+
+  // Whatever the identifiers hold: the same photographs under identifiers
+  // of digits, and no output may show either word.
+  photo2eo::Photographs renamed;
+  for (std::size_t i = 0; i < photographs.size(); ++i) {
+    photo2eo::Photograph& copy = renamed.add();
+    renamed.append_identifier(std::to_string(i));
+    copy.eo = photographs[i].eo;
+    copy.given = photographs[i].given;
+    copy.eo_lines = photographs[i].eo_lines;
+    copy.given_lines = photographs[i].given_lines;
+  }
+  const photo2eo::Summary renamed_summary = photo2eo::summarize(
+      renamed, unit, 1 + static_cast<double>((kind >> 8) & 7));
+  const photo2eo::FlightAnalysis renamed_analysis = photo2eo::analyse_flight(
+      renamed, renamed_summary, unit, options.northing_first);
+  options.file_name = "photo";
+  std::ostringstream renamed_page;
+  photo2eo::write_page(renamed_page, renamed, renamed_summary, renamed_analysis,
+                       options);
+  std::ostringstream renamed_csv;
+  photo2eo::write_csv(renamed_csv, renamed, renamed_summary, unit,
+                      options.northing_first, renamed_analysis);
+  std::ostringstream renamed_shown;
+  photo2eo::write_summary(renamed_shown, renamed, renamed_summary, unit,
+                          renamed_analysis);
+  check(!holds_inf_or_nan(renamed_shown.str()) &&
+            !holds_inf_or_nan(renamed_csv.str()) &&
+            !holds_inf_or_nan(renamed_page.str()),
+        "no inf or nan in the summary, the CSV or the page");
 }
 
 }  // namespace
