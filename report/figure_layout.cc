@@ -123,18 +123,13 @@ class Layout {
       return;
     }
     std::size_t next_candidate = 0;
-    std::size_t next_outlier = 0;
+    OutlierCursor is_outlier(summary_);
     for (std::size_t i = 0; i < photographs_.size(); ++i) {
       const std::optional<MapPoint> p = position(i);
       if (!p) {
         continue;
       }
-      while (next_outlier < summary_.outliers.size() &&
-             summary_.outliers[next_outlier] < i) {
-        ++next_outlier;
-      }
-      const bool outlier = next_outlier < summary_.outliers.size() &&
-                           summary_.outliers[next_outlier] == i;
+      const bool outlier = is_outlier(i);
       const Candidate* candidate = nullptr;
       if (next_candidate < candidates_.size() &&
           candidates_[next_candidate].index == i) {
@@ -172,18 +167,13 @@ class Layout {
         1, (photographs_.size() + k_max_drawn - 1) / k_max_drawn);
     candidates_.reserve(std::min(photographs_.size(), k_max_drawn) +
                         summary_.outliers.size());
-    std::size_t next_outlier = 0;
+    OutlierCursor is_outlier(summary_);
     for (std::size_t i = 0; i < photographs_.size(); ++i) {
       const std::optional<MapPoint> p = position(i);
       if (!p) {
         continue;
       }
-      while (next_outlier < summary_.outliers.size() &&
-             summary_.outliers[next_outlier] < i) {
-        ++next_outlier;
-      }
-      const bool outlier = next_outlier < summary_.outliers.size() &&
-                           summary_.outliers[next_outlier] == i;
+      const bool outlier = is_outlier(i);
       if (layout_.positions++ % layout_.sample_step == 0 || outlier) {
         const std::optional<Differences> d =
             used_differences(photographs_, summary_, i, half_);

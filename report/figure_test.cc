@@ -11,20 +11,12 @@
 #include "report/collector.h"
 #include "report/figure_layout.h"
 #include "report/page.h"
+#include "report/report_test_support.h"
 #include "report/round_numbers.h"
 #include "report/statistics.h"
 
 namespace photo2eo {
 namespace {
-
-Photographs collect(const std::string& photo) {
-  std::istringstream input(photo);
-  PhotographCollector collector;
-  BlockScanner<PhotographCollector> scanner(collector,
-                                            PhotographCollector::options());
-  EXPECT_EQ(ScanResult::completed, scanner.scan(input));
-  return collector.take();
-}
 
 // The row of the k-th photograph of a block `columns` wide.
 double row(int k, int columns) {

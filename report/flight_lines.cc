@@ -133,15 +133,7 @@ FlightLines find_flight_lines(const Photographs& photographs,
 
   // The steps: between flown positions, outliers left out.
   std::vector<Flown> flown;
-  std::size_t next_outlier = 0;
-  const auto is_outlier = [&](std::size_t i) {
-    while (next_outlier < summary.outliers.size() &&
-           summary.outliers[next_outlier] < i) {
-      ++next_outlier;
-    }
-    return next_outlier < summary.outliers.size() &&
-           summary.outliers[next_outlier] == i;
-  };
+  OutlierCursor is_outlier(summary);
   for (std::size_t i = 0; i < photographs.size(); ++i) {
     if (is_outlier(i)) {
       continue;
@@ -210,13 +202,13 @@ FlightLines find_flight_lines(const Photographs& photographs,
   constexpr double k_down = 0x1p-600;
   std::uint32_t previous = 0;
   std::size_t next_flown = 0;
-  next_outlier = 0;
+  OutlierCursor is_outlier_again(summary);
   for (std::size_t i = 0; i < photographs.size(); ++i) {
     const Photograph& p = photographs[i];
     // In `flown`: flown somewhere, and no outlier.
     const bool stepped =
         next_flown < flown.size() && flown[next_flown].index == i;
-    const bool outlier = !stepped && is_outlier(i);
+    const bool outlier = !stepped && is_outlier_again(i);
     if (stepped) {
       ++next_flown;
       previous = result.line_of[i];

@@ -11,19 +11,11 @@
 #include "report/collector.h"
 #include "report/csv.h"
 #include "report/page.h"
+#include "report/report_test_support.h"
 #include "report/summary.h"
 
 namespace photo2eo {
 namespace {
-
-Photographs collect(const std::string& photo) {
-  std::istringstream input(photo);
-  PhotographCollector collector;
-  BlockScanner<PhotographCollector> scanner(collector,
-                                            PhotographCollector::options());
-  EXPECT_EQ(ScanResult::completed, scanner.scan(input));
-  return collector.take();
-}
 
 // A project made photograph by photograph: GIVEN where it was flown, EO
 // where the adjustment put it.

@@ -69,7 +69,7 @@ GeoJsonWritten write_geojson(std::ostream& stream,
         << R"("}},)";
   }
   out << R"("features":[)";
-  std::size_t next_outlier = 0;
+  OutlierCursor is_outlier(summary);
   for (std::size_t i = 0; i < photographs.size(); ++i) {
     const Photograph& p = photographs[i];
     // Where the page draws the dot.
@@ -81,12 +81,7 @@ GeoJsonWritten write_geojson(std::ostream& stream,
     const double n = at->value[swap ? 0 : 1];
     written.beyond_degrees =
         written.beyond_degrees || std::abs(e) > 180 || std::abs(n) > 90;
-    while (next_outlier < summary.outliers.size() &&
-           summary.outliers[next_outlier] < i) {
-      ++next_outlier;
-    }
-    const bool outlier = next_outlier < summary.outliers.size() &&
-                         summary.outliers[next_outlier] == i;
+    const bool outlier = is_outlier(i);
     out << (written.features++ == 0 ? "\n" : ",\n")
         << R"({"type":"Feature","geometry":{"type":"Point",)"
            R"("coordinates":[)";

@@ -16,6 +16,7 @@
 #include "report/markup.h"
 #include "report/output_file.h"
 #include "report/page.h"
+#include "report/report_test_support.h"
 #include "report/round_numbers.h"
 #include "report/statistics.h"
 #include "report/summary.h"
@@ -24,16 +25,6 @@ namespace photo2eo {
 namespace {
 
 using namespace std::string_literals;
-
-Photographs collect(const std::string& photo,
-                    std::size_t buffer_size = LineReader::k_default_capacity) {
-  std::istringstream input(photo);
-  PhotographCollector collector;
-  BlockScanner<PhotographCollector> scanner(collector,
-                                            PhotographCollector::options());
-  EXPECT_EQ(ScanResult::completed, scanner.scan(input, buffer_size));
-  return collector.take();
-}
 
 // A block with both sets: GIVEN at the origin, EO at (dx, dy, dz), angles
 // given and eo.

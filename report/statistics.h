@@ -79,6 +79,24 @@ struct Summary {
   std::vector<bool> complete;  // of each photograph: used in the statistics
 };
 
+// Tells which photographs are outliers to a walk through them in file order.
+class OutlierCursor {
+ public:
+  explicit OutlierCursor(const Summary& summary)
+      : outliers_(summary.outliers) {}
+  // Whether photograph `i` is an outlier; `i` never goes back.
+  bool operator()(std::size_t i) {
+    while (next_ < outliers_.size() && outliers_[next_] < i) {
+      ++next_;
+    }
+    return next_ < outliers_.size() && outliers_[next_] == i;
+  }
+
+ private:
+  const std::vector<std::size_t>& outliers_;
+  std::size_t next_ = 0;
+};
+
 // The differences of photograph `i` when the statistics use it.
 inline std::optional<Differences> used_differences(
     const Photographs& photographs, const Summary& summary, std::size_t i,
