@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include "extract/record_writer.h"
@@ -22,6 +23,8 @@ constexpr std::string_view k_pin_radius = "5";
 // Drawing coordinates are kept within this: a far GIVEN position magnified
 // must not become a number no viewer can take.
 constexpr double k_max_pixels = 1e6;
+// A line number takes about this many pixels each way.
+constexpr double k_label_size = 12;
 
 // `value` (not negative) rounded to a whole number, a half up: neither a
 // tenth of a pixel nor a colour channel needs ties to even.
@@ -281,8 +284,28 @@ class FigureWriter {
       out_ << "'/>\n";
     }
     out_ << "</g>\n<g class='line-numbers' fill='#666' font-size='10'>\n";
+    // A number only where no other stands within a label's size: lines a
+    // few pixels apart would pile their numbers into one smudge.
+    std::unordered_set<std::uint64_t> taken;
+    const auto cell = [](double x, double y) {
+      return static_cast<std::uint64_t>(std::floor(x / k_label_size) + 1e6)
+                 << 32 |
+             static_cast<std::uint32_t>(std::floor(y / k_label_size) + 1e6);
+    };
     for (const auto& [line, dot] : starts) {
-      out_ << "<text x='" << px(dot->x - 4) << "' y='" << px(dot->y - 6)
+      const double x = dot->x;
+      const double y = dot->y;
+      bool crowded = false;
+      for (const double dx : {-k_label_size, 0.0, k_label_size}) {
+        for (const double dy : {-k_label_size, 0.0, k_label_size}) {
+          crowded = crowded || taken.contains(cell(x + dx, y + dy));
+        }
+      }
+      if (crowded) {
+        continue;
+      }
+      taken.insert(cell(x, y));
+      out_ << "<text x='" << px(x - 4) << "' y='" << px(y - 6)
            << "' text-anchor='end'>" << line << "</text>\n";
     }
     out_ << "</g>\n";

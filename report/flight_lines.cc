@@ -383,9 +383,12 @@ Systematic fit_systematic(const FlightLines& lines, bool geographic) {
   }
   result.lines = used.size();
   if (geographic) {
-    result.horizontal_reason = result.height_reason =
+    result.horizontal_reason =
         "the coordinates look geographic (degrees), in which lengths along "
         "and across a line mean nothing";
+    result.height_reason =
+        "the coordinates look geographic (degrees), and no term is fitted to "
+        "them";
     return result;
   }
   const auto count = static_cast<double>(used.size());
