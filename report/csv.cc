@@ -33,7 +33,9 @@ void write_csv(std::ostream& stream, const Photographs& photographs,
                const Summary& summary, AngleUnit unit, bool northing_first,
                const FlightAnalysis& analysis) {
   TextSink out(stream);
-  out << "identifier,x,y,z,dx,dy,dz,domega,dphi,dkappa,line,along,cross\n";
+  out << "identifier,x,y,z,dx,dy,dz,domega,dphi,dkappa,line,along,cross,"
+         "outlier\n";
+  OutlierCursor outlier(summary);
   const double half = half_circle(unit);
   const auto put = [&](double value, int decimals) {
     out << ',';
@@ -72,7 +74,7 @@ void write_csv(std::ostream& stream, const Photographs& photographs,
     }
     put(along, k_length_decimals);
     put(cross, k_length_decimals);
-    out << '\n';
+    out << (outlier(i) ? ",1\n" : ",0\n");
   }
 }
 

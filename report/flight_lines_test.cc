@@ -268,7 +268,7 @@ TEST(FlightLinesTest, GeographicCoordinatesGetNoLengths) {
             page.find("the coordinates look geographic (degrees)"));
   std::ostringstream csv;
   write_csv(csv, a.photographs, a.summary, AngleUnit::deg, false, a.analysis);
-  EXPECT_NE(std::string::npos, csv.str().find(",1,,\n")) << csv.str();
+  EXPECT_NE(std::string::npos, csv.str().find(",1,,,0\n")) << csv.str();
 }
 
 TEST(FlightLinesTest, KappaAgainstDirectionTellsOfFileOrder) {

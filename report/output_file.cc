@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -14,7 +15,11 @@
 #ifdef _WIN32
 #include <io.h>
 #include <sys/stat.h>
+#include <windows.h>
+
+#include <mutex>
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -38,6 +43,18 @@ int create_new(const std::string& path) {
 #endif
 }
 
+int open_in_place(const std::string& path) {
+#ifdef _WIN32
+  return _open(path.c_str(), _O_WRONLY | _O_BINARY);
+#else
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+#endif
+}
+
 int sync_file(int fd) {
 #ifdef _WIN32
   return _commit(fd);
@@ -50,7 +67,186 @@ int sync_file(int fd) {
 #endif
 }
 
+// The names of the temporary files, where a signal handler can read them:
+// fixed buffers, filled and cleared only while the signals are held off.
+constexpr int k_slots = 8;
+constexpr std::size_t k_slot_size = 4352;
+struct TemporaryName {
+  char name[k_slot_size];
+  volatile std::sig_atomic_t used;
+};
+TemporaryName temporary_names[k_slots];
+
+#ifdef _WIN32
+// The console's control handler runs in a thread of its own.
+std::mutex temporary_names_lock;
+#else
+constexpr int k_removing_signals[] = {SIGINT, SIGTERM, SIGHUP};
+#endif
+
+// Holds off the signals that remove the temporary files, so that a
+// temporary file never exists without its name recorded, and the renames
+// happen all or not at all.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+#ifdef _WIN32
+    temporary_names_lock.lock();
+#else
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : k_removing_signals) {
+      sigaddset(&set, signal);
+    }
+    sigprocmask(SIG_BLOCK, &set, &previous_);
+#endif
+  }
+  ~SignalsHeld() {
+#ifdef _WIN32
+    temporary_names_lock.unlock();
+#else
+    sigprocmask(SIG_SETMASK, &previous_, nullptr);
+#endif
+  }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+#ifndef _WIN32
+  sigset_t previous_{};
+#endif
+};
+
+void remove_recorded_files() {
+  for (const TemporaryName& slot : temporary_names) {
+    if (slot.used != 0) {
+#ifdef _WIN32
+      DeleteFileA(slot.name);
+#else
+      ::unlink(slot.name);
+#endif
+    }
+  }
+}
+
+#ifdef _WIN32
+BOOL WINAPI on_console_event(DWORD /*event*/) {
+  // Never released: the default handler ends the process next, and nothing
+  // may be created or renamed before it does.
+  temporary_names_lock.lock();
+  remove_recorded_files();
+  return FALSE;
+}
+#else
+extern "C" void on_removing_signal(int signal) {
+  remove_recorded_files();
+  // Dies of the signal, as the caller expects, once this handler returns.
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+  raise(signal);
+}
+#endif
+
+// The name that `name`'s symbolic links end at: the file a rename must
+// replace for the link to stay a link.
+std::string follow_links(const std::string& name) {
+#ifdef _WIN32
+  return name;
+#else
+  std::filesystem::path path(name);
+  // As many as the system follows before it gives up with ELOOP.
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+      break;
+    }
+    std::error_code code;
+    const std::filesystem::path next =
+        std::filesystem::read_symlink(path, code);
+    if (code) {
+      break;
+    }
+    path = next.is_absolute() ? next : path.parent_path() / next;
+  }
+  return path.string();
+#endif
+}
+
 }  // namespace
+
+OutputTarget resolve_output(const std::string& name) {
+  OutputTarget target;
+  target.name = follow_links(name);
+  struct stat info {};
+  if (::stat(name.c_str(), &info) != 0) {
+    return target;
+  }
+  target.device_id = static_cast<unsigned long long>(info.st_dev);
+  target.inode = static_cast<unsigned long long>(info.st_ino);
+  using Kind = OutputTarget::Kind;
+  const auto mode = static_cast<unsigned>(info.st_mode);
+  if (S_ISREG(mode)) {
+    target.kind = Kind::file;
+    target.mode = mode & 07777U;
+    target.owner = static_cast<unsigned>(info.st_uid);
+    target.group = static_cast<unsigned>(info.st_gid);
+  } else if (S_ISDIR(mode)) {
+    target.kind = Kind::directory;
+  } else if (S_ISCHR(mode)) {
+    target.kind = Kind::device;
+#ifndef _WIN32
+  } else if (S_ISFIFO(mode)) {
+    target.kind = Kind::fifo;
+  } else if (S_ISSOCK(mode)) {
+    target.kind = Kind::socket;
+  } else if (S_ISBLK(mode)) {
+    target.kind = Kind::block;
+#else
+  } else if ((mode & _S_IFMT) == _S_IFIFO) {
+    target.kind = Kind::fifo;
+#endif
+  }
+  return target;
+}
+
+void release_fifo(const std::string& name) {
+#ifndef _WIN32
+  struct stat info {};
+  if (::stat(name.c_str(), &info) != 0 || !S_ISFIFO(info.st_mode)) {
+    return;
+  }
+  // ENXIO when no reader waits: nothing to release.
+  const int fd = ::open(name.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0) {
+    ::close(fd);
+  }
+#else
+  (void)name;
+#endif
+}
+
+void remove_temporary_files_on_signals() {
+#ifdef _WIN32
+  SetConsoleCtrlHandler(on_console_event, TRUE);
+#else
+  for (const int signal : k_removing_signals) {
+    struct sigaction previous {};
+    if (sigaction(signal, nullptr, &previous) != 0 ||
+        previous.sa_handler == SIG_IGN) {
+      continue;  // nohup and background jobs ignore some on purpose
+    }
+    struct sigaction action {};
+    action.sa_handler = on_removing_signal;
+    sigemptyset(&action.sa_mask);
+    for (const int other : k_removing_signals) {
+      sigaddset(&action.sa_mask, other);
+    }
+    sigaction(signal, &action, nullptr);
+  }
+#endif
+}
 
 DescriptorBuffer::DescriptorBuffer()
     : buffer_(std::make_unique_for_overwrite<char[]>(k_buffer_size)) {
@@ -103,34 +299,90 @@ std::streamsize DescriptorBuffer::xsputn(const char* data,
 }
 
 OutputFile::~OutputFile() {
-  close_temporary();
+  close_descriptor();
   if (!temporary_.empty() && !committed_) {
-    std::remove(temporary_.c_str());
+    const SignalsHeld held;
+#ifdef _WIN32
+    _unlink(temporary_.c_str());
+#else
+    ::unlink(temporary_.c_str());
+#endif
+    forget_temporary();
+  }
+  if (resolved_.kind == OutputTarget::Kind::fifo && !begun_) {
+    release_fifo(target_);
   }
 }
 
-void OutputFile::close_temporary() {
+void OutputFile::close_descriptor() {
   if (fd_ >= 0) {
     photo2eo::close_descriptor(fd_);
     fd_ = -1;
   }
 }
 
-bool OutputFile::open(std::string& error) {
-  std::error_code code;
-  if (std::filesystem::is_directory(target_, code)) {
-    error = std::strerror(EISDIR);
-    return false;
+void OutputFile::forget_temporary() {
+  if (slot_ >= 0) {
+    temporary_names[slot_].used = 0;
+    slot_ = -1;
+  }
+}
+
+bool OutputFile::prepare(std::string& error) {
+  resolved_ = resolve_output(target_);
+  using Kind = OutputTarget::Kind;
+  switch (resolved_.kind) {
+    case Kind::device:
+    case Kind::fifo:
+      return true;
+    case Kind::directory:
+      error = std::strerror(EISDIR);
+      return false;
+    case Kind::socket:
+      error = "it is a socket, not a file";
+      return false;
+    case Kind::block:
+      error = "it is a block device, not a file";
+      return false;
+    case Kind::absent:
+    case Kind::file:
+      break;
   }
   std::random_device random;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string candidate =
-        target_ + ".tmp" + std::to_string(random() % 1000000);
+    std::string candidate =
+        resolved_.name + ".tmp" + std::to_string(random() % 1000000);
+    const SignalsHeld held;
+    int slot = 0;
+    while (slot < k_slots && temporary_names[slot].used != 0) {
+      ++slot;
+    }
+    if (slot < k_slots && candidate.size() >= k_slot_size) {
+      error = std::strerror(ENAMETOOLONG);
+      return false;
+    }
     const int fd = create_new(candidate);
     if (fd >= 0) {
       fd_ = fd;
-      temporary_ = candidate;
+      temporary_ = std::move(candidate);
+      if (slot < k_slots) {
+        std::memcpy(temporary_names[slot].name, temporary_.c_str(),
+                    temporary_.size() + 1);
+        temporary_names[slot].used = 1;
+        slot_ = slot;
+      }
       buffer_.attach(fd);
+      begun_ = true;
+#ifndef _WIN32
+      if (resolved_.kind == Kind::file) {
+        // The replacement keeps the old file's access; only root may give
+        // it the old owner. Neither failing loses any text.
+        if (::geteuid() == 0) {
+          (void)::fchown(fd, resolved_.owner, resolved_.group);
+        }
+        (void)::fchmod(fd, resolved_.mode);
+      }
+#endif
       return true;
     }
     if (errno != EEXIST) {
@@ -142,11 +394,26 @@ bool OutputFile::open(std::string& error) {
   return false;
 }
 
+bool OutputFile::begin(std::string& error) {
+  if (begun_) {
+    return true;
+  }
+  begun_ = true;
+  const int fd = open_in_place(target_);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  fd_ = fd;
+  buffer_.attach(fd);
+  return true;
+}
+
 bool OutputFile::finish(std::string& error) {
   int failure = 0;
   if (!buffer_.flush_all() || stream_.bad()) {
     failure = buffer_.error() != 0 ? buffer_.error() : EIO;
-  } else if (sync_file(fd_) != 0) {
+  } else if (!in_place() && sync_file(fd_) != 0) {
     failure = errno;
   }
   const int fd = fd_;
@@ -162,14 +429,18 @@ bool OutputFile::finish(std::string& error) {
 }
 
 bool OutputFile::commit(std::string& error) {
+  if (in_place()) {
+    return true;
+  }
   std::error_code code;
   // Replaces an existing target, on Windows too.
-  std::filesystem::rename(temporary_, target_, code);
+  std::filesystem::rename(temporary_, resolved_.name, code);
   if (code) {
     error = code.message();
     return false;
   }
   committed_ = true;
+  forget_temporary();
   return true;
 }
 
@@ -177,22 +448,28 @@ bool finish_and_commit(const std::vector<OutputFile*>& outputs,
                        std::string& error) {
   std::string reason;
   for (OutputFile* output : outputs) {
-    if (!output->finish(reason)) {
+    if (!output->in_place() && !output->finish(reason)) {
       error = output->target() + ": " + reason;
       return false;
     }
   }
-  for (std::size_t k = 0; k < outputs.size(); ++k) {
-    if (!outputs[k]->commit(reason)) {
-      error = outputs[k]->target() + ": " + reason;
-      if (k > 0) {
+  const SignalsHeld held;
+  std::vector<const OutputFile*> replaced;
+  for (OutputFile* output : outputs) {
+    if (!output->commit(reason)) {
+      error = output->target() + ": " + reason;
+      if (!replaced.empty()) {
         error += " (";
-        for (std::size_t r = 0; r < k; ++r) {
-          error += (r == 0 ? "" : ", ") + outputs[r]->target();
+        for (std::size_t r = 0; r < replaced.size(); ++r) {
+          error += (r == 0 ? "" : ", ") + replaced[r]->target();
         }
-        error += k == 1 ? " was already replaced)" : " were already replaced)";
+        error += replaced.size() == 1 ? " was already replaced)"
+                                      : " were already replaced)";
       }
       return false;
+    }
+    if (!output->in_place()) {
+      replaced.push_back(output);
     }
   }
   return true;

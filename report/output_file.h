@@ -32,11 +32,43 @@ class DescriptorBuffer final : public std::streambuf {
   std::unique_ptr<char[]> buffer_;
 };
 
-// A file written in full or not at all: the text goes to a new temporary file
-// beside the target, created with the permissions a new file gets and written
-// through the descriptor that created it; commit() puts it in the target's
-// place. Until then the target is untouched; without commit() the temporary
-// file is removed.
+// What an output's name stands for once every symbolic link is followed.
+struct OutputTarget {
+  enum class Kind {
+    absent,     // nothing yet (or it cannot be told): a new file
+    file,       // a regular file
+    device,     // a character device, such as /dev/null or NUL
+    fifo,       // a named or anonymous pipe, such as /dev/fd/63
+    directory,  // refused
+    socket,     // refused
+    block,      // a block device: refused
+  };
+  std::string name;  // the name the links end at
+  Kind kind = Kind::absent;
+  unsigned long long device_id = 0;  // with `inode`, which file it is
+  unsigned long long inode = 0;
+  unsigned mode = 0;  // of a file: its permission bits, owner and group
+  unsigned owner = 0;
+  unsigned group = 0;
+};
+OutputTarget resolve_output(const std::string& name);
+
+// Whether the output is written where it stands, never replaced.
+inline bool written_in_place(OutputTarget::Kind kind) {
+  return kind == OutputTarget::Kind::device || kind == OutputTarget::Kind::fifo;
+}
+
+// Opens `name` when it is a FIFO, without waiting for a reader, and closes it
+// at once: a reader waiting for an output that will never come sees its end.
+void release_fifo(const std::string& name);
+
+// One output of the report. A regular file (or a new one) is written in full
+// or not at all: the text goes to a temporary file beside the file the name
+// resolves to (so a symbolic link stays a link), written through the
+// descriptor that created it and given the old file's mode; commit() puts it
+// in the old one's place, and without commit() it is removed. A device or a
+// FIFO is opened only by begin(), written as the text comes and closed by
+// finish(); a FIFO that is never begun is released when this is destroyed.
 class OutputFile {
  public:
   explicit OutputFile(std::string target)
@@ -46,31 +78,47 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
 
   const std::string& target() const { return target_; }
-  // Creates the temporary file; false with `error` set when it cannot, or
-  // when the target is a directory.
-  bool open(std::string& error);
+  bool in_place() const { return written_in_place(resolved_.kind); }
+  // Decides how the target is written and creates the temporary file of one
+  // that is replaced; false with `error` set when the target cannot be
+  // written (a directory, a socket, a block device, a folder without room).
+  bool prepare(std::string& error);
+  // Opens a device or a FIFO for writing (blocking until a FIFO has a
+  // reader); nothing to do for a file that is replaced.
+  bool begin(std::string& error);
   std::ostream& stream() { return stream_; }
-  // Writes what is pending, syncs the file to disk and closes it; false with
-  // `error` set when any of it, or any write before, failed.
+  // Writes what is pending and closes the descriptor, syncing a file to disk
+  // first; false with `error` set when any of it, or any write before,
+  // failed.
   bool finish(std::string& error);
   // Replaces the target with the finished file; false with `error` set.
   bool commit(std::string& error);
 
  private:
-  void close_temporary();
+  void close_descriptor();
+  void forget_temporary();
 
   std::string target_;
+  OutputTarget resolved_;
   std::string temporary_;
+  int slot_ = -1;  // where the temporary name is kept for a signal handler
   int fd_ = -1;
+  bool begun_ = false;
   DescriptorBuffer buffer_;
   std::ostream stream_;
   bool committed_ = false;
 };
 
-// Finishes every output, then replaces the targets in turn. On a failure
-// `error` is the message, starting with the name of the output that failed and
-// naming those already replaced; the remaining targets are left untouched.
+// Finishes every output that is replaced, then replaces the targets in turn,
+// with the signals that remove temporary files held off. On a failure `error`
+// is the message, starting with the name of the output that failed and naming
+// those already replaced; the remaining targets are left untouched.
 bool finish_and_commit(const std::vector<OutputFile*>& outputs,
                        std::string& error);
+
+// An interrupt, a termination or a hang-up removes the temporary files of the
+// outputs before the program dies of it (Ctrl-C and closing the console
+// window on Windows). A signal ignored when the program starts stays ignored.
+void remove_temporary_files_on_signals();
 
 }  // namespace photo2eo

@@ -87,7 +87,12 @@ class PageWriter {
       out_ << "<tr><td>" << row.label << "</td><td>" << row.count
            << "</td></tr>\n";
     }
-    out_ << "</table>\n</header>\n";
+    out_ << "</table>\n";
+    if (summary_.used == 0) {
+      out_ << "<p class='warning'>Nothing to compare: " << k_nothing_to_compare
+           << ".</p>\n";
+    }
+    out_ << "</header>\n";
   }
 
   void write_statistics_table() {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "report/collector.h"
 #include "report/flight_lines.h"
@@ -19,6 +20,11 @@ struct PageOptions {
   std::string modified;  // the file's modification time, as text
   std::string crs;       // the coordinate system named, or empty
 };
+
+// Why a project with photographs has no statistics: the page and the
+// warning on standard error say it.
+inline constexpr std::string_view k_nothing_to_compare =
+    "no photograph has both an EO and a GIVEN set that can be read";
 
 // The self-contained page: counts, the figure of camera positions and their
 // differences, the table of average camera location error and the lists.

@@ -1,6 +1,7 @@
 #include "report/report_driver.h"
 
 #include <getopt.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <chrono>
@@ -203,17 +204,22 @@ Parsed parse_command_line(int argc, char* argv[], ReportOptions& options,
 }
 
 // Whether `a` and `b` name the same file: the same file when both exist, the
-// same name in the same directory when neither does yet.
+// same name in the same directory when neither does yet; symbolic links
+// followed. A character device is no file: /dev/null takes two outputs.
 bool same_file(const std::string& a, const std::string& b) {
+  using Kind = OutputTarget::Kind;
+  const OutputTarget ta = resolve_output(a);
+  const OutputTarget tb = resolve_output(b);
+  if (ta.kind == Kind::device || tb.kind == Kind::device) {
+    return false;
+  }
   std::error_code code;
-  const fs::path pa(a);
-  const fs::path pb(b);
-  const bool a_exists = fs::exists(pa, code);
-  const bool b_exists = fs::exists(pb, code);
-  if (a_exists && b_exists) {
+  const fs::path pa(ta.name);
+  const fs::path pb(tb.name);
+  if (ta.kind != Kind::absent && tb.kind != Kind::absent) {
     return fs::equivalent(pa, pb, code);
   }
-  if (a_exists || b_exists) {
+  if (ta.kind != Kind::absent || tb.kind != Kind::absent) {
     return false;
   }
   const auto directory = [](const fs::path& p) {
@@ -221,6 +227,24 @@ bool same_file(const std::string& a, const std::string& b) {
   };
   return pa.filename() == pb.filename() &&
          fs::equivalent(directory(pa), directory(pb), code);
+}
+
+// Whether `name` is the file standard output already writes to, other than
+// a character device: the summary and the output would run into each other.
+bool is_standard_output(const std::string& name) {
+#ifdef _WIN32
+  (void)name;
+  return false;  // Windows gives no file identity to compare
+#else
+  struct stat console {};
+  if (::fstat(1, &console) != 0 || S_ISCHR(console.st_mode)) {
+    return false;
+  }
+  const OutputTarget target = resolve_output(name);
+  return target.kind != OutputTarget::Kind::absent &&
+         target.device_id == static_cast<unsigned long long>(console.st_dev) &&
+         target.inode == static_cast<unsigned long long>(console.st_ino);
+#endif
 }
 
 // "YYYY-MM-DD HH:MM:SS UTC" of the file's modification time, or "at an
@@ -251,6 +275,16 @@ void fail(std::ostream& err, const std::string& message) {
   err << k_program << ": " << message << '\n';
 }
 
+// A run that ends before it writes: no reader of an output waits for ever.
+void release_fifos(const ReportOptions& options) {
+  release_fifo(options.output);
+  for (const auto* name : {&options.csv, &options.geojson}) {
+    if (*name) {
+      release_fifo(**name);
+    }
+  }
+}
+
 }  // namespace
 
 int run_report(int argc, char* argv[], std::ostream& out, std::ostream& err) {
@@ -278,6 +312,7 @@ int run_report(int argc, char* argv[], std::ostream& out, std::ostream& err) {
     case Parsed::usage_error:
       fail(err, error);
       err << k_usage;
+      release_fifos(options);
       return k_usage_error;
     case Parsed::run:
       break;
@@ -300,12 +335,24 @@ int run_report(int argc, char* argv[], std::ostream& out, std::ostream& err) {
           "' are the same file");
       fail(err, message);
       err << k_usage;
+      release_fifos(options);
+      return k_usage_error;
+    }
+  }
+  for (const auto& [name, what] :
+       {std::pair{options.output, "the page"}, std::pair{csv_name, "the CSV"},
+        std::pair{geojson_name, "the GeoJSON"}}) {
+    if (!name.empty() && is_standard_output(name)) {
+      fail(err, std::string(what) + " is standard output: '" + name + "'");
+      err << k_usage;
+      release_fifos(options);
       return k_usage_error;
     }
   }
 
-  // Every output is created, as a temporary file, before the project is read:
-  // one that cannot be written costs no reading, and leaves nothing touched.
+  // Every output that is replaced is created, as a temporary file, before
+  // the project is read: one that cannot be written costs no reading, and
+  // leaves nothing touched. Devices and FIFOs wait for their turn.
   OutputFile page(options.output);
   std::optional<OutputFile> csv;
   std::optional<OutputFile> geojson;
@@ -317,7 +364,7 @@ int run_report(int argc, char* argv[], std::ostream& out, std::ostream& err) {
     outputs.push_back(&geojson.emplace(*options.geojson));
   }
   for (OutputFile* output : outputs) {
-    if (!output->open(error)) {
+    if (!output->prepare(error)) {
       fail(err, "cannot write " + output->target() + ": " + error);
       return 1;
     }
@@ -342,6 +389,11 @@ int run_report(int argc, char* argv[], std::ostream& out, std::ostream& err) {
   }
   input.close();
   const Photographs& photographs = collector.photographs();
+  if (photographs.empty()) {
+    // Not a project at all, or not this program's: no report of nothing.
+    fail(err, "no photograph in " + options.photo);
+    return 1;
+  }
   const Summary summary =
       summarize(photographs, options.angle_unit, options.outlier_factor);
   const FlightAnalysis analysis = analyse_flight(
@@ -359,21 +411,42 @@ int run_report(int argc, char* argv[], std::ostream& out, std::ostream& err) {
   page_options.modified = modification_time(options.photo);
   page_options.crs = options.crs;
 
-  write_page(page.stream(), photographs, summary, analysis, page_options);
-  if (csv) {
-    write_csv(csv->stream(), photographs, summary, options.angle_unit,
-              options.northing_first, analysis);
-  }
+  // In a fixed order, each device or FIFO opened and closed in its turn, so
+  // that one reader can take them one after the other.
+  const auto write_output = [&](OutputFile& output, const auto& write) {
+    if (!output.begin(error)) {
+      return false;
+    }
+    write(output.stream());
+    return !output.in_place() || output.finish(error);
+  };
   bool beyond_degrees = false;
-  if (geojson) {
-    beyond_degrees =
-        write_geojson(geojson->stream(), photographs, summary, analysis,
-                      {options.angle_unit, options.northing_first, options.crs})
-            .beyond_degrees;
+  for (OutputFile* output : outputs) {
+    const bool done = write_output(*output, [&](std::ostream& stream) {
+      if (output == &page) {
+        write_page(stream, photographs, summary, analysis, page_options);
+      } else if (csv && output == &*csv) {
+        write_csv(stream, photographs, summary, options.angle_unit,
+                  options.northing_first, analysis);
+      } else {
+        beyond_degrees = write_geojson(stream, photographs, summary, analysis,
+                                       {options.angle_unit,
+                                        options.northing_first, options.crs})
+                             .beyond_degrees;
+      }
+    });
+    if (!done) {
+      fail(err, "cannot write " + output->target() + ": " + error);
+      return 1;
+    }
   }
   if (!finish_and_commit(outputs, error)) {
     fail(err, "cannot write " + error);
     return 1;
+  }
+  if (summary.used == 0) {
+    err << k_program
+        << ": warning: nothing to compare: " << k_nothing_to_compare << '\n';
   }
   if (beyond_degrees && options.crs.empty()) {
     err << k_program

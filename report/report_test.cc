@@ -256,12 +256,12 @@ TEST(ReportTest, TerminalAndCsvKeepTheIdentifier) {
   write_csv(csv, photographs, summary, AngleUnit::deg, false,
             analyse_flight(photographs, summary, AngleUnit::deg, false));
   EXPECT_EQ(
-      "identifier,x,y,z,dx,dy,dz,domega,dphi,dkappa,line,along,cross\n"
-      "plain,,,,,,,,,,,,\n"
-      "\"with,comma\",,,,,,,,,,,,\n"
-      "\"\"\"quoted\"\"\",,,,,,,,,,,,\n"
-      "cr,,,,,,,,,,,,\n"  // a CR is white space: it ends the identifier
-      "\xff,,,,,,,,,,,,\n",
+      "identifier,x,y,z,dx,dy,dz,domega,dphi,dkappa,line,along,cross,outlier\n"
+      "plain,,,,,,,,,,,,,0\n"
+      "\"with,comma\",,,,,,,,,,,,,0\n"
+      "\"\"\"quoted\"\"\",,,,,,,,,,,,,0\n"
+      "cr,,,,,,,,,,,,,0\n"  // a CR is white space: it ends the identifier
+      "\xff,,,,,,,,,,,,,0\n",
       csv.str());
 }
 
@@ -340,10 +340,10 @@ TEST(ReportTest, DifferencesThatOverflowAreUnreadable) {
             csv.str().find("\nbig,-100000000000000001097906362944"));
   EXPECT_NE(std::string::npos,
             csv.str().find(".000000,,,,0.00000000,0.00000000,"
-                           "0.00000000,,,\nsquares,"));
+                           "0.00000000,,,,0\nsquares,"));
   EXPECT_NE(std::string::npos,
             csv.str().find("\nangle,0.000000,0.000000,0.000000,0.000000,"
-                           "0.000000,0.000000,0.00000000,0.00000000,,,,\n"));
+                           "0.000000,0.000000,0.00000000,0.00000000,,,,,0\n"));
 }
 
 // Sums of squares that overflow though each square does not: the statistics
@@ -381,8 +381,8 @@ TEST(ReportTest, AFailedReplacementNamesTheOnesAlreadyReplaced) {
     OutputFile first(rows);
     OutputFile second(page);
     std::string error;
-    ASSERT_TRUE(first.open(error)) << error;
-    ASSERT_TRUE(second.open(error)) << error;
+    ASSERT_TRUE(first.prepare(error)) << error;
+    ASSERT_TRUE(second.prepare(error)) << error;
     first.stream() << "new rows\n";
     second.stream() << "new page\n";
     // The page's target becomes a folder that is not empty after the check.

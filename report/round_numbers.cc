@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace photo2eo {
 namespace {
@@ -106,12 +107,22 @@ std::string factor_text(double factor) {
   return fixed_text(factor, decimals);
 }
 
+char* drop_negative_zero(char* first, char* last) {
+  if (first == last || *first != '-' ||
+      !std::all_of(first + 1, last,
+                   [](char c) { return c == '0' || c == '.'; })) {
+    return last;
+  }
+  std::memmove(first, first + 1, static_cast<std::size_t>(last - first - 1));
+  return last - 1;
+}
+
 std::string fixed_text(double value, int decimals) {
   std::array<char, 400> text;
   const auto result =
       std::to_chars(text.data(), text.data() + text.size(), value,
                     std::chars_format::fixed, std::clamp(decimals, 0, 17));
-  return {text.data(), result.ptr};
+  return {text.data(), drop_negative_zero(text.data(), result.ptr)};
 }
 
 std::pair<std::string, std::string> axis_end_texts(double low, double high) {

@@ -26,7 +26,12 @@ char* write_shortest(char* first, double value);
 // show it as zero.
 std::string factor_text(double factor);
 
-// Fixed notation with `decimals` (0 to 17), exactly rounded.
+// The end of the number in [first, last) once a minus before a value that
+// reads as zero is dropped: no output shows "-0.000".
+char* drop_negative_zero(char* first, char* last);
+
+// Fixed notation with `decimals` (0 to 17), exactly rounded; no negative
+// zero.
 std::string fixed_text(double value, int decimals);
 
 }  // namespace photo2eo

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "extract/record_writer.h"
+#include "report/round_numbers.h"
 
 namespace photo2eo {
 
@@ -157,16 +158,10 @@ int statistic_decimals(Component component, AngleUnit unit) {
 std::string format_statistic(double value, Component component,
                              AngleUnit unit) {
   std::array<char, k_max_value_length> text;
-  const char* end =
-      write_fixed(text.data(), value, statistic_decimals(component, unit));
-  // A tiny negative value rounds to zero, which has no sign.
-  const char* first = text.data();
-  if (*first == '-' && std::all_of(first + 1, end, [](char c) {
-        return c == '0' || c == '.';
-      })) {
-    ++first;
-  }
-  return {first, end};
+  char* end = drop_negative_zero(
+      text.data(),
+      write_fixed(text.data(), value, statistic_decimals(component, unit)));
+  return {text.data(), static_cast<std::size_t>(end - text.data())};
 }
 
 std::array<CountRow, k_count_rows> count_rows(const Summary& summary) {
@@ -226,8 +221,8 @@ Summary summarize(const Photographs& photographs, AngleUnit unit,
       ComponentStatistics& statistics = summary.components[c];
       sum[c] += d[c];
       sum_of_squares[c] += d[c] * d[c];
-      if (statistics.n == 0 || std::abs(d[c]) > statistics.max) {
-        statistics.max = std::abs(d[c]);
+      if (statistics.n == 0 || std::abs(d[c]) > std::abs(statistics.max)) {
+        statistics.max = d[c];
         statistics.at = i;
       }
       if (statistics.n++ == 0) {
@@ -248,7 +243,8 @@ Summary summarize(const Photographs& photographs, AngleUnit unit,
         std::isfinite(shifted[c] * shifted[c])) {
       continue;
     }
-    scale[c] = std::ldexp(1.0, -(std::ilogb(summary.components[c].max) + 1));
+    scale[c] =
+        std::ldexp(1.0, -(std::ilogb(std::abs(summary.components[c].max)) + 1));
     sum[c] = sum_of_squares[c] = shifted[c] = shifted_squares[c] = 0;
     bool any = false;
     for (std::size_t i = 0; i < photographs.size(); ++i) {

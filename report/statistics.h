@@ -53,7 +53,7 @@ struct ComponentStatistics {
   std::size_t n = 0;
   double rms = 0;
   double mean = 0;  // of the signed differences; of the lengths for dXY, dXYZ
-  double max = 0;   // the largest |d|
+  double max = 0;   // the difference of largest size, with its sign
   std::size_t at = 0;  // the first photograph in file order that reaches max
   double std = 0;      // the sample standard deviation, once n >= 2
 };

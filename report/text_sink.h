@@ -76,11 +76,13 @@ class TextSink {
   // writes it, sooner for coordinates.
   void shortest(double value) {
     reserve(k_number_room);
-    position_ = write_shortest(position_, value);
+    // + 0.0 turns a negative zero into zero.
+    position_ = write_shortest(position_, value + 0.0);
   }
   TextSink& operator<<(double value) {
     reserve(k_number_room);
-    position_ = std::to_chars(position_, position_ + k_number_room, value).ptr;
+    position_ =
+        std::to_chars(position_, position_ + k_number_room, value + 0.0).ptr;
     return *this;
   }
   // Room for `n` characters written in place from the returned position;
@@ -91,9 +93,11 @@ class TextSink {
   }
   void advance(char* end) { position_ = end; }
   // Fixed notation with `decimals` (1 to 8), as write_fixed writes it.
+  // A value that rounds to zero is written without a sign.
   void fixed(double value, int decimals) {
     reserve(k_max_value_length);
-    position_ = write_fixed(position_, value, decimals);
+    position_ =
+        drop_negative_zero(position_, write_fixed(position_, value, decimals));
   }
 
  private:

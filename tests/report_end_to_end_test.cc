@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -153,22 +154,23 @@ TEST_F(ReportTest, FixtureSummaryPageAndCsv) {
   const std::string csv = read_file(work() / "photo.csv");
   EXPECT_EQ(18U, count_lines(csv)) << "a header and one row per photograph";
   for (const std::string row : {
-           "identifier,x,y,z,dx,dy,dz,domega,dphi,dkappa,line,along,cross\n",
+           "identifier,x,y,z,dx,dy,dz,domega,dphi,dkappa,line,along,cross,"
+           "outlier\n",
            // along (0.03, -0.04) . (2, 1) / sqrt(5), across (0.03, -0.04) .
            // (1, -2) / sqrt(5): the line runs 1400 east, 700 north
            "\n01_0001,500100.030000,5600049.960000,1500.020000,0.030000,"
            "-0.040000,0.020000,0.00000000,0.00000000,0.20000000,1,0.008944,"
-           "0.049193\n",
+           "0.049193,0\n",
            // the outlier joins the line of the photograph before it
            "\n01_0007,500700.600000,5600350.800000,1500.020000,0.600000,"
            "0.800000,0.020000,0.00000000,0.00000000,0.00000000,1,0.894427,"
-           "-0.447214\n",
-           "\n02_0001,501300.000000,5600650.000000,1500.000000,,,,,,,1,,\n",
-           "\n02_0002,,,,,,,,,,1,,\n",
-           "\n02_0003,,,,,,,,,,,,\n",
+           "-0.447214,1\n",
+           "\n02_0001,501300.000000,5600650.000000,1500.000000,,,,,,,1,,,0\n",
+           "\n02_0002,,,,,,,,,,1,,,0\n",
+           "\n02_0003,,,,,,,,,,,,,0\n",
            "\n02_0004,501500.000000,5600750.000000,1500.000000,0.000000,"
-           "0.000000,0.000000,0.00000000,,,1,,\n",
-           "\n01_0003,,,,,,,,,,,,\n",
+           "0.000000,0.000000,0.00000000,,,1,,,0\n",
+           "\n01_0003,,,,,,,,,,,,,0\n",
        }) {
     EXPECT_NE(std::string::npos, csv.find(row)) << row;
   }
@@ -301,18 +303,103 @@ TEST_F(ReportTest, FlightLinesAndSystematicTerms) {
       << "the second line's number";
 }
 
-TEST_F(ReportTest, EmptyProject) {
-  write_file(work() / "photo", "");
+// A file without a photograph is no project: nothing is written or
+// replaced. Photographs without a pair of sets to compare are reported, with
+// a warning.
+TEST_F(ReportTest, NothingToReport) {
+  std::string noise;
+  std::mt19937 random(7);
+  for (int k = 0; k < 50000; ++k) {
+    noise += static_cast<char>(random() & 0xFFU);
+  }
+  for (const std::string& content :
+       {std::string(), noise, std::string("end photo_parameters\n")}) {
+    write_file(work() / "photo", content);
+    write_file(work() / "photo-report.html", "an earlier page\n");
+    const Outcome r = run("--csv rows.csv");
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("", r.out);
+    EXPECT_EQ(native("photo2eo-report: no photograph in photo\n"), r.err);
+    EXPECT_EQ((std::vector<std::string>{"photo", "photo-report.html"}),
+              files());
+    EXPECT_EQ("an earlier page\n", read_file(work() / "photo-report.html"));
+  }
+
+  write_file(work() / "photo",
+             "begin photo_parameters a\n EO_parameters 1 2 3 4 5 6\n"
+             "begin photo_parameters b\n GIVEN_parameters 1 2 3 4 5 6\n"
+             "begin photo_parameters c\n EO_parameters 1 2 3 4 5 6\n"
+             " GIVEN_parameters 1 2 3 4 5 x\n");
   const Outcome r = run("");
   EXPECT_EQ(0, r.status);
-  EXPECT_EQ("", r.err);
+  EXPECT_EQ(native("photo2eo-report: warning: nothing to compare: no "
+                   "photograph has both an EO and a GIVEN set that can be "
+                   "read\n"),
+            r.err);
   EXPECT_NE(std::string::npos,
-            r.out.find(native("photographs              0\n")));
+            r.out.find(native("photographs              3\n")));
   EXPECT_NE(
       std::string::npos,
       r.out.find(native(
           "dXY           0         -         -         -  -          -\n")));
-  EXPECT_TRUE(fs::exists(work() / "photo-report.html"));
+  EXPECT_NE(std::string::npos, read_file(work() / "photo-report.html")
+                                   .find("<p class='warning'>Nothing to "
+                                         "compare: no photograph has both"));
+}
+
+// The largest difference keeps its sign; a value that rounds to zero has
+// none, in every output.
+TEST_F(ReportTest, NumbersAsTheyAre) {
+  std::string photo;
+  for (int k = 0; k < 4; ++k) {
+    photo += "begin photo_parameters p" + std::to_string(k) +
+             "\n GIVEN_parameters " + std::to_string(1000 + 100 * k) +
+             " 2000 300 1 2 3\n EO_parameters " +
+             (k == 2 ? std::to_string(995 + 100 * k)
+                     : std::to_string(1000 + 100 * k) + ".0000000001") +
+             " 1999.9999999999 299.9999999999 1 2 2.9999999999\n";
+  }
+  write_file(work() / "photo", photo);
+  const Outcome r = run("--csv rows.csv --geojson p.geojson --crs EPSG:2180");
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_NE(std::string::npos,
+            r.out.find(native("dX            4    2.5000   -1.2500   -5.0000")))
+      << r.out;
+  EXPECT_NE(std::string::npos,
+            read_file(work() / "photo-report.html")
+                .find("<td>-1.2500</td><td>-5.0000</td><td>p2</td>"));
+  for (const std::string& output :
+       {r.out, read_file(work() / "rows.csv"), read_file(work() / "p.geojson"),
+        read_file(work() / "photo-report.html")}) {
+    for (const char* zero : {"-0,", "-0.0", "-0<", "-0 ", "-0\n"}) {
+      EXPECT_EQ(std::string::npos, output.find(zero)) << zero << " in\n"
+                                                      << output;
+    }
+  }
+  EXPECT_NE(std::string::npos,
+            read_file(work() / "rows.csv")
+                .find("\np0,1000.000000,2000.000000,300.000000,0.000000,"
+                      "0.000000,0.000000,0.00000000,0.00000000,0.00000000,"));
+}
+
+// A device is written where it stands, never replaced: /dev/null, NUL.
+TEST_F(ReportTest, DevicesAreWrittenInPlace) {
+  fs::copy_file(fs::path(PHOTO2EO_TESTS_DIR) / "fixtures" / "photo",
+                work() / "photo");
+  const std::string device = windows_target() ? "NUL" : "/dev/null";
+  const Outcome r = run("-o " + device + " --csv " + device + " --geojson " +
+                        device + " --crs EPSG:2180");
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_EQ("", r.err);
+  EXPECT_EQ(0U, r.out.find(native("photographs             17\n"))) << r.out;
+  EXPECT_NE(std::string::npos,
+            r.out.find(native("\nLE95             0.0392\n")));
+  EXPECT_EQ(std::vector<std::string>{"photo"}, files());
+  if (!windows_target()) {
+    struct stat info {};
+    ASSERT_EQ(0, stat("/dev/null", &info));
+    EXPECT_TRUE(S_ISCHR(info.st_mode)) << "/dev/null is still a device";
+  }
 }
 
 TEST_F(ReportTest, HelpAndVersion) {
