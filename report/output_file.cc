@@ -309,7 +309,8 @@ OutputFile::~OutputFile() {
 #endif
     forget_temporary();
   }
-  if (resolved_.kind == OutputTarget::Kind::fifo && !begun_) {
+  // Also when the run failed before this output was prepared.
+  if (!begun_) {
     release_fifo(target_);
   }
 }
