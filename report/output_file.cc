@@ -181,6 +181,21 @@ OutputTarget resolve_output(const std::string& name) {
   target.name = follow_links(name);
   struct stat info {};
   if (::stat(name.c_str(), &info) != 0) {
+#ifdef _WIN32
+    // NUL, CON and pipes have no entry that stat finds; their handle tells.
+    const HANDLE handle =
+        CreateFileA(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+      const DWORD type = GetFileType(handle);
+      CloseHandle(handle);
+      if (type == FILE_TYPE_CHAR) {
+        target.kind = OutputTarget::Kind::device;
+      } else if (type == FILE_TYPE_PIPE) {
+        target.kind = OutputTarget::Kind::fifo;
+      }
+    }
+#endif
     return target;
   }
   target.device_id = static_cast<unsigned long long>(info.st_dev);
