@@ -170,6 +170,27 @@ bool holds_inf_or_nan(std::string_view text) {
   return false;
 }
 
+// Whether `text` shows a number that is a negative zero ("-0", "-0.000").
+bool holds_negative_zero(std::string_view text) {
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != '-' || text[i + 1] != '0' ||
+        (i > 0 &&
+         (digit(text[i - 1]) ||
+          std::isalpha(static_cast<unsigned char>(text[i - 1])) != 0))) {
+      continue;
+    }
+    std::size_t end = i + 1;
+    while (end < text.size() && (text[end] == '0' || text[end] == '.')) {
+      ++end;
+    }
+    if (end == text.size() || !digit(text[end])) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // photo2eo-report on the same project: the page must be well-formed XML,
 // read whole, the CSV must have a row per photograph, and no number may be
 // infinite or NaN.
@@ -282,6 +303,10 @@ void check_report(std::string_view photo, ParameterKind kind) {
             !holds_inf_or_nan(renamed_csv.str()) &&
             !holds_inf_or_nan(renamed_page.str()),
         "no inf or nan in the summary, the CSV or the page");
+  check(!holds_negative_zero(renamed_shown.str()) &&
+            !holds_negative_zero(renamed_csv.str()) &&
+            !holds_negative_zero(renamed_page.str()),
+        "no negative zero in the summary, the CSV or the page");
 }
 
 }  // namespace

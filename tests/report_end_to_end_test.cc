@@ -371,7 +371,7 @@ TEST_F(ReportTest, NumbersAsTheyAre) {
   for (const std::string& output :
        {r.out, read_file(work() / "rows.csv"), read_file(work() / "p.geojson"),
         read_file(work() / "photo-report.html")}) {
-    for (const char* zero : {"-0,", "-0.0", "-0<", "-0 ", "-0\n"}) {
+    for (const char* zero : {"-0,", "-0.0", "-0<", "-0 ", "-0'", "-0\n"}) {
       EXPECT_EQ(std::string::npos, output.find(zero)) << zero << " in\n"
                                                       << output;
     }
