@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -31,8 +32,25 @@ constexpr std::size_t k_buffer_size = std::size_t{1} << 20;
 // Creates `path` if it does not exist; the descriptor, or -1 with errno.
 int create_new(const std::string& path) {
 #ifdef _WIN32
-  return _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
-               _S_IREAD | _S_IWRITE);
+  // Deletable while open, so that Ctrl-C can remove it.
+  const HANDLE handle =
+      CreateFileA(path.c_str(), GENERIC_WRITE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    errno = GetLastError() == ERROR_FILE_EXISTS ? EEXIST
+            : GetLastError() == ERROR_PATH_NOT_FOUND ||
+                    GetLastError() == ERROR_FILE_NOT_FOUND
+                ? ENOENT
+                : EACCES;
+    return -1;
+  }
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle),
+                                 _O_WRONLY | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(handle);
+  }
+  return fd;
 #else
   int fd = -1;
   do {
@@ -49,7 +67,7 @@ int open_in_place(const std::string& path) {
 #else
   int fd = -1;
   do {
-    fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
   } while (fd < 0 && errno == EINTR);
   return fd;
 #endif
@@ -181,6 +199,7 @@ OutputTarget resolve_output(const std::string& name) {
   target.name = follow_links(name);
   struct stat info {};
   if (::stat(name.c_str(), &info) != 0) {
+    target.error = errno == ENOENT ? 0 : errno;
 #ifdef _WIN32
     // NUL, CON and pipes have no entry that stat finds; their handle tells.
     const HANDLE handle =
@@ -226,19 +245,31 @@ OutputTarget resolve_output(const std::string& name) {
   return target;
 }
 
-void release_fifo(const std::string& name) {
+void release_fifos(const std::vector<std::string>& names) {
 #ifndef _WIN32
-  struct stat info {};
-  if (::stat(name.c_str(), &info) != 0 || !S_ISFIFO(info.st_mode)) {
-    return;
-  }
-  // ENXIO when no reader waits: nothing to release.
-  const int fd = ::open(name.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd >= 0) {
-    ::close(fd);
+  bool reader_seen = false;
+  for (const std::string& name : names) {
+    struct stat info {};
+    if (::stat(name.c_str(), &info) != 0 || !S_ISFIFO(info.st_mode)) {
+      continue;
+    }
+    // ENXIO: no reader waits. After one did, a reader may still be on its
+    // way to this one; a second is long enough for a process to open it.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const int fd = ::open(name.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd >= 0) {
+        ::close(fd);
+        reader_seen = true;
+        break;
+      }
+      if (errno != ENXIO || !reader_seen) {
+        break;
+      }
+      ::usleep(10000);
+    }
   }
 #else
-  (void)name;
+  (void)names;
 #endif
 }
 
@@ -324,10 +355,6 @@ OutputFile::~OutputFile() {
 #endif
     forget_temporary();
   }
-  // Also when the run failed before this output was prepared.
-  if (!begun_) {
-    release_fifo(target_);
-  }
 }
 
 void OutputFile::close_descriptor() {
@@ -346,6 +373,10 @@ void OutputFile::forget_temporary() {
 
 bool OutputFile::prepare(std::string& error) {
   resolved_ = resolve_output(target_);
+  if (resolved_.error != 0) {
+    error = std::strerror(resolved_.error);  // a loop of links, say
+    return false;
+  }
   using Kind = OutputTarget::Kind;
   switch (resolved_.kind) {
     case Kind::device:
@@ -420,6 +451,16 @@ bool OutputFile::begin(std::string& error) {
     error = std::strerror(errno);
     return false;
   }
+#ifndef _WIN32
+  // Made a file since it was looked at: written over, it would keep the rest
+  // of its old text.
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || S_ISREG(info.st_mode)) {
+    photo2eo::close_descriptor(fd);
+    error = "it became a regular file while the project was read";
+    return false;
+  }
+#endif
   fd_ = fd;
   buffer_.attach(fd);
   return true;

@@ -50,6 +50,7 @@ struct OutputTarget {
   unsigned mode = 0;  // of a file: its permission bits, owner and group
   unsigned owner = 0;
   unsigned group = 0;
+  int error = 0;  // why the name could not be looked up (0: it was, or ENOENT)
 };
 OutputTarget resolve_output(const std::string& name);
 
@@ -58,9 +59,12 @@ inline bool written_in_place(OutputTarget::Kind kind) {
   return kind == OutputTarget::Kind::device || kind == OutputTarget::Kind::fifo;
 }
 
-// Opens `name` when it is a FIFO, without waiting for a reader, and closes it
-// at once: a reader waiting for an output that will never come sees its end.
-void release_fifo(const std::string& name);
+// Opens each of `names` that is a FIFO, without waiting for a reader, and
+// closes it at once: a reader waiting for an output that will never come
+// sees its end. In the order given, the order the outputs are written in:
+// once one had a reader, the next ones get a moment for it to come to them
+// (`cat page rows` opens the second when the first has ended).
+void release_fifos(const std::vector<std::string>& names);
 
 // One output of the report. A regular file (or a new one) is written in full
 // or not at all: the text goes to a temporary file beside the file the name
@@ -68,7 +72,7 @@ void release_fifo(const std::string& name);
 // descriptor that created it and given the old file's mode; commit() puts it
 // in the old one's place, and without commit() it is removed. A device or a
 // FIFO is opened only by begin(), written as the text comes and closed by
-// finish(); a FIFO that is never begun is released when this is destroyed.
+// finish().
 class OutputFile {
  public:
   explicit OutputFile(std::string target)
@@ -79,6 +83,8 @@ class OutputFile {
 
   const std::string& target() const { return target_; }
   bool in_place() const { return written_in_place(resolved_.kind); }
+  // Whether anything was opened for it: a temporary file or the target.
+  bool begun() const { return begun_; }
   // Decides how the target is written and creates the temporary file of one
   // that is replaced; false with `error` set when the target cannot be
   // written (a directory, a socket, a block device, a folder without room).

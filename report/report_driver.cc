@@ -217,7 +217,12 @@ bool same_file(const std::string& a, const std::string& b) {
   const fs::path pa(ta.name);
   const fs::path pb(tb.name);
   if (ta.kind != Kind::absent && tb.kind != Kind::absent) {
+#ifdef _WIN32
     return fs::equivalent(pa, pb, code);
+#else
+    // Not fs::equivalent, which tells nothing of two FIFOs.
+    return ta.device_id == tb.device_id && ta.inode == tb.inode;
+#endif
   }
   if (ta.kind != Kind::absent || tb.kind != Kind::absent) {
     return false;
@@ -229,21 +234,30 @@ bool same_file(const std::string& a, const std::string& b) {
          fs::equivalent(directory(pa), directory(pb), code);
 }
 
-// Whether `name` is the file standard output already writes to, other than
-// a character device: the summary and the output would run into each other.
-bool is_standard_output(const std::string& name) {
+// "standard output" or "standard error" when `name` is the file that one
+// already writes to, other than a character device: the summary or the
+// messages and the output would run into each other, or the output would
+// replace the log they go to. Empty when it is neither.
+std::string_view standard_stream(const std::string& name) {
 #ifdef _WIN32
   (void)name;
-  return false;  // Windows gives no file identity to compare
+  return {};  // Windows gives no file identity to compare
 #else
-  struct stat console {};
-  if (::fstat(1, &console) != 0 || S_ISCHR(console.st_mode)) {
-    return false;
-  }
   const OutputTarget target = resolve_output(name);
-  return target.kind != OutputTarget::Kind::absent &&
-         target.device_id == static_cast<unsigned long long>(console.st_dev) &&
-         target.inode == static_cast<unsigned long long>(console.st_ino);
+  if (target.kind == OutputTarget::Kind::absent ||
+      target.kind == OutputTarget::Kind::device) {
+    return {};
+  }
+  for (const auto& [fd, stream] :
+       {std::pair{1, "standard output"}, std::pair{2, "standard error"}}) {
+    struct stat console {};
+    if (::fstat(fd, &console) == 0 && !S_ISCHR(console.st_mode) &&
+        target.device_id == static_cast<unsigned long long>(console.st_dev) &&
+        target.inode == static_cast<unsigned long long>(console.st_ino)) {
+      return stream;
+    }
+  }
+  return {};
 #endif
 }
 
@@ -275,14 +289,15 @@ void fail(std::ostream& err, const std::string& message) {
   err << k_program << ": " << message << '\n';
 }
 
-// A run that ends before it writes: no reader of an output waits for ever.
-void release_fifos(const ReportOptions& options) {
-  release_fifo(options.output);
+// The outputs' names in the order they are written.
+std::vector<std::string> output_names(const ReportOptions& options) {
+  std::vector<std::string> names{options.output};
   for (const auto* name : {&options.csv, &options.geojson}) {
     if (*name) {
-      release_fifo(**name);
+      names.push_back(**name);
     }
   }
+  return names;
 }
 
 }  // namespace
@@ -304,15 +319,17 @@ int run_report(int argc, char* argv[], std::ostream& out, std::ostream& err) {
   };
   switch (parse_command_line(argc, argv, options, error)) {
     case Parsed::help:
+      release_fifos(output_names(options));
       out << k_usage;
       return written("help", "");
     case Parsed::version:
+      release_fifos(output_names(options));
       out << k_program << ' ' << PHOTO2EO_VERSION << '\n';
       return written("version", "");
     case Parsed::usage_error:
       fail(err, error);
       err << k_usage;
-      release_fifos(options);
+      release_fifos(output_names(options));
       return k_usage_error;
     case Parsed::run:
       break;
@@ -335,17 +352,20 @@ int run_report(int argc, char* argv[], std::ostream& out, std::ostream& err) {
           "' are the same file");
       fail(err, message);
       err << k_usage;
-      release_fifos(options);
+      release_fifos(output_names(options));
       return k_usage_error;
     }
   }
   for (const auto& [name, what] :
        {std::pair{options.output, "the page"}, std::pair{csv_name, "the CSV"},
         std::pair{geojson_name, "the GeoJSON"}}) {
-    if (!name.empty() && is_standard_output(name)) {
-      fail(err, std::string(what) + " is standard output: '" + name + "'");
+    const std::string_view stream =
+        name.empty() ? std::string_view{} : standard_stream(name);
+    if (!stream.empty()) {
+      fail(err, std::string(what) + " is " + std::string(stream) + ": '" +
+                    name + "'");
       err << k_usage;
-      release_fifos(options);
+      release_fifos(output_names(options));
       return k_usage_error;
     }
   }
@@ -363,6 +383,24 @@ int run_report(int argc, char* argv[], std::ostream& out, std::ostream& err) {
   if (options.geojson) {
     outputs.push_back(&geojson.emplace(*options.geojson));
   }
+  // However the run ends from here, a reader of an output not yet written is
+  // let go; before the temporary files are removed, in the order written.
+  struct ReleaseUnwritten {
+    const std::vector<OutputFile*>& outputs;
+    explicit ReleaseUnwritten(const std::vector<OutputFile*>& all)
+        : outputs(all) {}
+    ReleaseUnwritten(const ReleaseUnwritten&) = delete;
+    ReleaseUnwritten& operator=(const ReleaseUnwritten&) = delete;
+    ~ReleaseUnwritten() {
+      std::vector<std::string> names;
+      for (const OutputFile* output : outputs) {
+        if (!output->begun()) {
+          names.push_back(output->target());
+        }
+      }
+      release_fifos(names);
+    }
+  } const release_unwritten{outputs};
   for (OutputFile* output : outputs) {
     if (!output->prepare(error)) {
       fail(err, "cannot write " + output->target() + ": " + error);

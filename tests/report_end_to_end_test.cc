@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -359,6 +361,8 @@ TEST_F(ReportTest, NumbersAsTheyAre) {
                      : std::to_string(1000 + 100 * k) + ".0000000001") +
              " 1999.9999999999 299.9999999999 1 2 2.9999999999\n";
   }
+  // A position of negative zeros, with no GIVEN set to compare.
+  photo += "begin photo_parameters origin\n EO_parameters -0 -0 -0 1 2 3\n";
   write_file(work() / "photo", photo);
   const Outcome r = run("--csv rows.csv --geojson p.geojson --crs EPSG:2180");
   ASSERT_EQ(0, r.status) << r.err;
@@ -371,7 +375,8 @@ TEST_F(ReportTest, NumbersAsTheyAre) {
   for (const std::string& output :
        {r.out, read_file(work() / "rows.csv"), read_file(work() / "p.geojson"),
         read_file(work() / "photo-report.html")}) {
-    for (const char* zero : {"-0,", "-0.0", "-0<", "-0 ", "-0'", "-0\n"}) {
+    for (const char* zero :
+         {"-0,", "-0.0", "-0<", "-0 ", "-0'", "-0\n", "-0]", "[-0"}) {
       EXPECT_EQ(std::string::npos, output.find(zero)) << zero << " in\n"
                                                       << output;
     }
@@ -386,7 +391,12 @@ TEST_F(ReportTest, NumbersAsTheyAre) {
 TEST_F(ReportTest, DevicesAreWrittenInPlace) {
   fs::copy_file(fs::path(PHOTO2EO_TESTS_DIR) / "fixtures" / "photo",
                 work() / "photo");
-  const std::string device = windows_target() ? "NUL" : "/dev/null";
+  // As root, a node of its own: a fault here must not replace /dev/null.
+  std::string device = windows_target() ? "NUL" : "/dev/null";
+  if (!windows_target() && geteuid() == 0 &&
+      mknod((root() / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+    device = (root() / "null").string();
+  }
   const Outcome r = run("-o " + device + " --csv " + device + " --geojson " +
                         device + " --crs EPSG:2180");
   EXPECT_EQ(0, r.status) << r.err;
@@ -397,8 +407,8 @@ TEST_F(ReportTest, DevicesAreWrittenInPlace) {
   EXPECT_EQ(std::vector<std::string>{"photo"}, files());
   if (!windows_target()) {
     struct stat info {};
-    ASSERT_EQ(0, stat("/dev/null", &info));
-    EXPECT_TRUE(S_ISCHR(info.st_mode)) << "/dev/null is still a device";
+    ASSERT_EQ(0, stat(device.c_str(), &info));
+    EXPECT_TRUE(S_ISCHR(info.st_mode)) << device << " is still a device";
   }
 }
 

@@ -150,6 +150,36 @@ def fifos(report, fixtures, root):
         check(listing(work) == ["empty", "f", "photo"],
               "%s: folder %r" % (name, listing(work)))
 
+    # Two FIFOs read in turn, and the run fails before either's turn: the
+    # reader is let go from the first and then from the second.
+    for name, arguments in (("fails", ["-o", "a", "--csv", "b", "empty"]),
+                            ("usage", ["-o", "a", "--csv", "b", "--bogus"])):
+        work = fresh(root, "two-fifos-" + name, fixtures)
+        write(os.path.join(work, "empty"), b"")
+        for fifo in ("a", "b"):
+            os.mkfifo(os.path.join(work, fifo))
+        reader = Reader(os.path.join(work, "a"), os.path.join(work, "b"))
+        result = run(report, arguments, work)
+        check(result.returncode in (1, 2), "two FIFOs %s: status %d" %
+              (name, result.returncode))
+        check(reader.finished() and reader.data == b"",
+              "two FIFOs %s: the reader was let go from both" % name)
+
+    # The same FIFO twice, directly or through a link, or as PHOTO too: the
+    # same file, refused before anything waits on it.
+    work = fresh(root, "same-fifo", fixtures)
+    os.mkfifo(os.path.join(work, "f"))
+    os.symlink("f", os.path.join(work, "link"))
+    for arguments, message in (
+            (["-o", "f", "--csv", "f"], b"the CSV is the page: 'f' and 'f'"),
+            (["-o", "f", "--csv", "link"],
+             b"the CSV is the page: 'link' and 'f'"),
+            (["-o", "f", "f"], b"the page is PHOTO: 'f' and 'f'")):
+        result = run(report, arguments, work)
+        check(result.returncode == 2 and result.stderr.startswith(
+            b"photo2eo-report: " + message), "same FIFO %r: %d %r" %
+            (arguments, result.returncode, result.stderr[:80]))
+
     # No reader at all and a failing run: the release does not block.
     work = fresh(root, "no-reader", fixtures)
     os.mkfifo(os.path.join(work, "f"))
@@ -218,6 +248,28 @@ def refused(report, fixtures, root):
         check(first.endswith(b" is standard output: '" + name.encode() +
                              b"'"), "standard output: message %r" % first)
         check(b"Usage: " in result.stderr, "standard output: the usage")
+    # Standard error sent to a log: the log is not replaced by an output.
+    work = fresh(root, "stderr-log", fixtures)
+    write(os.path.join(work, "build.log"), b"old log\n")
+    with open(os.path.join(work, "build.log"), "ab") as log:
+        result = subprocess.run([report, "--csv", "/dev/stderr"], cwd=work,
+                                stdout=subprocess.PIPE, stderr=log,
+                                timeout=TIMEOUT)
+    logged = read(os.path.join(work, "build.log"))
+    check(result.returncode == 2 and logged.startswith(
+        b"old log\nphoto2eo-report: the CSV is standard error: "
+        b"'/dev/stderr'\n"), "standard error: %d %r" %
+        (result.returncode, logged[:120]))
+
+    # A loop of links names no file to replace.
+    work = fresh(root, "link-loop", fixtures)
+    os.symlink("loop", os.path.join(work, "loop"))
+    result = run(report, ["-o", "loop"], work)
+    check(result.returncode == 1 and result.stderr.startswith(
+        b"photo2eo-report: cannot write loop: "),
+        "link loop: %d %r" % (result.returncode, result.stderr))
+    check(os.path.islink(os.path.join(work, "loop")), "link loop: a link")
+
     # The device standard output is, named too, is fine.
     work = fresh(root, "stdout-null", fixtures)
     with open(os.devnull, "wb") as null:
