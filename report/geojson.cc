@@ -41,11 +41,11 @@ std::optional<std::string> crs_urn(std::string_view crs) {
   const auto letter = [](char c) {
     return std::isalpha(static_cast<unsigned char>(c)) != 0;
   };
-  const auto digit = [](char c) {
-    return std::isdigit(static_cast<unsigned char>(c)) != 0;
+  const auto code_character = [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
   };
   if (!std::all_of(authority.begin(), authority.end(), letter) ||
-      !std::all_of(code.begin(), code.end(), digit)) {
+      !std::all_of(code.begin(), code.end(), code_character)) {
     return std::nullopt;
   }
   std::string urn = "urn:ogc:def:crs:";

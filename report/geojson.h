@@ -13,7 +13,7 @@
 namespace photo2eo {
 
 // "EPSG:2180" as the name GeoJSON readers take: "urn:ogc:def:crs:EPSG::2180";
-// nullopt unless `crs` is letters, a colon and digits.
+// nullopt unless `crs` is letters, a colon, then letters, digits or _.
 std::optional<std::string> crs_urn(std::string_view crs);
 
 struct GeoJsonOptions {

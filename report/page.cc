@@ -78,9 +78,16 @@ class PageWriter {
     out_ << "</code>, " << options_.file_size << " bytes, modified "
          << options_.modified << ".</p>\n";
     if (!options_.crs.empty()) {
-      // Letters, a colon and digits: checked on the command line.
+      // Letters, a colon, letters, digits and _: checked on the command
+      // line.
       out_ << "<p>Coordinate reference system: <code>" << options_.crs
-           << "</code>.</p>\n";
+           << "</code>";
+      if (!options_.crs_description.empty()) {
+        out_ << " (";
+        write_escaped(out_, options_.crs_description);
+        out_ << ')';
+      }
+      out_ << ".</p>\n";
     }
     out_ << "<table class='counts'>\n";
     for (const CountRow& row : count_rows(summary_)) {

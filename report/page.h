@@ -19,6 +19,7 @@ struct PageOptions {
   std::uintmax_t file_size = 0;
   std::string modified;  // the file's modification time, as text
   std::string crs;       // the coordinate system named, or empty
+  std::string crs_description;  // its kind and units
 };
 
 // Why a project with photographs has no statistics: the page and the

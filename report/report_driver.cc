@@ -45,7 +45,8 @@ constexpr std::string_view k_usage =
     "  -o, --output FILE           the page (default: photo-report.html)\n"
     "      --csv FILE              also one CSV row per photograph\n"
     "      --geojson FILE          also a GeoJSON point per photograph\n"
-    "      --crs AUTHORITY:CODE    the coordinate system, e.g. EPSG:2180\n"
+    "      --crs AUTHORITY:CODE    the coordinate system, e.g. EPSG:2180 or\n"
+    "                              IGNF:LAMB93\n"
     "      --angle-unit deg|gon|rad\n"
     "                              unit of values 4 to 6 (default: deg)\n"
     "      --axes en|ne            value 1 is easting and value 2 northing "
@@ -142,14 +143,20 @@ Parsed parse_command_line(int argc, char* argv[], ReportOptions& options,
       case k_geojson:
         options.geojson = argument;
         break;
-      case k_crs:
-        if (!crs_urn(argument)) {
-          return wrong_value("--crs",
-                             "AUTHORITY:CODE (letters, a colon, digits, as in "
-                             "EPSG:2180)");
+      case k_crs: {
+        std::string refusal;
+        options.coordinate_system = find_coordinate_system(argument, refusal);
+        if (options.coordinate_system) {
+          refusal = without_horizontal_position(*options.coordinate_system)
+                        .value_or("");
+        }
+        if (!refusal.empty()) {
+          error = "--crs: '" + argument + "' " + refusal;
+          return Parsed::usage_error;
         }
         options.crs = argument;
         break;
+      }
       case k_angle_unit:
         if (argument == "deg") {
           options.angle_unit = AngleUnit::deg;
@@ -370,6 +377,12 @@ int run_report(int argc, char* argv[], std::ostream& out, std::ostream& err) {
     }
   }
 
+  if (options.coordinate_system && options.coordinate_system->deprecated) {
+    err << k_program
+        << ": warning: " << deprecation_warning(*options.coordinate_system)
+        << '\n';
+  }
+
   // Every output that is replaced is created, as a temporary file, before
   // the project is read: one that cannot be written costs no reading, and
   // leaves nothing touched. Devices and FIFOs wait for their turn.
@@ -448,6 +461,9 @@ int run_report(int argc, char* argv[], std::ostream& out, std::ostream& err) {
   }
   page_options.modified = modification_time(options.photo);
   page_options.crs = options.crs;
+  if (options.coordinate_system) {
+    page_options.crs_description = describe(*options.coordinate_system);
+  }
 
   // In a fixed order, each device or FIFO opened and closed in its turn, so
   // that one reader can take them one after the other.

@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 
+#include "report/coordinate_system.h"
 #include "report/statistics.h"
 
 namespace photo2eo {
@@ -13,7 +14,8 @@ struct ReportOptions {
   std::string output = "photo-report.html";
   std::optional<std::string> csv;
   std::optional<std::string> geojson;
-  std::string crs;  // AUTHORITY:CODE, or empty
+  std::string crs;  // AUTHORITY:CODE as typed, or empty
+  std::optional<CoordinateSystem> coordinate_system;  // what --crs names
   AngleUnit angle_unit = AngleUnit::deg;
   bool northing_first = false;
   double outlier_factor = 3;

@@ -1,0 +1,227 @@
+#include "report/coordinate_system.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstddef>
+
+namespace photo2eo {
+namespace {
+
+using crs_table::Authority;
+using crs_table::Refusal;
+using crs_table::Row;
+
+// In the order of crs_table::Authority.
+constexpr std::array<std::string_view, 3> k_authorities = {"EPSG", "ESRI",
+                                                           "IGNF"};
+
+bool is_letter(char c) {
+  return std::isalpha(static_cast<unsigned char>(c)) != 0;
+}
+
+bool is_code_character(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
+}
+
+std::string_view code_of(std::size_t row) {
+  const std::span<const Row> rows = crs_table::rows();
+  const std::string_view text = crs_table::code_text();
+  const std::size_t end =
+      row + 1 < rows.size() ? rows[row + 1].code : text.size();
+  return text.substr(rows[row].code, end - rows[row].code);
+}
+
+std::string name_of(std::size_t row) {
+  std::string name(k_authorities[static_cast<std::size_t>(
+      crs_table::rows()[row].authority)]);
+  return name.append(":").append(code_of(row));
+}
+
+std::optional<CrsUnit> unit_of(std::uint8_t index) {
+  if (index == crs_table::k_no_unit) {
+    return std::nullopt;
+  }
+  return crs_table::units()[index];
+}
+
+std::string_view kind_name(CrsKind kind) {
+  switch (kind) {
+    case CrsKind::projected:
+      return "projected";
+    case CrsKind::geographic_2d:
+      return "geographic 2D";
+    case CrsKind::geographic_3d:
+      return "geographic 3D";
+    case CrsKind::geocentric:
+      return "geocentric";
+    case CrsKind::vertical:
+      return "vertical";
+    case CrsKind::compound:
+      return "compound";
+    case CrsKind::engineering:
+      return "engineering";
+  }
+  return "unknown";
+}
+
+// "A", "A and B", "A, B and C".
+std::string listed(const std::vector<std::string_view>& names) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) {
+      text += i + 1 == names.size() ? " and " : ", ";
+    }
+    text += names[i];
+  }
+  return text;
+}
+
+CoordinateSystem system_of(std::size_t index) {
+  const Row& row = crs_table::rows()[index];
+  CoordinateSystem system;
+  system.name = name_of(index);
+  system.kind = row.kind;
+  system.horizontal = system.name;
+  system.horizontal_kind = row.kind;
+  if (row.horizontal != crs_table::k_no_row) {
+    system.horizontal = name_of(row.horizontal);
+    system.horizontal_kind = crs_table::rows()[row.horizontal].kind;
+  }
+  system.unit = unit_of(row.unit);
+  system.vertical_unit = unit_of(row.vertical_unit);
+  if (row.ellipsoid != crs_table::k_no_row) {
+    system.ellipsoid = crs_table::ellipsoids()[row.ellipsoid];
+  }
+  system.deprecated = row.deprecated;
+  const std::span<const crs_table::Replacement> replacements =
+      crs_table::replacements();
+  const auto first = std::lower_bound(
+      replacements.begin(), replacements.end(), index,
+      [](const crs_table::Replacement& r, std::size_t i) { return r.row < i; });
+  for (auto r = first; r != replacements.end() && r->row == index; ++r) {
+    system.replacements.push_back(crs_table::replacement_names()[r->name]);
+  }
+  return system;
+}
+
+}  // namespace
+
+std::optional<CoordinateSystem> find_coordinate_system(std::string_view crs,
+                                                       std::string& refusal) {
+  const std::size_t colon = crs.find(':');
+  const std::string_view authority = crs.substr(0, colon);
+  const std::string_view code =
+      colon == std::string_view::npos ? "" : crs.substr(colon + 1);
+  if (authority.empty() || code.empty() ||
+      !std::all_of(authority.begin(), authority.end(), is_letter) ||
+      !std::all_of(code.begin(), code.end(), is_code_character)) {
+    refusal =
+        "is not AUTHORITY:CODE (letters, a colon, then letters, digits or _, "
+        "as in EPSG:2180 or IGNF:LAMB93)";
+    return std::nullopt;
+  }
+  std::string upper(authority);
+  std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) {
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  });
+  const auto* known =
+      std::find(k_authorities.begin(), k_authorities.end(), upper);
+  std::optional<std::size_t> found;
+  if (known != k_authorities.end()) {
+    const auto wanted = static_cast<Authority>(known - k_authorities.begin());
+    const std::span<const Row> rows = crs_table::rows();
+    std::size_t low = 0;
+    std::size_t high = rows.size();
+    while (low < high) {
+      const std::size_t middle = low + (high - low) / 2;
+      const Row& row = rows[middle];
+      if (row.authority < wanted ||
+          (row.authority == wanted && code_of(middle) < code)) {
+        low = middle + 1;
+      } else {
+        high = middle;
+      }
+    }
+    if (low < rows.size() && rows[low].authority == wanted &&
+        code_of(low) == code) {
+      found = low;
+    }
+  }
+  if (!found) {
+    refusal = "is not a coordinate reference system known here (EPSG dataset " +
+              std::string(crs_table::epsg_version()) +
+              ", and the ESRI and IGNF entries of PROJ's database)";
+    return std::nullopt;
+  }
+  const Row& row = crs_table::rows()[*found];
+  switch (row.refusal) {
+    case Refusal::none:
+      return system_of(*found);
+    case Refusal::unit_without_factor:
+      refusal = "cannot be used: PROJ's database gives its unit, " +
+                std::string(crs_table::units()[row.unit].name) +
+                ", no conversion factor";
+      break;
+    case Refusal::definition_as_text:
+      refusal =
+          "cannot be used: PROJ's database holds it only as a definition in "
+          "text";
+      break;
+    case Refusal::axes_in_different_units:
+      refusal = "cannot be used: its horizontal axes are in different units";
+      break;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> without_horizontal_position(
+    const CoordinateSystem& system) {
+  if (system.kind != CrsKind::geocentric && system.kind != CrsKind::vertical) {
+    return std::nullopt;
+  }
+  return std::string("is ") +
+         (system.kind == CrsKind::geocentric ? "geocentric" : "vertical only") +
+         ": the report needs a horizontal position (a projected, geographic "
+         "or compound system)";
+}
+
+std::string deprecation_warning(const CoordinateSystem& system) {
+  std::string warning = system.name + " is deprecated";
+  if (system.replacements.size() == 1) {
+    warning += "; its replacement is " + listed(system.replacements);
+  } else if (!system.replacements.empty()) {
+    warning += "; its replacements are " + listed(system.replacements);
+  } else {
+    warning += "; PROJ's database names no replacement";
+  }
+  return warning;
+}
+
+std::string describe(const CoordinateSystem& system) {
+  const auto kind_and_units = [](CrsKind kind,
+                                 const std::optional<CrsUnit>& unit,
+                                 const std::optional<CrsUnit>& vertical) {
+    std::string text(kind_name(kind));
+    if (unit) {
+      text.append(", ").append(unit->name);
+    }
+    if (vertical) {
+      text.append(", heights in ").append(vertical->name);
+    }
+    return text;
+  };
+  if (system.kind != CrsKind::compound) {
+    return kind_and_units(system.kind, system.unit, system.vertical_unit);
+  }
+  return "compound: " + system.horizontal + " (" +
+         kind_and_units(system.horizontal_kind, system.unit, std::nullopt) +
+         ")" +
+         (system.vertical_unit
+              ? ", heights in " + std::string(system.vertical_unit->name)
+              : "");
+}
+
+std::string_view epsg_dataset_version() { return crs_table::epsg_version(); }
+
+}  // namespace photo2eo
