@@ -45,26 +45,6 @@ std::optional<CrsUnit> unit_of(std::uint8_t index) {
   return crs_table::units()[index];
 }
 
-std::string_view kind_name(CrsKind kind) {
-  switch (kind) {
-    case CrsKind::projected:
-      return "projected";
-    case CrsKind::geographic_2d:
-      return "geographic 2D";
-    case CrsKind::geographic_3d:
-      return "geographic 3D";
-    case CrsKind::geocentric:
-      return "geocentric";
-    case CrsKind::vertical:
-      return "vertical";
-    case CrsKind::compound:
-      return "compound";
-    case CrsKind::engineering:
-      return "engineering";
-  }
-  return "unknown";
-}
-
 // "A", "A and B", "A, B and C".
 std::string listed(const std::vector<std::string_view>& names) {
   std::string text;
@@ -220,6 +200,26 @@ std::string describe(const CoordinateSystem& system) {
          (system.vertical_unit
               ? ", heights in " + std::string(system.vertical_unit->name)
               : "");
+}
+
+std::string_view kind_name(CrsKind kind) {
+  switch (kind) {
+    case CrsKind::projected:
+      return "projected";
+    case CrsKind::geographic_2d:
+      return "geographic 2D";
+    case CrsKind::geographic_3d:
+      return "geographic 3D";
+    case CrsKind::geocentric:
+      return "geocentric";
+    case CrsKind::vertical:
+      return "vertical";
+    case CrsKind::compound:
+      return "compound";
+    case CrsKind::engineering:
+      return "engineering";
+  }
+  return "unknown";
 }
 
 std::string_view epsg_dataset_version() { return crs_table::epsg_version(); }

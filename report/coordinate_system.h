@@ -54,6 +54,10 @@ std::string deprecation_warning(const CoordinateSystem& system);
 // (projected, metre), heights in metre".
 std::string describe(const CoordinateSystem& system);
 
+// "projected", "geographic 2D", "geographic 3D", "geocentric", "vertical",
+// "compound", "engineering".
+std::string_view kind_name(CrsKind kind);
+
 // The EPSG dataset's version the table was made from, e.g. "v10.076".
 std::string_view epsg_dataset_version();
 

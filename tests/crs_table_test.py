@@ -1,0 +1,256 @@
+#!/usr/bin/env python3
+"""Holds photo2eo-report's table of coordinate reference systems, as its
+lookup answers (the crs_lookup program), against PROJ's own projinfo: kind,
+horizontal and vertical units with their factors, ellipsoid, a compound
+system's horizontal part, deprecation and replacements. The sample: named
+systems of every kind, and every 150th system of each table of PROJ's
+database.
+
+    crs_table_test.py CRS_LOOKUP PROJ_DB
+
+Exits 77 (skipped) when projinfo (Debian's proj-bin) is not installed.
+"""
+import json
+import math
+import re
+import shutil
+import sqlite3
+import subprocess
+import sys
+
+NAMED = [
+    "EPSG:2180",    # projected, metre, northing first
+    "EPSG:32633",   # UTM
+    "EPSG:2227",    # state plane, US survey foot
+    "EPSG:2222",    # state plane, international foot
+    "EPSG:27700",   # Airy 1830
+    "EPSG:4326",    # geographic 2D, degree, latitude first
+    "EPSG:4979",    # geographic 3D, heights in metre
+    "EPSG:4807",    # geographic 2D in grad, Paris meridian
+    "EPSG:4267",    # ellipsoid given by a and b (Clarke 1866)
+    "EPSG:4157",    # ellipsoid in Clarke's foot
+    "EPSG:4978",    # geocentric
+    "EPSG:5703",    # vertical, metre
+    "EPSG:6360",    # vertical, US survey foot
+    "EPSG:5498",    # compound, geographic + vertical
+    "EPSG:7407",    # compound, projected feet + vertical feet
+    "EPSG:2156",    # deprecated, one replacement
+    "EPSG:2191",    # deprecated, two replacements
+    "EPSG:4001",    # deprecated, no replacement
+    "IGNF:LAMB93",  # IGNF name
+    "IGNF:RGF93G",
+    "ESRI:54009",   # ESRI projected
+    "ESRI:104199",  # ESRI on a sphere
+]
+SAMPLE_STRIDE = 150
+CODE = re.compile(r"[A-Za-z0-9_]+")
+KINDS = {"ProjectedCRS": "projected", "VerticalCRS": "vertical",
+         "CompoundCRS": "compound", "EngineeringCRS": "engineering",
+         "GeodeticCRS": "geocentric"}
+# PROJJSON names these units by name alone.
+WELL_KNOWN = {"metre": 1.0, "degree": math.pi / 180, "unity": 1.0}
+
+
+def sample(proj_db):
+    db = sqlite3.connect("file:" + proj_db + "?mode=ro", uri=True)
+    codes = []
+    for table in ("geodetic_crs", "projected_crs", "vertical_crs",
+                  "compound_crs"):
+        rows = db.execute(
+            f"SELECT auth_name, code FROM {table} WHERE auth_name IN "
+            "('EPSG', 'ESRI', 'IGNF') ORDER BY auth_name, code").fetchall()
+        rows = [r for r in rows if CODE.fullmatch(str(r[1]))]
+        codes += [f"{a}:{c}" for a, c in rows[::SAMPLE_STRIDE]]
+    return codes
+
+
+def supersession(proj_db):
+    """The supersession table's replacements, by superseded system."""
+    db = sqlite3.connect("file:" + proj_db + "?mode=ro", uri=True)
+    result = {}
+    for auth, code, r_auth, r_code in db.execute(
+            "SELECT superseded_auth_name, superseded_code, "
+            "replacement_auth_name, replacement_code FROM supersession "
+            "WHERE superseded_table_name LIKE '%crs'"):
+        result.setdefault(f"{auth}:{code}", []).append(f"{r_auth}:{r_code}")
+    return result
+
+
+def table(lookup, codes):
+    """What the table says, by code: a dict, or the refusal as a string."""
+    text = subprocess.run([lookup] + codes, check=True, stdout=subprocess.PIPE,
+                          universal_newlines=True).stdout
+    result = {}
+    for code, line in zip(codes, text.splitlines()):
+        fields = line.split("\t")
+        if fields[1] == "refused":
+            result[code] = fields[2]
+            continue
+        (name, kind, horizontal, horizontal_kind, unit, factor, vertical,
+         vertical_factor, a, inverse_f, deprecated, replacements) = fields
+        result[code] = {
+            "name": name, "kind": kind, "horizontal": horizontal,
+            "horizontal_kind": horizontal_kind,
+            "unit": None if unit == "-" else (unit, float(factor)),
+            "vertical_unit": None if vertical == "-" else (
+                vertical, float(vertical_factor)),
+            "ellipsoid": None if a == "-" else (float(a), float(inverse_f)),
+            "deprecated": deprecated == "1",
+            "replacements": [] if replacements == "-" else
+            replacements.split(",")}
+    return result
+
+
+def unit_of(unit):
+    if isinstance(unit, str):
+        return unit, WELL_KNOWN[unit]
+    return unit["name"], unit["conversion_factor"]
+
+
+def metres(value):
+    if isinstance(value, dict):
+        return value["value"] * unit_of(value["unit"])[1]
+    return value
+
+
+def kind_of(crs):
+    if crs["type"] == "GeographicCRS":
+        return "geographic %dD" % len(crs["coordinate_system"]["axis"])
+    return KINDS[crs["type"]]
+
+
+def axis_units(crs):
+    """(horizontal unit, vertical unit) of a single system's axes."""
+    horizontal, vertical = set(), set()
+    for axis in crs["coordinate_system"]["axis"]:
+        unit = unit_of(axis["unit"])
+        (vertical if axis["direction"] in ("up", "down") else horizontal).add(
+            unit)
+    assert len(horizontal) <= 1 and len(vertical) <= 1, crs["name"]
+    return (next(iter(horizontal), None), next(iter(vertical), None))
+
+
+def ellipsoid_of(crs):
+    if "base_crs" in crs:
+        crs = crs["base_crs"]
+    datum = crs.get("datum") or crs.get("datum_ensemble")
+    if datum is None or "ellipsoid" not in datum:
+        return None
+    e = datum["ellipsoid"]
+    if "radius" in e:
+        return metres(e["radius"]), 0.0
+    a = metres(e["semi_major_axis"])
+    if "inverse_flattening" in e:
+        return a, e["inverse_flattening"]
+    b = metres(e["semi_minor_axis"])
+    return a, (a / (a - b) if a != b else 0.0)
+
+
+def projinfo(code):
+    """PROJ's view: a dict like table()'s, from PROJJSON and the text
+    projinfo prints about deprecation."""
+    text = subprocess.run(["projinfo", "-o", "PROJJSON", "--single-line",
+                           code], check=True, stdout=subprocess.PIPE,
+                          universal_newlines=True).stdout
+    lines = text.splitlines()
+    crs = json.loads(next(line for line in lines if line.startswith("{")))
+    replacements = []
+    if "Alternative non-deprecated CRS:" in lines:
+        start = lines.index("Alternative non-deprecated CRS:") + 1
+        while start < len(lines) and lines[start].startswith("  "):
+            replacements.append(lines[start].strip())
+            start += 1
+    kind = kind_of(crs)
+    horizontal = crs
+    vertical_unit = None
+    if kind == "compound":
+        horizontal, vertical = crs["components"]
+        vertical_unit = axis_units(vertical)[1]
+    unit, own_vertical = axis_units(horizontal)
+    return {
+        "name": crs["name"], "kind": kind,
+        "horizontal_kind": kind_of(horizontal),
+        "horizontal_name": horizontal["name"],
+        "unit": unit, "vertical_unit": vertical_unit or own_vertical,
+        "ellipsoid": ellipsoid_of(horizontal),
+        "deprecated": "Warning: object is deprecated" in lines,
+        "replacements": replacements}
+
+
+def close(a, b):
+    return math.isclose(a, b, rel_tol=1e-12, abs_tol=1e-15)
+
+
+def compare(code, ours, proj, superseded_by):
+    """The differences, as text; empty when they agree."""
+    problems = []
+    for field in ("kind", "horizontal_kind", "deprecated"):
+        if ours[field] != proj[field]:
+            problems.append(f"{field}: {ours[field]!r} != {proj[field]!r}")
+    # PROJJSON's components carry names, not codes.
+    if ours["kind"] == "compound" and (
+            projinfo(ours["horizontal"])["name"] != proj["horizontal_name"]):
+        problems.append(f"horizontal: {ours['horizontal']} is not "
+                        f"{proj['horizontal_name']}")
+    for field in ("unit", "vertical_unit"):
+        a, b = ours[field], proj[field]
+        if ours["kind"] == "vertical" and field == "unit":
+            continue
+        if (a is None) != (b is None) or (
+                a is not None and (a[0] != b[0] or not close(a[1], b[1]))):
+            problems.append(f"{field}: {a!r} != {b!r}")
+    a, b = ours["ellipsoid"], proj["ellipsoid"]
+    if ours["kind"] != "vertical" and (
+            (a is None) != (b is None) or
+            (a is not None and not (close(a[0], b[0]) and close(a[1], b[1])))):
+        problems.append(f"ellipsoid: {a!r} != {b!r}")
+    # projinfo names the deprecation table's replacements only; where it
+    # has none, those of the supersession table are expected.
+    expected = proj["replacements"] or superseded_by.get(code, [])
+    if ours["deprecated"] and sorted(ours["replacements"]) != sorted(expected):
+        problems.append(f"replacements: {ours['replacements']} != {expected}")
+    return [f"{code}: {p}" for p in problems]
+
+
+def main():
+    lookup, proj_db = sys.argv[1], sys.argv[2]
+    if not shutil.which("projinfo"):
+        print("skipped: no projinfo (proj-bin)")
+        return 77
+    codes = NAMED + [c for c in sample(proj_db) if c not in NAMED]
+    ours = table(lookup, codes)
+    superseded_by = supersession(proj_db)
+    failures = []
+    kinds = set()
+    for code in codes:
+        if isinstance(ours[code], str):
+            # Refused: held only as text, or in a unit without a factor,
+            # which projinfo names too.
+            refusal = ours[code]
+            unit = re.search(r"gives its unit, (.*), no conversion", refusal)
+            if unit:
+                text = subprocess.run(
+                    ["projinfo", "-o", "PROJJSON", "--single-line", code],
+                    stdout=subprocess.PIPE, universal_newlines=True).stdout
+                if unit.group(1) not in text:
+                    failures.append(f"{code}: {refusal}, projinfo says "
+                                    "otherwise")
+            elif "only as a definition in text" not in refusal:
+                failures.append(f"{code}: refused: {refusal}")
+            continue
+        kinds.add(ours[code]["kind"])
+        failures += compare(code, ours[code], projinfo(code),
+                            superseded_by)
+    for kind in ("projected", "geographic 2D", "geographic 3D", "geocentric",
+                 "vertical", "compound"):
+        if kind not in kinds:
+            failures.append(f"no {kind} system in the sample")
+    for failure in failures:
+        print(failure)
+    print(f"{len(codes)} systems held against projinfo, "
+          f"{len(failures)} differences")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
