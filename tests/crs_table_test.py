@@ -39,7 +39,8 @@ NAMED = [
     "EPSG:4001",    # deprecated, no replacement
     "IGNF:LAMB93",  # IGNF name
     "IGNF:RGF93G",
-    "ESRI:54009",   # ESRI projected
+    "ESRI:9712",    # ESRI projected
+    "ESRI:54009",   # ESRI, only as text
     "ESRI:104199",  # ESRI on a sphere
 ]
 SAMPLE_STRIDE = 150

@@ -249,6 +249,45 @@ TEST_F(ReportTest, GeoJsonOfTheFixture) {
   EXPECT_EQ(std::string::npos, r.out.find("crs "));
 }
 
+// --crs is looked up in PROJ's database: the page names the system's kind
+// and unit; a deprecated one is taken with a warning naming its replacement.
+TEST_F(ReportTest, CrsFromTheDatabase) {
+  fs::copy_file(fs::path(PHOTO2EO_TESTS_DIR) / "fixtures" / "photo",
+                work() / "photo");
+  const struct {
+    std::string crs;
+    std::string warning;  // empty for none
+    std::string page;
+  } cases[] = {
+      {"EPSG:2180", "", "<code>EPSG:2180</code> (projected, metre)."},
+      {"EPSG:2227", "", "<code>EPSG:2227</code> (projected, US survey foot)."},
+      {"EPSG:4807", "", "<code>EPSG:4807</code> (geographic 2D, grad)."},
+      {"IGNF:LAMB93", "", "<code>IGNF:LAMB93</code> (projected, metre)."},
+      {"EPSG:7407", "",
+       "<code>EPSG:7407</code> (compound: EPSG:32037 (projected, US survey "
+       "foot), heights in US survey foot)."},
+      {"EPSG:2156",
+       "photo2eo-report: warning: EPSG:2156 is deprecated; its replacement "
+       "is EPSG:2195\n",
+       "<code>EPSG:2156</code> (projected, metre)."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.crs);
+    const Outcome r = run("--geojson p.geojson --crs " + c.crs);
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ(native(c.warning), r.err);
+    EXPECT_NE(std::string::npos,
+              r.out.find(native("crs               " + c.crs + "\n")));
+    EXPECT_NE(std::string::npos,
+              read_file(work() / "photo-report.html")
+                  .find("<p>Coordinate reference system: " + c.page + "</p>"));
+    const std::string urn =
+        "urn:ogc:def:crs:" + c.crs.substr(0, c.crs.find(':')) +
+        "::" + c.crs.substr(c.crs.find(':') + 1);
+    EXPECT_NE(std::string::npos, read_file(work() / "p.geojson").find(urn));
+  }
+}
+
 // Lines flown east and west in turn with a shift, an along-track and a
 // cross-track term and some scatter: the summary finds each term within
 // three standard errors, the page says what each is consistent with, the CSV
@@ -438,11 +477,24 @@ TEST_F(ReportTest, UsageErrors) {
       {"--geojson", "option '--geojson' needs an argument"},
       {"--crs", "option '--crs' needs an argument"},
       {"--crs 'not a crs'",
-       "--crs: 'not a crs' is not AUTHORITY:CODE (letters, a colon, digits, "
-       "as in EPSG:2180)"},
+       "--crs: 'not a crs' is not AUTHORITY:CODE (letters, a colon, then "
+       "letters, digits or _, as in EPSG:2180 or IGNF:LAMB93)"},
       {"--crs EPSG:",
-       "--crs: 'EPSG:' is not AUTHORITY:CODE (letters, a "
-       "colon, digits, as in EPSG:2180)"},
+       "--crs: 'EPSG:' is not AUTHORITY:CODE (letters, a colon, then "
+       "letters, digits or _, as in EPSG:2180 or IGNF:LAMB93)"},
+      {"--crs EPSG:999999",
+       "--crs: 'EPSG:999999' is not a coordinate reference system known here "
+       "(EPSG dataset " PHOTO2EO_EPSG_VERSION
+       ", and the ESRI and IGNF entries of PROJ's database)"},
+      {"--crs=epsg:4978",
+       "--crs: 'epsg:4978' is geocentric: the report needs a horizontal "
+       "position (a projected, geographic or compound system)"},
+      {"--crs EPSG:5703",
+       "--crs: 'EPSG:5703' is vertical only: the report needs a horizontal "
+       "position (a projected, geographic or compound system)"},
+      {"--crs ESRI:54009",
+       "--crs: 'ESRI:54009' cannot be used: PROJ's database holds it only as "
+       "a definition in text"},
       {"--geojson photo",
        "the GeoJSON is PHOTO: 'photo' and 'photo' are the "
        "same file"},
