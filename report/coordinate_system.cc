@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <charconv>
 #include <cstddef>
+#include <system_error>
 
 namespace photo2eo {
 namespace {
@@ -24,18 +26,105 @@ bool is_code_character(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
 }
 
-std::string_view code_of(std::size_t row) {
+bool numbered(Authority authority) { return authority != Authority::ignf; }
+
+// An IGNF row's name: it ends where the next row's begins, IGNF being the
+// last authority.
+std::string_view name_of_row(std::size_t row) {
   const std::span<const Row> rows = crs_table::rows();
-  const std::string_view text = crs_table::code_text();
+  const std::string_view text = crs_table::name_text();
   const std::size_t end =
       row + 1 < rows.size() ? rows[row + 1].code : text.size();
   return text.substr(rows[row].code, end - rows[row].code);
 }
 
 std::string name_of(std::size_t row) {
-  std::string name(k_authorities[static_cast<std::size_t>(
-      crs_table::rows()[row].authority)]);
-  return name.append(":").append(code_of(row));
+  const Row& r = crs_table::rows()[row];
+  std::string name(k_authorities[static_cast<std::size_t>(r.authority)]);
+  name += ':';
+  if (numbered(r.authority)) {
+    name += std::to_string(r.code);
+  } else {
+    name += name_of_row(row);
+  }
+  return name;
+}
+
+// What is looked for: a number for EPSG and ESRI, a name for IGNF.
+struct Key {
+  Authority authority;
+  std::uint32_t number = 0;
+  std::string_view name;
+};
+
+// -1, 0 or 1 as row `row` comes before `key`, is it or comes after it.
+int compare(std::size_t row, const Key& key) {
+  const Row& r = crs_table::rows()[row];
+  if (r.authority != key.authority) {
+    return r.authority < key.authority ? -1 : 1;
+  }
+  if (numbered(r.authority)) {
+    return r.code < key.number ? -1 : (r.code == key.number ? 0 : 1);
+  }
+  const int order = name_of_row(row).compare(key.name);
+  return order < 0 ? -1 : (order == 0 ? 0 : 1);
+}
+
+std::optional<std::size_t> find_row(const Key& key) {
+  std::size_t low = 0;
+  std::size_t high = crs_table::rows().size();
+  while (low < high) {
+    const std::size_t middle = low + (high - low) / 2;
+    if (compare(middle, key) < 0) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  if (low < crs_table::rows().size() && compare(low, key) == 0) {
+    return low;
+  }
+  return std::nullopt;
+}
+
+// The key `authority` and `code` name, or nullopt when no row can have it:
+// an authority the table does not hold, a code of EPSG or ESRI that is not
+// a number below 2^32 written without leading zeros.
+std::optional<Key> key_of(std::string_view authority, std::string_view code) {
+  std::string upper(authority);
+  std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) {
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  });
+  const auto* known =
+      std::find(k_authorities.begin(), k_authorities.end(), upper);
+  if (known == k_authorities.end()) {
+    return std::nullopt;
+  }
+  Key key{static_cast<Authority>(known - k_authorities.begin()), 0, {}};
+  if (!numbered(key.authority)) {
+    key.name = code;
+    return key;
+  }
+  const char* end = code.data() + code.size();
+  const auto [stop, error] = std::from_chars(code.data(), end, key.number);
+  if (error != std::errc() || stop != end ||
+      (code.size() > 1 && code.front() == '0')) {
+    return std::nullopt;
+  }
+  return key;
+}
+
+// The links of `row`, in order.
+std::vector<std::uint16_t> links_of(std::span<const crs_table::Link> links,
+                                    std::size_t row) {
+  const auto first = std::lower_bound(
+      links.begin(), links.end(), row,
+      [](const crs_table::Link& link, std::size_t r) { return link.from < r; });
+  std::vector<std::uint16_t> found;
+  for (auto link = first; link != links.end() && link->from == row; ++link) {
+    found.push_back(link->to);
+  }
+  return found;
 }
 
 std::optional<CrsUnit> unit_of(std::uint8_t index) {
@@ -46,7 +135,7 @@ std::optional<CrsUnit> unit_of(std::uint8_t index) {
 }
 
 // "A", "A and B", "A, B and C".
-std::string listed(const std::vector<std::string_view>& names) {
+std::string listed(const std::vector<std::string>& names) {
   std::string text;
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (i > 0) {
@@ -64,23 +153,22 @@ CoordinateSystem system_of(std::size_t index) {
   system.kind = row.kind;
   system.horizontal = system.name;
   system.horizontal_kind = row.kind;
-  if (row.horizontal != crs_table::k_no_row) {
-    system.horizontal = name_of(row.horizontal);
-    system.horizontal_kind = crs_table::rows()[row.horizontal].kind;
+  for (const std::uint16_t part :
+       links_of(crs_table::horizontal_parts(), index)) {
+    system.horizontal = name_of(part);
+    system.horizontal_kind = crs_table::rows()[part].kind;
   }
   system.unit = unit_of(row.unit);
   system.vertical_unit = unit_of(row.vertical_unit);
-  if (row.ellipsoid != crs_table::k_no_row) {
+  if (row.ellipsoid != crs_table::k_no_ellipsoid) {
     system.ellipsoid = crs_table::ellipsoids()[row.ellipsoid];
   }
   system.deprecated = row.deprecated;
-  const std::span<const crs_table::Replacement> replacements =
-      crs_table::replacements();
-  const auto first = std::lower_bound(
-      replacements.begin(), replacements.end(), index,
-      [](const crs_table::Replacement& r, std::size_t i) { return r.row < i; });
-  for (auto r = first; r != replacements.end() && r->row == index; ++r) {
-    system.replacements.push_back(crs_table::replacement_names()[r->name]);
+  const std::size_t rows = crs_table::rows().size();
+  for (const std::uint16_t to : links_of(crs_table::replacements(), index)) {
+    system.replacements.push_back(
+        to < rows ? name_of(to)
+                  : std::string(crs_table::other_replacements()[to - rows]));
   }
   return system;
 }
@@ -101,33 +189,8 @@ std::optional<CoordinateSystem> find_coordinate_system(std::string_view crs,
         "as in EPSG:2180 or IGNF:LAMB93)";
     return std::nullopt;
   }
-  std::string upper(authority);
-  std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) {
-    return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  });
-  const auto* known =
-      std::find(k_authorities.begin(), k_authorities.end(), upper);
-  std::optional<std::size_t> found;
-  if (known != k_authorities.end()) {
-    const auto wanted = static_cast<Authority>(known - k_authorities.begin());
-    const std::span<const Row> rows = crs_table::rows();
-    std::size_t low = 0;
-    std::size_t high = rows.size();
-    while (low < high) {
-      const std::size_t middle = low + (high - low) / 2;
-      const Row& row = rows[middle];
-      if (row.authority < wanted ||
-          (row.authority == wanted && code_of(middle) < code)) {
-        low = middle + 1;
-      } else {
-        high = middle;
-      }
-    }
-    if (low < rows.size() && rows[low].authority == wanted &&
-        code_of(low) == code) {
-      found = low;
-    }
-  }
+  const std::optional<Key> key = key_of(authority, code);
+  const std::optional<std::size_t> found = key ? find_row(*key) : std::nullopt;
   if (!found) {
     refusal = "is not a coordinate reference system known here (EPSG dataset " +
               std::string(crs_table::epsg_version()) +
@@ -154,6 +217,8 @@ std::optional<CoordinateSystem> find_coordinate_system(std::string_view crs,
   }
   return std::nullopt;
 }
+
+std::string crs_row_name(std::size_t row) { return name_of(row); }
 
 std::optional<std::string> without_horizontal_position(
     const CoordinateSystem& system) {

@@ -3,6 +3,7 @@
 // The coordinate reference system named by --crs, looked up in the table
 // made from PROJ's database at build time.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,7 +31,7 @@ struct CoordinateSystem {
   std::optional<CrsUnit> vertical_unit;
   std::optional<CrsEllipsoid> ellipsoid;
   bool deprecated = false;
-  std::vector<std::string_view> replacements;  // "EPSG:2195", ...
+  std::vector<std::string> replacements;  // "EPSG:2195", ...
 };
 
 // The system that `crs` ("EPSG:2180", "IGNF:LAMB93"; the authority in any
@@ -39,6 +40,10 @@ struct CoordinateSystem {
 // ...", "cannot be used: ...".
 std::optional<CoordinateSystem> find_coordinate_system(std::string_view crs,
                                                        std::string& refusal);
+
+// The name of the table's row `row` ("EPSG:2180"); rows are numbered from
+// 0 to crs_table::rows().size() - 1.
+std::string crs_row_name(std::size_t row);
 
 // Why the report cannot take positions in `system` (geocentric, vertical
 // only), in words that follow its name; nullopt when it can.

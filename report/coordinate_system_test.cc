@@ -5,7 +5,6 @@
 #include <numbers>
 #include <optional>
 #include <string>
-#include <tuple>
 
 namespace photo2eo {
 namespace {
@@ -19,29 +18,13 @@ std::optional<CoordinateSystem> find(std::string_view crs) {
   return system;
 }
 
-// Row i's code: it ends where row i + 1's begins.
-std::string_view code_of_row(std::size_t i) {
-  const auto rows = crs_table::rows();
-  const std::string_view text = crs_table::code_text();
-  const std::size_t end = i + 1 < rows.size() ? rows[i + 1].code : text.size();
-  return text.substr(rows[i].code, end - rows[i].code);
-}
-
-// The lookup is a binary search: the rows must be in its order, and each
-// is found, or refused as unusable, by its name.
-TEST(CoordinateSystemTest, RowsAreSortedAndEachIsFoundByItsName) {
+// The lookup is a binary search: each row is found by its name, or refused
+// as unusable, which needs the rows in its order.
+TEST(CoordinateSystemTest, EachRowIsFoundByItsName) {
   const auto rows = crs_table::rows();
   ASSERT_GT(rows.size(), 10000U);
-  constexpr std::string_view authorities[] = {"EPSG", "ESRI", "IGNF"};
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (i + 1 < rows.size()) {
-      ASSERT_LT(std::tuple(rows[i].authority, code_of_row(i)),
-                std::tuple(rows[i + 1].authority, code_of_row(i + 1)));
-    }
-    const std::string name =
-        std::string(authorities[static_cast<std::size_t>(rows[i].authority)])
-            .append(":")
-            .append(code_of_row(i));
+    const std::string name = crs_row_name(i);
     std::string refusal;
     const std::optional<CoordinateSystem> system =
         find_coordinate_system(name, refusal);

@@ -44,12 +44,13 @@ struct Ellipsoid {
 };
 
 constexpr std::uint8_t k_no_unit = 255;
-constexpr std::uint16_t k_no_row = 65535;
+constexpr std::uint16_t k_no_ellipsoid = 65535;
 
 struct Row {
-  std::uint32_t code;        // where its code begins in code_text()
-  std::uint16_t ellipsoid;   // in ellipsoids(), or k_no_row
-  std::uint16_t horizontal;  // a compound's horizontal part, or k_no_row
+  // EPSG and ESRI: the code, a number. IGNF: where its name begins in
+  // name_text(); it ends where the next row's begins.
+  std::uint32_t code;
+  std::uint16_t ellipsoid;  // in ellipsoids(), or k_no_ellipsoid
   Authority authority;
   CrsKind kind;
   std::uint8_t unit;           // horizontal, in units(), or k_no_unit
@@ -58,23 +59,27 @@ struct Row {
   bool deprecated;
 };
 
-struct Replacement {
-  std::uint16_t row;
-  std::uint16_t name;  // in replacement_names()
+// From a row to another: a compound system's horizontal part; a deprecated
+// system's replacement, which beyond the rows is other_replacements()[to -
+// rows().size()].
+struct Link {
+  std::uint16_t from;
+  std::uint16_t to;
 };
 
 // The dataset's version, e.g. "v10.076".
 std::string_view epsg_version();
 std::span<const Unit> units();
 std::span<const Ellipsoid> ellipsoids();
-// Every row's code, one after the other: row i's code ends where row i + 1's
-// begins.
-std::string_view code_text();
-// Sorted by authority, then by code as bytes.
+// The IGNF rows' names, one after the other.
+std::string_view name_text();
+// Sorted by authority, then by code: numbers for EPSG and ESRI, names as
+// bytes for IGNF.
 std::span<const Row> rows();
-std::span<const std::string_view> replacement_names();
-// Sorted by row, several for a row in the database's order.
-std::span<const Replacement> replacements();
+// Sorted by row; several replacements of a row in the database's order.
+std::span<const Link> horizontal_parts();
+std::span<const Link> replacements();
+std::span<const std::string_view> other_replacements();
 
 }  // namespace crs_table
 }  // namespace photo2eo

@@ -20,6 +20,8 @@ import sqlite3
 import sys
 
 AUTHORITIES = ("EPSG", "ESRI", "IGNF")
+NUMBERED = ("EPSG", "ESRI")  # their codes are numbers, kept as such
+UINT32 = 2 ** 32
 CODE = re.compile(r"[A-Za-z0-9_]+")
 NONE8 = 255
 NONE16 = 65535
@@ -261,6 +263,11 @@ def replacements(db, rows):
     return result
 
 
+def array_head(element, name, count):
+    # std::array, which may be empty, unlike a built-in array.
+    return f"constexpr std::array<{element}, {count}> {name}{{{{\n"
+
+
 def cxx_number(value):
     # repr gives the shortest text that reads back as the same double.
     text = repr(float(value))
@@ -271,12 +278,28 @@ def cxx_string(text):
     return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
 
 
+def storable(row):
+    """Whether the row's code can be typed and stored: a number below 2^32
+    without leading zeros for EPSG and ESRI, letters, digits and _ for
+    IGNF."""
+    if not CODE.fullmatch(row.code):
+        return False
+    if row.authority in NUMBERED:
+        return (row.code.isdigit() and str(int(row.code)) == row.code
+                and int(row.code) < UINT32)
+    return True
+
+
+def sort_key(row):
+    code = int(row.code) if row.authority in NUMBERED else row.code.encode()
+    return (AUTHORITIES.index(row.authority), code)
+
+
 def write_table(db, output):
     rows, units = read_rows(db)
     replaced = replacements(db, rows)
-    kept = sorted((k for k, r in rows.items() if CODE.fullmatch(r.code)),
-                  key=lambda k: (AUTHORITIES.index(rows[k].authority),
-                                 rows[k].code.encode()))
+    kept = sorted((k for k, r in rows.items() if storable(r)),
+                  key=lambda k: sort_key(rows[k]))
     if len(kept) >= NONE16:
         sys.exit("crs_table.py: more systems than a 16-bit index holds")
     number = {(rows[k].authority, rows[k].code): i for i, k in enumerate(kept)}
@@ -285,70 +308,83 @@ def write_table(db, output):
     ellipsoid_number = {e: i for i, e in enumerate(ellipsoid_list)}
     if len(units.index) >= NONE8:
         sys.exit("crs_table.py: more units than an 8-bit index holds")
-
-    out = []
-    out.append("// Made by report/crs_table.py from PROJ's database; "
-               "not to be edited.\n")
-    out.append('#include "report/crs_table.h"\n\n')
-    out.append("namespace photo2eo::crs_table {\n\n")
-    out.append("std::string_view epsg_version() { return "
-               + cxx_string(db.version()) + "; }\n\n")
-    out.append("namespace {\n\n")
     # Units in order of name, whatever order the rows met them in.
     unit_list = sorted(units.index)
     unit_number = {units.index[u]: i for i, u in enumerate(unit_list)}
     unit_number[NONE8] = NONE8
-    out.append("constexpr Unit k_unit_data[] = {\n")
+
+    out = []
+    out.append("// Made by report/crs_table.py from PROJ's database; "
+               "not to be edited.\n")
+    out.append('#include "report/crs_table.h"\n\n#include <array>\n\n')
+    out.append("namespace photo2eo::crs_table {\n\n")
+    out.append("std::string_view epsg_version() { return "
+               + cxx_string(db.version()) + "; }\n\n")
+    out.append("namespace {\n\n")
+    out.append(array_head("Unit", "k_unit_data", len(unit_list)))
     for name, factor in unit_list:
         out.append(f"    {{{cxx_string(name)}, {cxx_number(factor)}}},\n")
-    out.append("};\n\n")
-    out.append("constexpr Ellipsoid k_ellipsoid_data[] = {\n")
+    out.append("}};\n\n")
+    out.append(array_head("Ellipsoid", "k_ellipsoid_data",
+                          len(ellipsoid_list)))
     for a, inverse_f in ellipsoid_list:
         out.append(f"    {{{cxx_number(a)}, {cxx_number(inverse_f)}}},\n")
-    out.append("};\n\n")
-    # The codes one after the other, in row order: row i's code ends where
-    # row i + 1's begins.
-    codes = "".join(rows[k].code for k in kept)
-    out.append("constexpr char k_code_text[] =\n")
-    for start in range(0, len(codes), 72):
-        out.append(f"    {cxx_string(codes[start:start + 72])}\n")
+    out.append("}};\n\n")
+    # The names one after the other, in row order.
+    names = "".join(rows[k].code for k in kept
+                    if rows[k].authority not in NUMBERED)
+    out.append("constexpr char k_name_text[] =\n")
+    for start in range(0, len(names), 72):
+        out.append(f"    {cxx_string(names[start:start + 72])}\n")
     out.append("    ;\n\n")
-    out.append("constexpr Row k_row_data[] = {\n")
+    out.append(array_head("Row", "k_row_data", len(kept)))
     offset = 0
     for k in kept:
         r = rows[k]
-        horizontal = number.get(r.horizontal, NONE16) if r.horizontal else NONE16
+        if r.authority in NUMBERED:
+            code = r.code
+        else:
+            code, offset = offset, offset + len(r.code)
         ellipsoid = (ellipsoid_number[r.ellipsoid] if r.ellipsoid is not None
                      else NONE16)
         out.append(
-            f"    {{{offset}, {ellipsoid}, {horizontal}, "
-            f"Authority::{r.authority.lower()}, CrsKind::{r.kind}, "
-            f"{unit_number[r.unit]}, {unit_number[r.vertical_unit]}, Refusal::{r.refusal}, "
+            f"    {{{code}, {ellipsoid}, Authority::{r.authority.lower()}, "
+            f"CrsKind::{r.kind}, {unit_number[r.unit]}, "
+            f"{unit_number[r.vertical_unit]}, Refusal::{r.refusal}, "
             f"{'true' if r.deprecated else 'false'}}},\n")
-        offset += len(r.code)
-    out.append("};\n\n")
-    names = sorted({n for k in kept for n in replaced.get(k, [])})
-    out.append("constexpr std::string_view k_replacement_names[] = {\n")
-    for name in names:
-        out.append(f"    {cxx_string(name)},\n")
-    out.append("};\n\n")
-    name_number = {n: i for i, n in enumerate(names)}
-    out.append("constexpr Replacement k_replacement_data[] = {\n")
+    out.append("}};\n\n")
+    parts = [(i, number[rows[k].horizontal]) for i, k in enumerate(kept)
+             if rows[k].horizontal in number]
+    out.append(array_head("Link", "k_horizontal_data", len(parts)))
+    out += [f"    {{{i}, {part}}},\n" for i, part in parts]
+    out.append("}};\n\n")
+    # A replacement is a row, or beyond the rows one of the names here.
+    others = sorted({n for k in kept for n in replaced.get(k, [])
+                     if tuple(n.split(":", 1)) not in number})
+    out.append(array_head("std::string_view", "k_other_replacement_data",
+                          len(others)))
+    out += [f"    {cxx_string(name)},\n" for name in others]
+    out.append("}};\n\n")
+    links = []
     for i, k in enumerate(kept):
         for name in replaced.get(k, []):
-            out.append(f"    {{{i}, {name_number[name]}}},\n")
-    out.append("};\n\n")
+            target = number.get(tuple(name.split(":", 1)))
+            links.append((i, target if target is not None
+                          else len(kept) + others.index(name)))
+    out.append(array_head("Link", "k_replacement_data", len(links)))
+    out += [f"    {{{i}, {target}}},\n" for i, target in links]
+    out.append("}};\n\n")
     out.append("}  // namespace\n\n")
     out.append(
         "std::span<const Unit> units() { return k_unit_data; }\n"
         "std::span<const Ellipsoid> ellipsoids() { return k_ellipsoid_data; }\n"
-        "std::string_view code_text() {\n"
-        "  return {k_code_text, sizeof k_code_text - 1};\n}\n"
+        "std::string_view name_text() {\n"
+        "  return {k_name_text, sizeof k_name_text - 1};\n}\n"
         "std::span<const Row> rows() { return k_row_data; }\n"
-        "std::span<const std::string_view> replacement_names() {\n"
-        "  return k_replacement_names;\n}\n"
-        "std::span<const Replacement> replacements() {\n"
-        "  return k_replacement_data;\n}\n\n")
+        "std::span<const Link> horizontal_parts() { return k_horizontal_data; }\n"
+        "std::span<const Link> replacements() { return k_replacement_data; }\n"
+        "std::span<const std::string_view> other_replacements() {\n"
+        "  return k_other_replacement_data;\n}\n\n")
     out.append("}  // namespace photo2eo::crs_table\n")
     text = "".join(out)
     # Replaced only when it changes, so that a new configuration does not

@@ -37,7 +37,7 @@ int main(int argc, char* argv[]) {
       continue;
     }
     std::string replacements;
-    for (const std::string_view name : system->replacements) {
+    for (const std::string& name : system->replacements) {
       replacements.append(replacements.empty() ? "" : ",").append(name);
     }
     std::cout << system->name << '\t' << kind_name(system->kind) << '\t'
