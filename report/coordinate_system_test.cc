@@ -32,7 +32,7 @@ TEST(CoordinateSystemTest, EachRowIsFoundByItsName) {
       ASSERT_EQ(name, system->name);
       ASSERT_EQ(rows[i].kind, system->kind) << name;
     } else {
-      ASSERT_EQ(0U, refusal.find("cannot be used: ")) << name << refusal;
+      ASSERT_TRUE(refusal.starts_with("cannot be used: ")) << name << refusal;
     }
   }
 }
@@ -108,7 +108,7 @@ TEST(CoordinateSystemTest, RefusesWithTheReason) {
     SCOPED_TRACE(c.crs);
     std::string refusal;
     EXPECT_FALSE(find_coordinate_system(c.crs, refusal));
-    EXPECT_EQ(0U, refusal.find(c.refusal)) << refusal;
+    EXPECT_TRUE(refusal.starts_with(c.refusal)) << refusal;
   }
 }
 

@@ -17,8 +17,8 @@ struct PageOptions {
   double outlier_factor = 3;
   std::string file_name;  // as given; escaped on the page
   std::uintmax_t file_size = 0;
-  std::string modified;  // the file's modification time, as text
-  std::string crs;       // the coordinate system named, or empty
+  std::string modified;         // the file's modification time, as text
+  std::string crs;              // the coordinate system named, or empty
   std::string crs_description;  // its kind and units
 };
 

@@ -151,7 +151,8 @@ Parsed parse_command_line(int argc, char* argv[], ReportOptions& options,
                         .value_or("");
         }
         if (!refusal.empty()) {
-          error = "--crs: '" + argument + "' " + refusal;
+          error = "--crs: '";
+          error.append(argument).append("' ").append(refusal);
           return Parsed::usage_error;
         }
         options.crs = argument;
