@@ -6,6 +6,8 @@ report/crs_table.h.
     crs_table.py PROJ_DB OUTPUT.cc     the table
     crs_table.py PROJ_DB --version     the EPSG dataset's version, e.g. v10.076
 
+PROJ_DB may also be SQL text ending in .sql, as the tests' small database.
+
 Only what the report needs is kept: per system its kind, its horizontal unit
 (or angle unit), its ellipsoid, its vertical unit, its deprecation and
 replacements, and for a compound system its horizontal part. Systems of
@@ -35,8 +37,13 @@ GEODETIC_KINDS = {
 
 class Database:
     def __init__(self, path):
-        # Read only: the build never writes to the system's database.
-        self.db = sqlite3.connect("file:" + path + "?mode=ro", uri=True)
+        if path.endswith(".sql"):
+            self.db = sqlite3.connect(":memory:")
+            with open(path, encoding="utf-8") as sql:
+                self.db.executescript(sql.read())
+        else:
+            # Read only: the build never writes to the system's database.
+            self.db = sqlite3.connect("file:" + path + "?mode=ro", uri=True)
         self.tables = {row[0] for row in self.db.execute(
             "SELECT name FROM sqlite_master WHERE type = 'table'")}
 
@@ -95,19 +102,23 @@ class CoordinateSystems:
 
 def ellipsoids(db, units):
     """(a in metres, 1/f, 0 for a sphere) by ellipsoid, converted by the
-    ellipsoid's own unit."""
+    ellipsoid's own unit; and apart, the unit of each ellipsoid whose unit
+    has no factor."""
     result = {}
+    without_factor = {}
     for auth, code, a, uom_auth, uom_code, inverse_f, b in db.rows(
             "SELECT auth_name, code, semi_major_axis, uom_auth_name, "
             "uom_code, inv_flattening, semi_minor_axis FROM ellipsoid"):
-        factor = units.factor((uom_auth, str(uom_code)))
+        unit = (uom_auth, str(uom_code))
+        factor = units.factor(unit)
         if factor is None:
+            without_factor[(auth, str(code))] = unit
             continue
         if inverse_f is None:
             # Given by a and b: 1/f = a / (a - b); a = b is a sphere.
             inverse_f = a / (a - b) if a != b else 0.0
         result[(auth, str(code))] = (a * factor, float(inverse_f))
-    return result
+    return result, without_factor
 
 
 class Row:
@@ -126,7 +137,7 @@ class Row:
 def read_rows(db):
     units = Units(db)
     systems = CoordinateSystems(db)
-    ellipsoid_of = ellipsoids(db, units)
+    ellipsoid_of, ellipsoid_unit_without_factor = ellipsoids(db, units)
     datum_ellipsoid = {(a, str(c)): (ea, str(ec)) for a, c, ea, ec in db.rows(
         "SELECT auth_name, code, ellipsoid_auth_name, ellipsoid_code "
         "FROM geodetic_datum")}
@@ -151,8 +162,11 @@ def read_rows(db):
         ellipsoid = datum_ellipsoid.get((datum_auth, str(datum_code)))
         if ellipsoid in ellipsoid_of:
             row.ellipsoid = ellipsoid_of[ellipsoid]
-        elif ellipsoid is not None:
+        elif ellipsoid in ellipsoid_unit_without_factor and \
+                row.refusal == "none":
+            # The refusal names the ellipsoid's unit.
             row.refusal = "unit_without_factor"
+            row.unit = units.number(ellipsoid_unit_without_factor[ellipsoid])
 
     def add(table, auth, code, kind, deprecated):
         row = Row(auth, str(code), kind)
