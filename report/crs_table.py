@@ -17,6 +17,7 @@ definition held only as text, axes in different units) keeps a row that
 says why.
 """
 import os
+import pathlib
 import re
 import sqlite3
 import sys
@@ -43,7 +44,8 @@ class Database:
                 self.db.executescript(sql.read())
         else:
             # Read only: the build never writes to the system's database.
-            self.db = sqlite3.connect("file:" + path + "?mode=ro", uri=True)
+            self.db = sqlite3.connect(
+                pathlib.Path(path).absolute().as_uri() + "?mode=ro", uri=True)
         self.tables = {row[0] for row in self.db.execute(
             "SELECT name FROM sqlite_master WHERE type = 'table'")}
 
