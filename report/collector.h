@@ -22,6 +22,7 @@ class PhotographCollector {
     std::uint8_t& lines = eo ? photograph.eo_lines : photograph.given_lines;
     if (lines == 0) {
       (eo ? photograph.eo : photograph.given) = values;
+      photographs_.note_decimals(values);
     }
     if (lines < UINT8_MAX) {
       ++lines;

@@ -29,14 +29,11 @@ void write_csv_identifier(TextSink& out, std::string_view identifier) {
 
 }  // namespace
 
-void write_csv(std::ostream& stream, const Photographs& photographs,
-               const Summary& summary, AngleUnit unit, bool northing_first,
-               const FlightAnalysis& analysis) {
+void write_csv(std::ostream& stream, const ProjectView& view,
+               const Analysis& analysis) {
   TextSink out(stream);
   out << "identifier,x,y,z,dx,dy,dz,domega,dphi,dkappa,line,along,cross,"
          "outlier\n";
-  OutlierCursor outlier(summary);
-  const double half = half_circle(unit);
   const auto put = [&](double value, int decimals) {
     out << ',';
     // Unreadable, or a difference too large for a double: left empty.
@@ -44,14 +41,14 @@ void write_csv(std::ostream& stream, const Photographs& photographs,
       out.fixed(value, decimals);
     }
   };
-  for (std::size_t i = 0; i < photographs.size(); ++i) {
-    const Photograph& photograph = photographs[i];
+  for (std::size_t i = 0; i < view.size(); ++i) {
+    const Photograph& photograph = view[i];
     write_csv_identifier(out, photograph.identifier);
     for (std::size_t v = 0; v < 3; ++v) {
       put(photograph.has_eo() ? photograph.eo.value[v] : NAN,
           k_length_decimals);
     }
-    const std::optional<Differences> d = differences(photograph, half);
+    const std::optional<Differences> d = view.differences(i);
     for (const Component c : {d_x, d_y, d_z}) {
       put(d ? (*d)[c] : NAN, k_length_decimals);
     }
@@ -59,22 +56,21 @@ void write_csv(std::ostream& stream, const Photographs& photographs,
       put(d ? (*d)[c] : NAN, k_angle_decimals);
     }
     out << ',';
-    const FlightLine* line = analysis.lines.line(i);
+    const FlightLine* line = analysis.lines.line(view, i);
     if (line != nullptr) {
-      out << analysis.lines.line_of[i];
+      out << view.line(i);
     }
     // Along and across its line, for a photograph the statistics use.
     double along = NAN;
     double cross = NAN;
-    if (line != nullptr && !analysis.geographic && summary.complete[i]) {
-      const double de = northing_first ? (*d)[d_y] : (*d)[d_x];
-      const double dn = northing_first ? (*d)[d_x] : (*d)[d_y];
-      along = line->along(de, dn);
-      cross = line->cross(de, dn);
+    if (line != nullptr && !analysis.geographic && view.used(i)) {
+      const Planar h = view.planar(*d);
+      along = line->along(h.e, h.n);
+      cross = line->cross(h.e, h.n);
     }
     put(along, k_length_decimals);
     put(cross, k_length_decimals);
-    out << (outlier(i) ? ",1\n" : ",0\n");
+    out << (view.outlier(i) ? ",1\n" : ",0\n");
   }
 }
 

@@ -2,9 +2,8 @@
 
 #include <ostream>
 
-#include "report/flight_lines.h"
-#include "report/photographs.h"
-#include "report/statistics.h"
+#include "report/analysis.h"
+#include "report/project_view.h"
 
 namespace photo2eo {
 
@@ -12,8 +11,7 @@ namespace photo2eo {
 // (angles wrapped), its flight line, and the difference along the line and
 // across it (not for geographic coordinates); an empty field where a value is
 // missing.
-void write_csv(std::ostream& stream, const Photographs& photographs,
-               const Summary& summary, AngleUnit unit, bool northing_first,
-               const FlightAnalysis& analysis);
+void write_csv(std::ostream& stream, const ProjectView& view,
+               const Analysis& analysis);
 
 }  // namespace photo2eo

@@ -80,12 +80,8 @@ struct Candidate {
 
 class Layout {
  public:
-  Layout(const Photographs& photographs, const Summary& summary, AngleUnit unit,
-         bool northing_first, bool geographic)
-      : photographs_(photographs),
-        summary_(summary),
-        half_(half_circle(unit)),
-        northing_first_(northing_first) {
+  Layout(const ProjectView& view, std::size_t outliers, bool geographic)
+      : view_(view), outliers_(outliers) {
     layout_.geographic = geographic;
   }
 
@@ -102,12 +98,11 @@ class Layout {
  private:
   // Where photograph `i` stands: its EO position, else its GIVEN one.
   std::optional<MapPoint> position(std::size_t i) const {
-    const OrientationValues* set = shown_set(photographs_[i]);
-    if (set == nullptr) {
+    const std::optional<Planar> at = view_.map_position(i);
+    if (!at) {
       return std::nullopt;
     }
-    const auto [e, n] = easting_northing(*set, northing_first_);
-    return MapPoint{e, n};
+    return MapPoint{at->e, at->n};
   }
 
   // Visits every photograph with a position in file order with its position,
@@ -123,13 +118,12 @@ class Layout {
       return;
     }
     std::size_t next_candidate = 0;
-    OutlierCursor is_outlier(summary_);
-    for (std::size_t i = 0; i < photographs_.size(); ++i) {
+    for (std::size_t i = 0; i < view_.size(); ++i) {
       const std::optional<MapPoint> p = position(i);
       if (!p) {
         continue;
       }
-      const bool outlier = is_outlier(i);
+      const bool outlier = view_.outlier(i);
       const Candidate* candidate = nullptr;
       if (next_candidate < candidates_.size() &&
           candidates_[next_candidate].index == i) {
@@ -164,19 +158,18 @@ class Layout {
     // are always drawn. The step is set by the photographs, so that one pass
     // finds them.
     layout_.sample_step = std::max<std::size_t>(
-        1, (photographs_.size() + k_max_drawn - 1) / k_max_drawn);
-    candidates_.reserve(std::min(photographs_.size(), k_max_drawn) +
-                        summary_.outliers.size());
-    OutlierCursor is_outlier(summary_);
-    for (std::size_t i = 0; i < photographs_.size(); ++i) {
+        1, (view_.size() + k_max_drawn - 1) / k_max_drawn);
+    candidates_.reserve(std::min(view_.size(), k_max_drawn) +
+                        outliers_);
+    for (std::size_t i = 0; i < view_.size(); ++i) {
       const std::optional<MapPoint> p = position(i);
       if (!p) {
         continue;
       }
-      const bool outlier = is_outlier(i);
+      const bool outlier = view_.outlier(i);
       if (layout_.positions++ % layout_.sample_step == 0 || outlier) {
         const std::optional<Differences> d =
-            used_differences(photographs_, summary_, i, half_);
+            view_.used_differences(i);
         candidates_.push_back({i, p->e, p->n, k_no_area, d.has_value(), outlier,
                                d.value_or(Differences{}),
                                std::numeric_limits<double>::quiet_NaN()});
@@ -267,7 +260,7 @@ class Layout {
           dz_.push_back(std::abs(candidate->d[d_z]));
         }
       } else if (const auto d =
-                     used_differences(photographs_, summary_, i, half_)) {
+                     view_.used_differences(i)) {
         dxy_.push_back((*d)[d_xy]);
         dz_.push_back(std::abs((*d)[d_z]));
       }
@@ -368,10 +361,10 @@ class Layout {
                panel.y + panel.size / 2 + dy * reach,
                p.e,
                p.n,
-               summary_.complete[i],
+               view_.used(i),
                true,
                true,
-               used_differences(photographs_, summary_, i, half_)
+               view_.used_differences(i)
                    .value_or(Differences{})};
   }
 
@@ -402,10 +395,10 @@ class Layout {
           const Differences d =
               candidate != nullptr
                   ? candidate->d
-                  : used_differences(photographs_, summary_, i, half_)
+                  : view_.used_differences(i)
                         .value_or(Differences{});
           const bool used =
-              candidate != nullptr ? candidate->used : summary_.complete[i];
+              candidate != nullptr ? candidate->used : view_.used(i);
           marked.push_back(Dot{i, *held, panel.x_of(p.e), panel.y_of(p.n), p.e,
                                p.n, used, true, false, d});
         }
@@ -454,10 +447,8 @@ class Layout {
     layout_.dz_range = dz_95 > 0 && std::isfinite(dz_95) ? round_up(dz_95) : 1;
   }
 
-  const Photographs& photographs_;
-  const Summary& summary_;
-  double half_;
-  bool northing_first_;
+  const ProjectView& view_;
+  std::size_t outliers_;
   FigureLayout layout_;
   std::vector<Candidate> candidates_;  // in file order
   std::vector<Box> area_boxes_;        // the sampled extent of each area
@@ -469,10 +460,9 @@ class Layout {
 
 }  // namespace
 
-FigureLayout lay_out_figure(const Photographs& photographs,
-                            const Summary& summary, AngleUnit unit,
-                            bool northing_first, bool geographic) {
-  return Layout(photographs, summary, unit, northing_first, geographic).run();
+FigureLayout lay_out_figure(const ProjectView& view, std::size_t outliers,
+                            bool geographic) {
+  return Layout(view, outliers, geographic).run();
 }
 
 }  // namespace photo2eo

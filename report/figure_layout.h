@@ -4,8 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "report/collector.h"
-#include "report/statistics.h"
+#include "report/project_view.h"
 
 namespace photo2eo {
 
@@ -78,17 +77,10 @@ inline constexpr std::size_t k_max_listed = 1000;
 // between neighbouring photographs.
 inline constexpr double k_gap_factor = 20;
 
-// Easting and northing of values 1 and 2 of a set.
-inline std::pair<double, double> easting_northing(const OrientationValues& v,
-                                                  bool northing_first) {
-  return northing_first ? std::pair{v.value[1], v.value[0]}
-                        : std::pair{v.value[0], v.value[1]};
-}
-
 // The figure of a project: areas, their panels and scales, the dots, the
 // magnification of the vectors and the range of the dZ colours.
-FigureLayout lay_out_figure(const Photographs& photographs,
-                            const Summary& summary, AngleUnit unit,
-                            bool northing_first, bool geographic);
+// `outliers` is how many the view marks.
+FigureLayout lay_out_figure(const ProjectView& view, std::size_t outliers,
+                            bool geographic);
 
 }  // namespace photo2eo

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "extract/record_writer.h"
+#include "report/display.h"
 #include "report/markup.h"
 #include "report/round_numbers.h"
-#include "report/statistics.h"
 #include "report/text_sink.h"
 
 namespace photo2eo {
@@ -139,14 +139,8 @@ std::string significant(double value) {
 class FigureWriter {
  public:
   FigureWriter(TextSink& out, const FigureLayout& layout,
-               const Photographs& photographs, const FlightLines& lines,
-               const FigureText& text)
-      : out_(out),
-        layout_(layout),
-        photographs_(photographs),
-        lines_(lines),
-        text_(text),
-        half_(half_circle(text.angle_unit)) {}
+               const ProjectView& view)
+      : out_(out), layout_(layout), view_(view) {}
 
   void write() {
     out_ << "<figure>\n<svg xmlns='http://www.w3.org/2000/svg' width='"
@@ -183,7 +177,7 @@ class FigureWriter {
   }
 
  private:
-  const Photograph& photograph(std::size_t i) const { return photographs_[i]; }
+  const Photograph& photograph(std::size_t i) const { return view_[i]; }
 
   std::string magnification_label() const {
     return "\xc3\x97" + round_text(layout_.magnification);
@@ -239,8 +233,8 @@ class FigureWriter {
   }
 
   void write_axis_titles() {
-    const std::string east = text_.northing_first ? "value 2" : "value 1";
-    const std::string north = text_.northing_first ? "value 1" : "value 2";
+    const std::string east = view_.settings().northing_first ? "value 2" : "value 1";
+    const std::string north = view_.settings().northing_first ? "value 1" : "value 2";
     out_ << "<g class='axis-titles' fill='#333'>\n<text x='390' y='"
          << px(layout_.height - 8) << "' text-anchor='middle'>Easting (" << east
          << ") \xe2\x86\x92</text>\n<text transform='translate(20 "
@@ -260,7 +254,7 @@ class FigureWriter {
       if (dot.marked) {
         break;  // the dots that set the frame come first
       }
-      const std::uint32_t line = lines_.line_of[dot.index];
+      const std::uint32_t line = view_.line(dot.index);
       if (line != current || dot.panel != panel) {
         if (current != 0) {
           out_ << "'/>\n";
@@ -311,20 +305,13 @@ class FigureWriter {
     out_ << "</g>\n";
   }
 
-  // EO minus GIVEN in map directions.
-  std::pair<double, double> en_difference(const Differences& d) const {
-    return text_.northing_first ? std::pair{d[d_y], d[d_x]}
-                                : std::pair{d[d_x], d[d_y]};
-  }
-
   void write_vector(const Dot& dot) {
     const Panel& panel = layout_.panels[dot.panel];
     const Photograph& p = photograph(dot.index);
     const Differences& d =
         *differences_of(dot);  // a dot with a vector has them
-    const auto [given_e, given_n] =
-        easting_northing(p.given, text_.northing_first);
-    const auto [de, dn] = en_difference(d);
+    const auto [given_e, given_n] = view_.planar(p.given);
+    const auto [de, dn] = view_.planar(d);
     const double x = panel.x_of(given_e);
     const double y = panel.y_of(given_n);
     const double factor = layout_.magnification * panel.scale;
@@ -378,7 +365,7 @@ class FigureWriter {
         const auto& [label, size] = k_title_labels[c];
         out_.put_short(label, size);
         out_ << Fixed{(*d)[c], statistic_decimals(static_cast<Component>(c),
-                                                  text_.angle_unit)};
+                                                  view_.settings().angle_unit)};
       }
     } else if (p.has_eo() && p.has_given()) {
       out_ << "\nunreadable values";
@@ -476,7 +463,7 @@ class FigureWriter {
     out_ << "<circle cx='" << x + 4 << "' cy='" << y
          << "' r='7' fill='none' stroke='#d00' stroke-width='2'/>"
          << "<text x='" << x + 14 << "' y='" << y + 4 << "'>outlier (factor "
-         << factor_text(text_.outlier_factor) << ")</text>\n";
+         << factor_text(view_.settings().outlier_factor) << ")</text>\n";
     y += 14;
     out_ << "<text x='" << x + 14 << "' y='" << y + 4
          << "'>or outside an area</text>\n</g>\n";
@@ -529,10 +516,7 @@ class FigureWriter {
   TextSink& out_;
   Colour colour_{};  // the last fill
   const FigureLayout& layout_;
-  const Photographs& photographs_;
-  const FlightLines& lines_;
-  const FigureText& text_;
-  double half_;
+  const ProjectView& view_;
 };
 
 }  // namespace
@@ -543,9 +527,8 @@ std::string dz_colour(double dz, double range) {
 }
 
 void write_figure(TextSink& out, const FigureLayout& layout,
-                  const Photographs& photographs, const FlightLines& lines,
-                  const FigureText& text) {
-  FigureWriter(out, layout, photographs, lines, text).write();
+                  const ProjectView& view) {
+  FigureWriter(out, layout, view).write();
 }
 
 }  // namespace photo2eo

@@ -53,35 +53,28 @@ std::optional<std::string> crs_urn(std::string_view crs) {
   return urn;
 }
 
-GeoJsonWritten write_geojson(std::ostream& stream,
-                             const Photographs& photographs,
-                             const Summary& summary,
-                             const FlightAnalysis& analysis,
-                             const GeoJsonOptions& options) {
+GeoJsonWritten write_geojson(std::ostream& stream, const ProjectView& view,
+                             const Analysis& analysis, std::string_view crs) {
   TextSink out(stream);
   GeoJsonWritten written;
-  const double half = half_circle(options.angle_unit);
-  const bool swap = options.northing_first;
   const bool degrees = analysis.geographic;
   out << R"({"type":"FeatureCollection",)";
-  if (const std::optional<std::string> urn = crs_urn(options.crs)) {
+  if (const std::optional<std::string> urn = crs_urn(crs)) {
     out << R"("crs":{"type":"name","properties":{"name":")" << *urn
         << R"("}},)";
   }
   out << R"("features":[)";
-  OutlierCursor is_outlier(summary);
-  for (std::size_t i = 0; i < photographs.size(); ++i) {
-    const Photograph& p = photographs[i];
+  for (std::size_t i = 0; i < view.size(); ++i) {
+    const Photograph& p = view[i];
     // Where the page draws the dot.
-    const OrientationValues* at = shown_set(p);
+    const OrientationValues* at = view.map_set(i);
     if (at == nullptr) {
       continue;
     }
-    const double e = at->value[swap ? 1 : 0];
-    const double n = at->value[swap ? 0 : 1];
+    const auto [e, n] = view.planar(*at);
     written.beyond_degrees =
         written.beyond_degrees || std::abs(e) > 180 || std::abs(n) > 90;
-    const bool outlier = is_outlier(i);
+    const bool outlier = view.outlier(i);
     out << (written.features++ == 0 ? "\n" : ",\n")
         << R"({"type":"Feature","geometry":{"type":"Point",)"
            R"("coordinates":[)";
@@ -95,27 +88,25 @@ GeoJsonWritten write_geojson(std::ostream& stream,
     out << R"(]},"properties":{"identifier":")";
     write_decoded<Syntax::json>(out, p.identifier);
     out << R"(","line":)";
-    const FlightLine* line = analysis.lines.line(i);
+    const FlightLine* line = analysis.lines.line(view, i);
     if (line != nullptr) {
-      out << analysis.lines.line_of[i];
+      out << view.line(i);
     } else {
       out << "null";
     }
-    out << R"(,"used":)" << (summary.complete[i] ? "true" : "false")
+    out << R"(,"used":)" << (view.used(i) ? "true" : "false")
         << R"(,"outlier":)" << (outlier ? "true" : "false");
     const bool given = p.has_given();
+    const Planar given_at = given ? view.planar(p.given) : Planar{NAN, NAN};
     out << R"(,"given_e":)";
-    put_number(out, given ? p.given.value[swap ? 1 : 0] : NAN,
-               k_length_decimals, degrees);
+    put_number(out, given_at.e, k_length_decimals, degrees);
     out << R"(,"given_n":)";
-    put_number(out, given ? p.given.value[swap ? 0 : 1] : NAN,
-               k_length_decimals, degrees);
+    put_number(out, given_at.n, k_length_decimals, degrees);
     out << R"(,"given_z":)";
     put_number(out, given ? p.given.value[2] : NAN, k_length_decimals, degrees);
-    const std::optional<Differences> d = differences(p, half);
+    const std::optional<Differences> d = view.differences(i);
     const auto difference = [&](Component c) { return d ? (*d)[c] : NAN; };
-    const double de = difference(swap ? d_y : d_x);
-    const double dn = difference(swap ? d_x : d_y);
+    const auto [de, dn] = d ? view.planar(*d) : Planar{NAN, NAN};
     out << R"(,"de":)";
     put_number(out, de, k_length_decimals, degrees);
     out << R"(,"dn":)";
@@ -132,7 +123,7 @@ GeoJsonWritten write_geojson(std::ostream& stream,
     put_number(out, difference(d_kappa), k_angle_decimals, false);
     // Along and across its line, for a photograph the statistics use.
     const bool measured =
-        line != nullptr && summary.complete[i] && !analysis.geographic;
+        line != nullptr && view.used(i) && !analysis.geographic;
     out << R"(,"along":)";
     put_number(out, measured ? line->along(de, dn) : NAN, k_length_decimals,
                degrees);

@@ -6,21 +6,14 @@
 #include <string>
 #include <string_view>
 
-#include "report/flight_lines.h"
-#include "report/photographs.h"
-#include "report/statistics.h"
+#include "report/analysis.h"
+#include "report/project_view.h"
 
 namespace photo2eo {
 
 // "EPSG:2180" as the name GeoJSON readers take: "urn:ogc:def:crs:EPSG::2180";
 // nullopt unless `crs` is letters, a colon, then letters, digits or _.
 std::optional<std::string> crs_urn(std::string_view crs);
-
-struct GeoJsonOptions {
-  AngleUnit angle_unit = AngleUnit::deg;
-  bool northing_first = false;
-  std::string crs;  // AUTHORITY:CODE, or empty for none
-};
 
 struct GeoJsonWritten {
   std::size_t features = 0;
@@ -31,10 +24,8 @@ struct GeoJsonWritten {
 // A FeatureCollection with one Point for each photograph with a position, in
 // file order, where the page draws its dot; its differences, flight line and
 // the differences along and across it as properties.
-GeoJsonWritten write_geojson(std::ostream& stream,
-                             const Photographs& photographs,
-                             const Summary& summary,
-                             const FlightAnalysis& analysis,
-                             const GeoJsonOptions& options);
+// `crs` is AUTHORITY:CODE, or empty for none.
+GeoJsonWritten write_geojson(std::ostream& stream, const ProjectView& view,
+                             const Analysis& analysis, std::string_view crs);
 
 }  // namespace photo2eo

@@ -6,10 +6,9 @@
 
 #include "report/figure_layout.h"
 #include "report/figure_svg.h"
-#include "report/flight_lines.h"
+#include "report/display.h"
 #include "report/markup.h"
 #include "report/round_numbers.h"
-#include "report/statistics.h"
 #include "report/text_sink.h"
 
 namespace photo2eo {
@@ -17,15 +16,14 @@ namespace {
 
 class PageWriter {
  public:
-  PageWriter(TextSink& out, const Photographs& photographs,
-             const Summary& summary, const FlightAnalysis& analysis,
+  PageWriter(TextSink& out, const ProjectView& view, const Analysis& analysis,
              const PageOptions& options)
       : out_(out),
-        photographs_(photographs),
-        summary_(summary),
+        view_(view),
+        summary_(analysis.summary),
         analysis_(analysis),
         options_(options),
-        half_(half_circle(options.angle_unit)) {}
+        unit_(view.settings().angle_unit) {}
 
   void write() {
     out_ << "<!DOCTYPE html>\n"
@@ -35,11 +33,8 @@ class PageWriter {
     out_ << "</title>\n<style>\n" << k_style << "</style>\n</head>\n<body>\n";
     write_header();
     const FigureLayout layout =
-        lay_out_figure(photographs_, summary_, options_.angle_unit,
-                       options_.northing_first, analysis_.geographic);
-    write_figure(out_, layout, photographs_, analysis_.lines,
-                 {options_.angle_unit, options_.northing_first,
-                  options_.outlier_factor});
+        lay_out_figure(view_, summary_.outliers, analysis_.geographic);
+    write_figure(out_, layout, view_);
     out_ << "<main>\n";
     write_statistics_table();
     write_systematic();
@@ -66,7 +61,7 @@ class PageWriter {
       "th:first-child,td:first-child{text-align:left}\n"
       "h1{font-size:20px}h2{font-size:16px;margin:16px 0 4px}\n";
 
-  const Photograph& photograph(std::size_t i) const { return photographs_[i]; }
+  const Photograph& photograph(std::size_t i) const { return view_[i]; }
 
   void write_identifier(std::size_t i) {
     write_escaped(out_, photograph(i).identifier);
@@ -116,7 +111,7 @@ class PageWriter {
         continue;
       }
       for (const double v : {s.rms, s.mean, s.max}) {
-        out_ << "<td>" << format_statistic(v, component, options_.angle_unit)
+        out_ << "<td>" << format_statistic(v, component, unit_)
              << "</td>";
       }
       out_ << "<td>";
@@ -124,32 +119,37 @@ class PageWriter {
       out_ << "</td><td>"
            << (s.n < 2
                    ? std::string("-")
-                   : format_statistic(s.std, component, options_.angle_unit))
+                   : format_statistic(s.std, component, unit_))
            << "</td></tr>\n";
     }
     out_ << "</table>\n";
+    write_left_out();
   }
 
-  // A length as the tables show it: four decimals.
-  static std::string length(double value) {
-    return format_statistic(value, d_x, AngleUnit::deg);
+  // Under each table whose figures leave the outliers out.
+  void write_left_out() {
+    if (summary_.used > 0) {
+      out_ << "<p class='left-out'>" << outliers_left_out(summary_)
+           << ".</p>\n";
+    }
   }
+
+  static std::string length(double value) { return format_length(value); }
 
   void write_systematic() {
     const Systematic& s = analysis_.systematic;
     const FlightLines& lines = analysis_.lines;
     out_ << "<h2>Systematic differences</h2>\n<p>Flight lines: the "
             "photographs in file order, by their flown positions (GIVEN where "
-            "readable, else EO), outliers aside; a photograph continues a "
-            "line when its step is at most "
+            "readable, else EO), before any outlier test; a photograph "
+            "continues a line when its step is at most "
          << fixed_text(k_step_factor, 0) << " times the median step ("
          << (lines.median_step > 0 ? length(lines.median_step) : "-")
          << " units) and turns at most " << fixed_text(k_turn_degrees, 0)
          << "\xc2\xb0 from the line's first step (a step of length zero "
             "continues it; a group of two broken by a turn starts again at its "
             "second photograph); a group of 3 or more not all at one point is "
-            "a line, its direction from its first to its last photograph; an "
-            "outlier joins the line of the photograph before it. "
+            "a line, its direction from its first to its last photograph. "
          << lines.lines.size()
          << " flight lines. The terms below are fitted to the mean "
             "differences of the "
@@ -158,7 +158,10 @@ class PageWriter {
             "weighted alike: dE = shift E + along \xc2\xb7 u<sub>E</sub> + "
             "cross \xc2\xb7 r<sub>E</sub>, dN = shift N + along \xc2\xb7 "
             "u<sub>N</sub> + cross \xc2\xb7 r<sub>N</sub>, u the line's "
-            "direction and r the direction to its right.</p>\n";
+            "direction and r the direction to its right. Each term's p is the "
+            "two-sided probability of Student's t with the fit's degrees of "
+            "freedom; a term is a finding when p is below "
+         << format_p(k_finding_level) << ".</p>\n";
     if (lines.out_of_order) {
       out_ << "<p class='warning'>Two flight lines flown within 90\xc2\xb0 "
               "of each other have mean kappa about half a circle apart: the "
@@ -166,15 +169,17 @@ class PageWriter {
               "with the along-track and cross-track terms may be wrong.</p>\n";
     }
     out_ << "<table class='systematic'>\n<tr><th>term</th><th>estimate</th>"
-            "<th>std.error</th></tr>\n";
+            "<th>std.error</th><th>p</th></tr>\n";
     const auto row = [&](std::string_view label, const Estimate& e,
                          bool with_error) {
       out_ << "<tr><td>" << label << "</td><td>"
            << (e.available ? length(e.value) : "n/a") << "</td>";
       if (with_error) {
-        out_ << "<td>" << (e.available ? length(e.error) : "n/a") << "</td>";
+        out_ << "<td>" << (e.available ? length(e.error) : "n/a")
+             << "</td><td>" << (e.available ? format_p(e.p) : "n/a")
+             << "</td>";
       } else {
-        out_ << "<td></td>";
+        out_ << "<td></td><td></td>";
       }
       out_ << "</tr>\n";
     };
@@ -185,14 +190,47 @@ class PageWriter {
     row("cross-track", s.cross, true);
     row("residual rms", s.residual_rms, false);
     out_ << "</table>\n";
-    if (!s.horizontal_reason.empty()) {
-      out_ << "<p>The horizontal terms read n/a: " << s.horizontal_reason
-           << ".</p>\n";
+    write_left_out();
+    if (s.horizontal_reason != Unavailable::none) {
+      out_ << "<p>The horizontal terms read n/a: "
+           << unavailable_text(s.horizontal_reason, false) << ".</p>\n";
     }
-    if (!s.height_reason.empty()) {
-      out_ << "<p>Shift Z reads n/a: " << s.height_reason << ".</p>\n";
+    if (s.height_reason != Unavailable::none) {
+      out_ << "<p>Shift Z reads n/a: "
+           << unavailable_text(s.height_reason, true) << ".</p>\n";
     }
-    // What each term beyond three standard errors is consistent with.
+    write_critical_t(s);
+    write_findings(s);
+    out_ << "<p>These are what the differences measure; a cause needs "
+            "checking. A roll or pitch misalignment would show as mean "
+            "d\xcf\x89 or d\xcf\x86 changing sign between lines flown in "
+            "opposite directions, a yaw misalignment as one mean d\xce\xba "
+            "on every line: see the flight lines below.</p>\n";
+  }
+
+  // The |t| a finding needs, so that "no finding" from few lines is not read
+  // as "no term".
+  void write_critical_t(const Systematic& s) {
+    const auto critical = [&](double degrees, double t) {
+      out_ << fixed_text(t, t < 100 ? 2 : 0) << " (" << fixed_text(degrees, 0)
+           << (degrees == 1 ? " degree" : " degrees") << " of freedom)";
+    };
+    if (s.shift_e.available) {
+      out_ << "<p>A horizontal term is a finding beyond |t| = ";
+      critical(s.horizontal_degrees, s.horizontal_critical);
+      out_ << (s.shift_z.available ? "; shift Z beyond |t| = " : ".</p>\n");
+    } else if (s.shift_z.available) {
+      out_ << "<p>Shift Z is a finding beyond |t| = ";
+    }
+    if (s.shift_z.available) {
+      critical(s.height_degrees, s.height_critical);
+      out_ << ". With few lines these are large: no finding is not the same "
+              "as no term.</p>\n";
+    }
+  }
+
+  // What each finding is consistent with.
+  void write_findings(const Systematic& s) {
     const struct {
       std::string_view name;
       const Estimate& estimate;
@@ -223,16 +261,13 @@ class PageWriter {
     for (const auto& term : terms) {
       const Estimate& e = term.estimate;
       available += e.available ? 1 : 0;
-      // Beyond three standard errors, and not zero as shown.
-      if (!e.available || !(std::abs(e.value) > 3 * e.error) ||
-          length(std::abs(e.value)) == length(0)) {
+      if (!e.available || !e.finding) {
         continue;
       }
       out_ << (found++ == 0 ? "<ul class='findings'>\n" : "") << "<li>"
            << term.name << ' ' << length(e.value) << " units, ";
-      if (e.error > 0) {
-        out_ << fixed_text(std::abs(e.value) / e.error, 1)
-             << " standard errors";
+      if (e.p > 0) {
+        out_ << "p = " << format_p(e.p);
       } else {
         out_ << "the same on every line";
       }
@@ -241,19 +276,14 @@ class PageWriter {
     if (found > 0) {
       out_ << "</ul>\n";
     } else if (available > 0) {
-      out_ << "<p>No term exceeds three standard errors.</p>\n";
+      out_ << "<p>No term is a finding.</p>\n";
     }
-    out_ << "<p>These are what the differences measure; a cause needs "
-            "checking. A roll or pitch misalignment would show as mean "
-            "d\xcf\x89 or d\xcf\x86 changing sign between lines flown in "
-            "opposite directions, a yaw misalignment as one mean d\xce\xba "
-            "on every line: see the flight lines below.</p>\n";
   }
 
   void write_agreement() {
     const Agreement& a = analysis_.agreement;
     out_ << "<h2>Agreement (NSSDA formulas)</h2>\n<p>Over every photograph "
-            "used, outliers included. The formulas assume normally "
+            "used, outliers left out. The formulas assume normally "
             "distributed, unbiased differences; EO \xe2\x88\x92 GIVEN "
             "compares two estimates, not a product against a reference, so "
             "these figures tell how well the two agree.</p>\n";
@@ -272,18 +302,30 @@ class PageWriter {
            << (a.available ? length(value) : nothing) << "</td><td>" << formula
            << "</td></tr>\n";
     };
+    const bool exact = a.rule == CircularRule::exact;
+    row("RMSEx", a.rmse_x, "RMSE of dX");
+    row("RMSEy", a.rmse_y, "RMSE of dY");
     row("RMSEr", a.rmse_r,
         "\xe2\x88\x9a(RMSE<sub>X</sub>\xc2\xb2 + RMSE<sub>Y</sub>\xc2\xb2)");
-    row("CE90", a.ce90, "1.5175 \xc2\xb7 RMSEr");
-    row("CE95", a.ce95, "1.7308 \xc2\xb7 RMSEr");
+    row("CE90", a.ce90,
+        exact ? "exact radius holding 90 %"
+              : "2.1460 \xc2\xb7 \xc2\xbd(RMSE<sub>X</sub> + "
+                "RMSE<sub>Y</sub>)");
+    row("CE95", a.ce95,
+        exact ? "exact radius holding 95 %"
+              : "2.4477 \xc2\xb7 \xc2\xbd(RMSE<sub>X</sub> + "
+                "RMSE<sub>Y</sub>)");
     row("RMSEz", a.rmse_z, "RMSE of dZ");
     row("LE90", a.le90, "1.6449 \xc2\xb7 RMSEz");
     row("LE95", a.le95, "1.9600 \xc2\xb7 RMSEz");
     out_ << "</table>\n";
-    if (a.available && a.circular_approximate) {
+    write_left_out();
+    if (a.available && exact) {
       out_ << "<p>The smaller of RMSE<sub>X</sub> and RMSE<sub>Y</sub> is "
-              "under 0.6 times the larger: the circular figures are then "
-              "approximate.</p>\n";
+              "under 0.6 times the larger, where the circular approximation "
+              "does not apply: CE90 and CE95 are the radii of the circles "
+              "that hold 90 % and 95 % of a normal distribution with these "
+              "two RMSEs, integrated numerically.</p>\n";
     }
   }
 
@@ -293,11 +335,20 @@ class PageWriter {
             "line</th><th>first</th><th>last</th><th>photographs</th><th>"
             "azimuth</th><th>mean along</th><th>mean cross</th><th>mean dZ"
             "</th><th>mean domega</th><th>mean dphi</th><th>mean dkappa</th>"
-            "<th>rms dXY</th></tr>\n";
-    const int angle_decimals = statistic_decimals(d_kappa, options_.angle_unit);
+            "<th>rms dXY</th><th>off model XY</th><th>off model Z</th></tr>\n";
+    const int angle_decimals = statistic_decimals(d_kappa, unit_);
     const auto angle = [&](double v) {
-      return format_statistic(v, d_kappa, options_.angle_unit);
+      return format_statistic(v, d_kappa, unit_);
     };
+    // Standard errors of the line's own means; "-" where not known.
+    const auto errors = [](double v) {
+      return std::isfinite(v) ? fixed_text(v, 1) : std::string("-");
+    };
+    const double factor = view_.settings().outlier_factor;
+    std::size_t departing = 0;
+    for (const Departure& off : analysis_.systematic.departures) {
+      departing += off.horizontal > factor || off.height > factor ? 1 : 0;
+    }
     for (std::size_t k = 0; k < lines.lines.size() && k < k_max_listed; ++k) {
       const FlightLine& line = lines.lines[k];
       out_ << "<tr><td>" << k + 1 << "</td><td>";
@@ -309,12 +360,13 @@ class PageWriter {
         out_ << "n/a";
       } else {
         out_ << fixed_text(
-            azimuth(line.u_e, line.u_n, options_.angle_unit, angle_decimals),
+            azimuth(line.u_e, line.u_n, unit_, angle_decimals),
             angle_decimals);
       }
       out_ << "</td>";
+      const Departure& off = analysis_.systematic.departures[k];
       if (line.used == 0) {
-        for (int c = 0; c < 7; ++c) {
+        for (int c = 0; c < 9; ++c) {
           out_ << "<td>-</td>";
         }
       } else {
@@ -326,11 +378,23 @@ class PageWriter {
              << length(line.mean_dz) << "</td><td>" << angle(line.mean_domega)
              << "</td><td>" << angle(line.mean_dphi) << "</td><td>"
              << angle(line.mean_dkappa) << "</td><td>" << length(line.rms_dxy)
-             << "</td>";
+             << "</td><td>" << errors(off.horizontal) << "</td><td>"
+             << errors(off.height) << "</td>";
       }
       out_ << "</tr>\n";
     }
     end_list(lines.lines.size());
+    write_left_out();
+    if (analysis_.systematic.shift_z.available) {
+      out_ << "<p>Off model: how far the line's mean differences lie from "
+              "the fitted terms, in standard errors of those means. Lines "
+              "beyond "
+           << factor_text(factor) << ": " << departing
+           << ". Lines carry offsets of their own (a GNSS bias per line, for "
+              "example); such a line is shown here, and its photographs are "
+              "judged against its own median, never made outliers for "
+              "it.</p>\n";
+    }
     if (analysis_.geographic) {
       out_ << "<p>Azimuth, along and cross read n/a: the coordinates look "
               "geographic (degrees).</p>\n";
@@ -346,34 +410,73 @@ class PageWriter {
   }
 
   void write_outliers() {
-    out_ << "<h2>Outliers</h2>\n<p>dXY above "
-         << factor_text(options_.outlier_factor)
-         << " times the RMS dXY of all other photographs used, or |dZ| above "
-            "that many times their RMS dZ: "
-         << summary_.outliers.size()
+    const OutlierTest& test = analysis_.outliers;
+    const std::string factor = factor_text(view_.settings().outlier_factor);
+    out_ << "<h2>Outliers</h2>\n<p>Judged component by component (dE, dN, "
+            "dZ) in two stages. Stage 1, over every photograph used: the "
+            "median, and the median absolute deviation from it times 1.4826 "
+            "as the scale \xcf\x83 (where that is 0, 1.2533 times the mean "
+            "absolute deviation; never below "
+         << round_text(view_.photographs().finest_step())
+         << ", the finest decimal step of the positions). Stage 2, for a "
+            "photograph in a flight line of three or more used: its "
+            "difference from its line's median, against the scale of those "
+            "differences over the project; this verdict replaces stage "
+            "1's. An outlier lies more than "
+         << factor
+         << " \xc2\xb7 \xe2\x88\x9a(\xcf\x83<sub>E</sub>\xc2\xb2 + "
+            "\xcf\x83<sub>N</sub>\xc2\xb2) from the centre horizontally, or "
+            "more than "
+         << factor
+         << " \xc2\xb7 \xcf\x83<sub>Z</sub> in height; with two "
+            "photographs used or fewer there is none. Outliers are left out of "
+            "the line means, the fit, the statistics and the agreement "
+            "figures.</p>\n";
+    if (test.tested) {
+      out_ << "<table class='outlier-scales'>\n<tr><th>stage</th>"
+              "<th>photographs</th><th>\xcf\x83<sub>E</sub></th>"
+              "<th>\xcf\x83<sub>N</sub></th><th>\xcf\x83<sub>Z</sub></th>"
+              "</tr>\n";
+      const auto scales = [&](std::string_view stage, std::size_t count,
+                              const std::array<RobustScale, 3>& s) {
+        out_ << "<tr><td>" << stage << "</td><td>" << count << "</td>";
+        for (const RobustScale& scale : s) {
+          out_ << "<td>" << length(scale.scale) << "</td>";
+        }
+        out_ << "</tr>\n";
+      };
+      scales("1, the project", summary_.used - test.in_lines, test.project);
+      if (test.in_lines > 0) {
+        scales("2, within lines", test.in_lines, test.within_lines);
+      }
+      out_ << "</table>\n";
+    }
+    out_ << "<p>Outliers: " << summary_.outliers
          << ".</p>\n<table>\n<tr><th>identifier</th>";
     for (const std::string_view name : k_component_names) {
       out_ << "<th>" << name << "</th>";
     }
     out_ << "</tr>\n";
-    for (std::size_t k = 0; k < summary_.outliers.size() && k < k_max_listed;
-         ++k) {
-      const std::size_t i = summary_.outliers[k];
-      const Differences d = *differences(photograph(i), half_);
+    for (std::size_t i = 0, shown = 0;
+         i < view_.size() && shown < std::min(summary_.outliers, k_max_listed);
+         ++i) {
+      if (!view_.outlier(i)) {
+        continue;
+      }
+      ++shown;
       out_ << "<tr><td>";
       write_identifier(i);
       out_ << "</td>";
-      write_differences(d);
+      write_differences(*view_.differences(i));
       out_ << "</tr>\n";
     }
-    end_list(summary_.outliers.size());
+    end_list(summary_.outliers);
   }
 
   void write_differences(const Differences& d) {
     for (std::size_t c = 0; c < k_components; ++c) {
       out_ << "<td>"
-           << format_statistic(d[c], static_cast<Component>(c),
-                               options_.angle_unit)
+           << format_statistic(d[c], static_cast<Component>(c), unit_)
            << "</td>";
     }
   }
@@ -398,7 +501,7 @@ class PageWriter {
       out_ << "</td><td>" << fixed_text(dot.e, 3) << "</td><td>"
            << fixed_text(dot.n, 3) << "</td>";
       if (dot.used) {
-        write_differences(*differences(photograph(dot.index), half_));
+        write_differences(*view_.differences(dot.index));
       } else {
         for (std::size_t c = 0; c < k_components; ++c) {
           out_ << "<td>-</td>";
@@ -417,7 +520,7 @@ class PageWriter {
     out_ << "<h2>" << title << "</h2>\n<table>\n<tr><th>identifier</th><th>"
          << column << "</th></tr>\n";
     const std::size_t shown = std::min(total, k_max_listed);
-    for (std::size_t i = 0, found = 0; found < shown && i < photographs_.size();
+    for (std::size_t i = 0, found = 0; found < shown && i < view_.size();
          ++i) {
       const std::string text = detail(photograph(i));
       if (!text.empty()) {
@@ -461,7 +564,7 @@ class PageWriter {
                    return text;
                  }
                  // Readable, but too large to subtract or square.
-                 const unsigned bits = overflowing(*differences(p, half_));
+                 const unsigned bits = overflowing(*photo2eo::differences(p, view_.half()));
                  for (std::size_t c = 0; c < k_components; ++c) {
                    if ((bits & (1U << c)) != 0) {
                      text += (text.empty() ? "" : ", ");
@@ -490,20 +593,19 @@ class PageWriter {
   }
 
   TextSink& out_;
-  const Photographs& photographs_;
+  const ProjectView& view_;
   const Summary& summary_;
-  const FlightAnalysis& analysis_;
+  const Analysis& analysis_;
   const PageOptions& options_;
-  double half_;
+  AngleUnit unit_;
 };
 
 }  // namespace
 
-void write_page(std::ostream& out, const Photographs& photographs,
-                const Summary& summary, const FlightAnalysis& analysis,
-                const PageOptions& options) {
+void write_page(std::ostream& out, const ProjectView& view,
+                const Analysis& analysis, const PageOptions& options) {
   TextSink sink(out);
-  PageWriter(sink, photographs, summary, analysis, options).write();
+  PageWriter(sink, view, analysis, options).write();
 }
 
 }  // namespace photo2eo

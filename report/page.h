@@ -5,16 +5,12 @@
 #include <string>
 #include <string_view>
 
-#include "report/collector.h"
-#include "report/flight_lines.h"
-#include "report/statistics.h"
+#include "report/analysis.h"
+#include "report/project_view.h"
 
 namespace photo2eo {
 
 struct PageOptions {
-  AngleUnit angle_unit = AngleUnit::deg;
-  bool northing_first = false;  // value 1 is northing, value 2 easting
-  double outlier_factor = 3;
   std::string file_name;  // as given; escaped on the page
   std::uintmax_t file_size = 0;
   std::string modified;         // the file's modification time, as text
@@ -29,8 +25,7 @@ inline constexpr std::string_view k_nothing_to_compare =
 
 // The self-contained page: counts, the figure of camera positions and their
 // differences, the table of average camera location error and the lists.
-void write_page(std::ostream& out, const Photographs& photographs,
-                const Summary& summary, const FlightAnalysis& analysis,
-                const PageOptions& options);
+void write_page(std::ostream& out, const ProjectView& view,
+                const Analysis& analysis, const PageOptions& options);
 
 }  // namespace photo2eo

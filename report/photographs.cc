@@ -1,6 +1,8 @@
 #include "report/photographs.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
 
 namespace photo2eo {
@@ -49,6 +51,33 @@ void Photographs::append_identifier(std::string_view piece) {
   std::memcpy(text_.back().get() + text_used_, piece.data(), piece.size());
   text_used_ += piece.size();
   identifier = {identifier.data(), identifier.size() + piece.size()};
+}
+
+namespace {
+
+constexpr std::array<double, Photographs::k_max_decimals + 1> k_powers = {
+    1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12};
+
+// A whole number but for the rounding of reading and scaling it.
+bool whole(double y) {
+  return std::abs(y - std::round(y)) <= 1e-15 * std::abs(y) + 1e-12;
+}
+
+}  // namespace
+
+void Photographs::note_decimals(const OrientationValues& values) {
+  for (std::size_t k = 0; k < 3; ++k) {
+    const double x = values.value[k];
+    // Most values need no more decimals than those before them: one test.
+    while (decimals_ < k_max_decimals && std::isfinite(x) &&
+           !whole(x * k_powers[static_cast<std::size_t>(decimals_)])) {
+      ++decimals_;
+    }
+  }
+}
+
+double Photographs::finest_step() const {
+  return 1 / k_powers[static_cast<std::size_t>(decimals_)];
 }
 
 }  // namespace photo2eo

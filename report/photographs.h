@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -24,21 +23,6 @@ struct Photograph {
   bool repeated_line() const { return eo_lines > 1 || given_lines > 1; }
 };
 
-// The set whose position the map and the GIS layer show: EO where values 1
-// and 2 are readable, else GIVEN; nullptr when neither has a position.
-inline const OrientationValues* shown_set(const Photograph& p) {
-  const auto placed = [](const OrientationValues& v) {
-    return std::isfinite(v.value[0]) && std::isfinite(v.value[1]);
-  };
-  if (p.has_eo() && placed(p.eo)) {
-    return &p.eo;
-  }
-  if (p.has_given() && placed(p.given)) {
-    return &p.given;
-  }
-  return nullptr;
-}
-
 // Every photograph of a project, in file order. Millions of them: stored in
 // chunks that never move, their identifiers packed into blocks of text, so
 // that growing never copies what is there and little goes to bookkeeping.
@@ -58,6 +42,14 @@ class Photographs {
   // Appends `piece` to the identifier of the last photograph.
   void append_identifier(std::string_view piece);
 
+  // Takes note of how many decimals values 1 to 3 of `values` were written
+  // with, as far as their binary values tell (trailing zeros do not show).
+  void note_decimals(const OrientationValues& values);
+  // The finest decimal step of the positions noted: 10^-decimals, at least
+  // 10^-k_max_decimals; 1 when none was noted.
+  double finest_step() const;
+  static constexpr int k_max_decimals = 12;
+
  private:
   static constexpr std::size_t k_chunk = 4096;
   static constexpr std::size_t k_text_block = std::size_t{1} << 20;
@@ -67,6 +59,7 @@ class Photographs {
   std::vector<std::unique_ptr<char[]>> text_;
   std::size_t text_used_ = 0;  // of the last block
   std::size_t text_size_ = 0;  // of the last block
+  int decimals_ = 0;
 };
 
 }  // namespace photo2eo

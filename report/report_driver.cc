@@ -52,9 +52,9 @@ constexpr std::string_view k_usage =
     "      --axes en|ne            value 1 is easting and value 2 northing "
     "(en,\n"
     "                              the default), or the other way round (ne)\n"
-    "      --outlier-factor F      outlier beyond F times the RMS of the "
-    "others\n"
-    "                              (default: 3)\n"
+    "      --outlier-factor F      outlier beyond F times the robust scale "
+    "of\n"
+    "                              the differences (default: 3)\n"
     "  -h, --help                  show this help\n"
     "      --version               show the version\n";
 
@@ -446,15 +446,11 @@ int run_report(int argc, char* argv[], std::ostream& out, std::ostream& err) {
     fail(err, "no photograph in " + options.photo);
     return 1;
   }
-  const Summary summary =
-      summarize(photographs, options.angle_unit, options.outlier_factor);
-  const FlightAnalysis analysis = analyse_flight(
-      photographs, summary, options.angle_unit, options.northing_first);
+  ProjectView view(photographs, {options.angle_unit, options.northing_first,
+                                 options.outlier_factor});
+  const Analysis analysis = analyse(view);
 
   PageOptions page_options;
-  page_options.angle_unit = options.angle_unit;
-  page_options.northing_first = options.northing_first;
-  page_options.outlier_factor = options.outlier_factor;
   page_options.file_name = options.photo;
   page_options.file_size = fs::file_size(options.photo, code);
   if (code) {
@@ -479,15 +475,12 @@ int run_report(int argc, char* argv[], std::ostream& out, std::ostream& err) {
   for (OutputFile* output : outputs) {
     const bool done = write_output(*output, [&](std::ostream& stream) {
       if (output == &page) {
-        write_page(stream, photographs, summary, analysis, page_options);
+        write_page(stream, view, analysis, page_options);
       } else if (csv && output == &*csv) {
-        write_csv(stream, photographs, summary, options.angle_unit,
-                  options.northing_first, analysis);
+        write_csv(stream, view, analysis);
       } else {
-        beyond_degrees = write_geojson(stream, photographs, summary, analysis,
-                                       {options.angle_unit,
-                                        options.northing_first, options.crs})
-                             .beyond_degrees;
+        beyond_degrees =
+            write_geojson(stream, view, analysis, options.crs).beyond_degrees;
       }
     });
     if (!done) {
@@ -499,7 +492,7 @@ int run_report(int argc, char* argv[], std::ostream& out, std::ostream& err) {
     fail(err, "cannot write " + error);
     return 1;
   }
-  if (summary.used == 0) {
+  if (analysis.summary.used == 0) {
     err << k_program
         << ": warning: nothing to compare: " << k_nothing_to_compare << '\n';
   }
@@ -510,8 +503,7 @@ int run_report(int argc, char* argv[], std::ostream& out, std::ostream& err) {
            "system (for example --crs EPSG:2180)\n";
   }
   // Last, so that a summary that cannot be shown leaves the files whole.
-  write_summary(out, photographs, summary, options.angle_unit, analysis,
-                options.crs);
+  write_summary(out, view, analysis, options.crs);
   return written("summary", " (the files were written)");
 }
 

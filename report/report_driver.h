@@ -5,7 +5,7 @@
 #include <string>
 
 #include "report/coordinate_system.h"
-#include "report/statistics.h"
+#include "report/differences.h"
 
 namespace photo2eo {
 

@@ -4,97 +4,11 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
-#include <numbers>
+#include <optional>
+#include <string_view>
 
-#include "extract/record_writer.h"
-#include "report/round_numbers.h"
 
 namespace photo2eo {
-
-double half_circle(AngleUnit unit) {
-  switch (unit) {
-    case AngleUnit::gon:
-      return 200;
-    case AngleUnit::rad:
-      return std::numbers::pi;
-    case AngleUnit::deg:
-      break;
-  }
-  return 180;
-}
-
-double wrap_angle(double difference, double half) {
-  // Mostly there already; returned as it is, with no rounding on the way.
-  if (difference >= -half && difference < half) {
-    return difference;
-  }
-  const double circle = 2 * half;
-  double wrapped = std::fmod(difference + half, circle);
-  if (wrapped < 0) {
-    wrapped += circle;
-  }
-  // fmod is exact, but adding half first may round up to a whole circle.
-  if (wrapped >= circle) {
-    wrapped -= circle;
-  }
-  return wrapped - half;
-}
-
-bool all_readable(const Photograph& photograph) {
-  // All twelve looked at, without a branch each.
-  bool unreadable = false;
-  for (std::size_t v = 0; v < 6; ++v) {
-    unreadable |= std::isnan(photograph.eo.value[v]);
-    unreadable |= std::isnan(photograph.given.value[v]);
-  }
-  return !unreadable;
-}
-
-std::optional<Differences> differences(const Photograph& photograph,
-                                       double half) {
-  if (!photograph.has_eo() || !photograph.has_given()) {
-    return std::nullopt;
-  }
-  const auto& eo = photograph.eo.value;
-  const auto& given = photograph.given.value;
-  Differences d{};
-  for (std::size_t i = 0; i < 3; ++i) {
-    d[d_x + i] = eo[i] - given[i];
-    d[d_omega + i] = wrap_angle(eo[3 + i] - given[3 + i], half);
-  }
-  // hypot only where the squares overflow: it is several times slower.
-  const double xy = d[d_x] * d[d_x] + d[d_y] * d[d_y];
-  const double xyz = xy + d[d_z] * d[d_z];
-  d[d_xy] = std::isfinite(xy) ? std::sqrt(xy) : std::hypot(d[d_x], d[d_y]);
-  d[d_xyz] =
-      std::isfinite(xyz) ? std::sqrt(xyz) : std::hypot(d[d_x], d[d_y], d[d_z]);
-  return d;
-}
-
-unsigned overflowing(const Differences& d) {
-  unsigned bits = 0;
-  for (std::size_t c = 0; c < k_components; ++c) {
-    if (!std::isfinite(d[c] * d[c])) {
-      bits |= 1U << c;
-    }
-  }
-  return bits;
-}
-
-std::optional<Differences> complete_differences(const Photograph& photograph,
-                                                double half) {
-  if (!photograph.has_eo() || !photograph.has_given() ||
-      !all_readable(photograph)) {
-    return std::nullopt;
-  }
-  const Differences d = *differences(photograph, half);
-  // The square of dXYZ is the sum of the others' squares but the angles'.
-  if (std::isfinite(d[d_xyz] * d[d_xyz]) && std::isfinite(d[d_omega]) &&
-      std::isfinite(d[d_phi]) && std::isfinite(d[d_kappa])) {
-    return d;
-  }
-  return std::nullopt;
-}
 
 namespace {
 
@@ -151,37 +65,30 @@ std::vector<RepeatedIdentifier> find_repeated_identifiers(
 
 }  // namespace
 
-int statistic_decimals(Component component, AngleUnit unit) {
-  return component >= d_omega && unit == AngleUnit::rad ? 6 : 4;
-}
+namespace {
 
-std::string format_statistic(double value, Component component,
-                             AngleUnit unit) {
-  std::array<char, k_max_value_length> text;
-  char* end = drop_negative_zero(
-      text.data(),
-      write_fixed(text.data(), value, statistic_decimals(component, unit)));
-  return {text.data(), static_cast<std::size_t>(end - text.data())};
-}
+// A sum of squares that stays finite: kept again scaled by 2^-600 for when
+// the plain one overflows.
+struct SquareSum {
+  static constexpr double k_down = 0x1p-600;
+  double plain = 0;
+  double scaled = 0;
+  void add(double v) {
+    plain += v * v;
+    scaled += (v * k_down) * (v * k_down);
+  }
+  double rms(std::size_t n) const {
+    const auto count = static_cast<double>(n);
+    return std::isfinite(plain) ? std::sqrt(plain / count)
+                                : std::sqrt(scaled / count) / k_down;
+  }
+};
 
-std::array<CountRow, k_count_rows> count_rows(const Summary& summary) {
-  return {{{"photographs", summary.photographs},
-           {"with EO and GIVEN", summary.both},
-           {"EO only", summary.eo_only},
-           {"GIVEN only", summary.given_only},
-           {"neither", summary.neither},
-           {"used in statistics", summary.used},
-           {"unreadable values", summary.unreadable},
-           {"repeated in a block", summary.repeated_in_block},
-           {"repeated identifiers", summary.repeated_identifiers.size()}}};
-}
+}  // namespace
 
-Summary summarize(const Photographs& photographs, AngleUnit unit,
-                  double outlier_factor) {
-  const double half = half_circle(unit);
+Summary summarize(const ProjectView& view) {
   Summary summary;
-  summary.photographs = photographs.size();
-  summary.complete.assign(photographs.size(), false);
+  summary.photographs = view.size();
   std::array<double, k_components> sum{};
   std::array<double, k_components> sum_of_squares{};
   // For the standard deviation, sums of the values less the first value:
@@ -189,15 +96,10 @@ Summary summarize(const Photographs& photographs, AngleUnit unit,
   std::array<double, k_components> first{};
   std::array<double, k_components> shifted{};
   std::array<double, k_components> shifted_squares{};
-  // What the outlier test needs of each photograph used, kept from this pass.
-  struct Used {
-    std::size_t index;
-    double xy;
-    double z;
-  };
-  std::vector<Used> used;
-  for (std::size_t i = 0; i < photographs.size(); ++i) {
-    const Photograph& photograph = photographs[i];
+  SquareSum kept_xy;
+  SquareSum kept_z;
+  for (std::size_t i = 0; i < view.size(); ++i) {
+    const Photograph& photograph = view[i];
     summary.repeated_in_block += photograph.repeated_line() ? 1 : 0;
     if (!photograph.has_eo() || !photograph.has_given()) {
       summary.eo_only += photograph.has_eo() ? 1 : 0;
@@ -207,16 +109,19 @@ Summary summarize(const Photographs& photographs, AngleUnit unit,
       continue;
     }
     ++summary.both;
-    const std::optional<Differences> usable =
-        complete_differences(photograph, half);
+    const std::optional<Differences> usable = view.used_differences(i);
     if (!usable) {
       ++summary.unreadable;
       continue;
     }
     ++summary.used;
-    summary.complete[i] = true;
     const Differences& d = *usable;
-    used.push_back({i, d[d_xy], d[d_z]});
+    kept_xy.add(d[d_xy]);
+    kept_z.add(d[d_z]);
+    if (view.outlier(i)) {
+      ++summary.outliers;
+      continue;
+    }
     for (std::size_t c = 0; c < k_components; ++c) {
       ComponentStatistics& statistics = summary.components[c];
       sum[c] += d[c];
@@ -233,6 +138,10 @@ Summary summarize(const Photographs& photographs, AngleUnit unit,
       shifted_squares[c] += shift * shift;
     }
   }
+  if (summary.used > 0) {
+    summary.kept_rms_dxy = kept_xy.rms(summary.used);
+    summary.kept_rms_dz = kept_z.rms(summary.used);
+  }
   // Sums that overflow are taken again over the values scaled by a power of
   // two below 1 / max: exact, and then they cannot.
   std::array<double, k_components> scale;
@@ -247,18 +156,19 @@ Summary summarize(const Photographs& photographs, AngleUnit unit,
         std::ldexp(1.0, -(std::ilogb(std::abs(summary.components[c].max)) + 1));
     sum[c] = sum_of_squares[c] = shifted[c] = shifted_squares[c] = 0;
     bool any = false;
-    for (std::size_t i = 0; i < photographs.size(); ++i) {
-      if (const auto d = complete_differences(photographs[i], half)) {
-        const double v = (*d)[c] * scale[c];
-        sum[c] += v;
-        sum_of_squares[c] += v * v;
-        if (!any) {
-          any = true;
-          first[c] = v;
-        }
-        shifted[c] += v - first[c];
-        shifted_squares[c] += (v - first[c]) * (v - first[c]);
+    for (std::size_t i = 0; i < view.size(); ++i) {
+      if (!view.counted(i)) {
+        continue;
       }
+      const double v = (*view.differences(i))[c] * scale[c];
+      sum[c] += v;
+      sum_of_squares[c] += v * v;
+      if (!any) {
+        any = true;
+        first[c] = v;
+      }
+      shifted[c] += v - first[c];
+      shifted_squares[c] += (v - first[c]) * (v - first[c]);
     }
   }
   for (std::size_t c = 0; c < k_components; ++c) {
@@ -273,24 +183,7 @@ Summary summarize(const Photographs& photographs, AngleUnit unit,
       }
     }
   }
-
-  // Leave one out: a blunder must not raise the RMS it is measured against.
-  if (summary.used > 1) {
-    const auto others = static_cast<double>(summary.used - 1);
-    const auto rms_of_others = [&](Component c, double d) {
-      const double v = d * scale[c];
-      return std::sqrt(std::max(0.0, sum_of_squares[c] - v * v) / others) /
-             scale[c];
-    };
-    for (const Used& u : used) {
-      if (u.xy > outlier_factor * rms_of_others(d_xy, u.xy) ||
-          std::abs(u.z) > outlier_factor * rms_of_others(d_z, u.z)) {
-        summary.outliers.push_back(u.index);
-      }
-    }
-  }
-  std::vector<Used>().swap(used);
-  summary.repeated_identifiers = find_repeated_identifiers(photographs);
+  summary.repeated_identifiers = find_repeated_identifiers(view.photographs());
   return summary;
 }
 

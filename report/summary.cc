@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <sstream>
 
+#include "report/display.h"
+
 namespace photo2eo {
 namespace {
 
@@ -77,9 +79,10 @@ std::string terminal_identifier(std::string_view identifier) {
   return shown.str();
 }
 
-void write_summary(std::ostream& out, const Photographs& photographs,
-                   const Summary& summary, AngleUnit unit,
-                   const FlightAnalysis& analysis, std::string_view crs) {
+void write_summary(std::ostream& out, const ProjectView& view,
+                   const Analysis& analysis, std::string_view crs) {
+  const Summary& summary = analysis.summary;
+  const AngleUnit unit = view.settings().angle_unit;
   for (const CountRow& row : count_rows(summary)) {
     write_count(out, row.label, row.count);
   }
@@ -91,9 +94,8 @@ void write_summary(std::ostream& out, const Photographs& photographs,
   std::size_t at_width = 2;
   for (std::size_t c = 0; c < k_components; ++c) {
     const ComponentStatistics& statistics = summary.components[c];
-    at_widths[c] = statistics.n == 0
-                       ? 1
-                       : terminal_width(photographs[statistics.at].identifier);
+    at_widths[c] =
+        statistics.n == 0 ? 1 : terminal_width(view[statistics.at].identifier);
     at_width = std::max(at_width, std::min(at_widths[c], k_max_at_width));
   }
   out << "\ncomponent     n       rms      mean       max  "
@@ -117,7 +119,7 @@ void write_summary(std::ostream& out, const Photographs& photographs,
     if (statistics.n == 0) {
       out << '-';
     } else {
-      write_terminal_identifier(out, photographs[statistics.at].identifier);
+      write_terminal_identifier(out, view[statistics.at].identifier);
     }
     if (at_widths[c] < at_width) {
       out << std::string(at_width - at_widths[c], ' ');
@@ -126,6 +128,13 @@ void write_summary(std::ostream& out, const Photographs& photographs,
         out, statistics.n < 2 ? std::string("-") : value(statistics.std), 9);
     out << '\n';
   }
+  // Under each table that leaves the outliers out.
+  const auto left_out = [&] {
+    if (summary.used > 0) {
+      out << outliers_left_out(summary) << '\n';
+    }
+  };
+  left_out();
 
   out << '\n';
   write_count(out, "flight lines", analysis.lines.lines.size());
@@ -134,30 +143,34 @@ void write_summary(std::ostream& out, const Photographs& photographs,
   }
 
   const auto row = [&](std::string_view label, const std::string& estimate,
-                       const std::string& error) {
+                       const std::string& error, const std::string& p) {
     out << pad(label, 13);
     write_column(out, estimate, 9);
     if (!error.empty()) {
       write_column(out, error, 10);
+      write_column(out, p, 9);
     }
     out << '\n';
   };
-  const auto length = [](double v) {
-    return format_statistic(v, d_x, AngleUnit::deg);
-  };
   const auto estimate_row = [&](std::string_view label, const Estimate& e) {
-    row(label, e.available ? length(e.value) : "n/a",
-        e.available ? length(e.error) : "n/a");
+    if (e.available) {
+      row(label, format_length(e.value), format_length(e.error),
+          format_p(e.p));
+    } else {
+      row(label, "n/a", "n/a", "n/a");
+    }
   };
   const Systematic& s = analysis.systematic;
-  out << "\nsystematic     estimate  std.error\n";
+  out << "\nsystematic     estimate  std.error         p\n";
   estimate_row("shift E", s.shift_e);
   estimate_row("shift N", s.shift_n);
   estimate_row("shift Z", s.shift_z);
   estimate_row("along-track", s.along);
   estimate_row("cross-track", s.cross);
   row("residual rms",
-      s.residual_rms.available ? length(s.residual_rms.value) : "n/a", "");
+      s.residual_rms.available ? format_length(s.residual_rms.value) : "n/a",
+      "", "");
+  left_out();
 
   const Agreement& a = analysis.agreement;
   const auto agreement_value = [&](double v) {
@@ -165,18 +178,24 @@ void write_summary(std::ostream& out, const Photographs& photographs,
       return std::string("n/a");
     }
     if (a.available) {
-      return length(v);
+      return format_length(v);
     }
     // Nothing used, or figures too large for a double.
     return std::string(summary.used > 0 ? "n/a" : "-");
   };
   out << "\nagreement (NSSDA formulas)\n";
   for (const auto& [label, v] :
-       {std::pair{"RMSEr", a.rmse_r}, std::pair{"CE90", a.ce90},
+       {std::pair{"RMSEx", a.rmse_x}, std::pair{"RMSEy", a.rmse_y},
+        std::pair{"RMSEr", a.rmse_r}, std::pair{"CE90", a.ce90},
         std::pair{"CE95", a.ce95}, std::pair{"RMSEz", a.rmse_z},
         std::pair{"LE90", a.le90}, std::pair{"LE95", a.le95}}) {
-    row(label, agreement_value(v), "");
+    row(label, agreement_value(v), "", "");
   }
+  if (a.available && a.rule == CircularRule::exact) {
+    out << "CE90 and CE95 are the exact radii: RMSEx and RMSEy differ too "
+           "much for the circular approximation\n";
+  }
+  left_out();
 }
 
 }  // namespace photo2eo

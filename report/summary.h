@@ -4,9 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "report/flight_lines.h"
-#include "report/photographs.h"
-#include "report/statistics.h"
+#include "report/analysis.h"
+#include "report/project_view.h"
 
 namespace photo2eo {
 
@@ -16,10 +15,10 @@ void write_terminal_identifier(std::ostream& out, std::string_view identifier);
 std::string terminal_identifier(std::string_view identifier);
 
 // The counts, the table of average camera location error, the flight lines,
-// the systematic terms and the agreement figures; the `crs` line only when
+// the systematic terms with their p and the agreement figures, each table
+// with the line on the outliers left out of it; the `crs` line only when
 // one is named.
-void write_summary(std::ostream& out, const Photographs& photographs,
-                   const Summary& summary, AngleUnit unit,
-                   const FlightAnalysis& analysis, std::string_view crs = {});
+void write_summary(std::ostream& out, const ProjectView& view,
+                   const Analysis& analysis, std::string_view crs = {});
 
 }  // namespace photo2eo

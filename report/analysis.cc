@@ -1,0 +1,17 @@
+#include "report/analysis.h"
+
+namespace photo2eo {
+
+Analysis analyse(ProjectView& view) {
+  Analysis analysis;
+  analysis.geographic = looks_geographic(view);
+  analysis.lines = find_flight_lines(view);
+  analysis.outliers = find_outliers(view);
+  analysis.summary = summarize(view);
+  measure_lines(view, analysis.lines);
+  analysis.systematic = fit_systematic(analysis.lines, analysis.geographic);
+  analysis.agreement = agreement(analysis.summary, analysis.geographic);
+  return analysis;
+}
+
+}  // namespace photo2eo

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "report/agreement.h"
+#include "report/flight_lines.h"
+#include "report/outliers.h"
+#include "report/project_view.h"
+#include "report/statistics.h"
+#include "report/systematic.h"
+
+namespace photo2eo {
+
+// Everything the report says about a project, computed and not yet written.
+struct Analysis {
+  bool geographic = false;
+  FlightLines lines;
+  OutlierTest outliers;
+  Summary summary;
+  Systematic systematic;
+  Agreement agreement;
+};
+
+// Finds the flight lines, the outliers (marked in `view`), the statistics,
+// the systematic terms and the agreement figures, in that order.
+Analysis analyse(ProjectView& view);
+
+}  // namespace photo2eo

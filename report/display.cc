@@ -1,0 +1,81 @@
+#include "report/display.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "extract/record_writer.h"
+#include "report/round_numbers.h"
+
+namespace photo2eo {
+
+int statistic_decimals(Component component, AngleUnit unit) {
+  return component >= d_omega && unit == AngleUnit::rad ? 6 : 4;
+}
+
+std::string format_statistic(double value, Component component,
+                             AngleUnit unit) {
+  std::array<char, k_max_value_length> text;
+  char* end = drop_negative_zero(
+      text.data(),
+      write_fixed(text.data(), value, statistic_decimals(component, unit)));
+  return {text.data(), static_cast<std::size_t>(end - text.data())};
+}
+
+std::string format_length(double value) {
+  return format_statistic(value, d_x, AngleUnit::deg);
+}
+
+std::string format_p(double p) {
+  if (!(p >= 1e-15)) {
+    return "1e-15";
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2g", std::min(p, 1.0));
+  return text;
+}
+
+std::array<CountRow, k_count_rows> count_rows(const Summary& summary) {
+  return {{{"photographs", summary.photographs},
+           {"with EO and GIVEN", summary.both},
+           {"EO only", summary.eo_only},
+           {"GIVEN only", summary.given_only},
+           {"neither", summary.neither},
+           {"used in statistics", summary.used},
+           {"unreadable values", summary.unreadable},
+           {"repeated in a block", summary.repeated_in_block},
+           {"repeated identifiers", summary.repeated_identifiers.size()}}};
+}
+
+std::string outliers_left_out(const Summary& summary) {
+  return "outliers left out: " + std::to_string(summary.outliers) +
+         " (with them: rms dXY " + format_length(summary.kept_rms_dxy) +
+         ", rms dZ " + format_length(summary.kept_rms_dz) + ")";
+}
+
+std::string_view unavailable_text(Unavailable reason, bool height) {
+  switch (reason) {
+    case Unavailable::none:
+      break;
+    case Unavailable::geographic:
+      return height ? "the coordinates look geographic (degrees), and no term "
+                      "is fitted to them"
+                    : "the coordinates look geographic (degrees), in which "
+                      "lengths along and across a line mean nothing";
+    case Unavailable::too_few_lines:
+      return height ? "it needs two flight lines with a photograph used"
+                    : "they need three flight lines with a photograph used";
+    case Unavailable::one_direction:
+      return "they need lines flown in directions at least 90 degrees apart: "
+             "along one direction a shift and an along-track or cross-track "
+             "term look the same";
+    case Unavailable::indistinct:
+      return "the directions of the lines do not tell the terms apart";
+    case Unavailable::too_large:
+      return height ? "the lines' mean dZ are too large to fit in a double"
+                    : "the differences of the lines are too large to fit in a "
+                      "double";
+  }
+  return "";
+}
+
+}  // namespace photo2eo

@@ -1,0 +1,167 @@
+#include "report/outliers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace photo2eo {
+namespace {
+
+// The scale of a normal distribution from its median absolute deviation,
+// and from its mean absolute deviation.
+constexpr double k_mad_to_sigma = 1.4826;
+constexpr double k_mean_deviation_to_sigma = 1.2533;
+
+// A photograph's differences as the test measures them: E, N, Z.
+using Triple = std::array<double, 3>;
+
+// The median of component `c` of `rows`, through `scratch`.
+double component_median(const Triple* rows, std::size_t count, std::size_t c,
+                        std::vector<double>& scratch) {
+  scratch.clear();
+  for (std::size_t k = 0; k < count; ++k) {
+    scratch.push_back(rows[k][c]);
+  }
+  return sampled_median(scratch);
+}
+
+// Whether `d` lies beyond the limits of `scales`, with `k` the factor.
+bool beyond(const Triple& d, const std::array<RobustScale, 3>& scales,
+            double k) {
+  const double e = d[0] - scales[0].centre;
+  const double n = d[1] - scales[1].centre;
+  // hypot only where the squares overflow: it is several times slower.
+  const double squares = e * e + n * n;
+  const double distance =
+      std::isfinite(squares) ? std::sqrt(squares) : std::hypot(e, n);
+  return distance > k * std::hypot(scales[0].scale, scales[1].scale) ||
+         std::abs(d[2] - scales[2].centre) > k * scales[2].scale;
+}
+
+}  // namespace
+
+double sampled_median(std::vector<double>& values) {
+  if (values.size() > k_max_median_sample) {
+    const std::size_t step =
+        (values.size() + k_max_median_sample - 1) / k_max_median_sample;
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < values.size(); k += step) {
+      values[kept++] = values[k];
+    }
+    values.resize(kept);
+  }
+  const std::size_t half = values.size() / 2;
+  const auto mid = values.begin() + static_cast<std::ptrdiff_t>(half);
+  std::nth_element(values.begin(), mid, values.end());
+  if (values.size() % 2 == 1) {
+    return *mid;
+  }
+  // The lower middle value is the largest of those before the upper one.
+  const double lower = *std::max_element(values.begin(), mid);
+  return lower + (*mid - lower) / 2;
+}
+
+RobustScale robust_scale(std::vector<double>& values, double floor) {
+  RobustScale result;
+  result.centre = sampled_median(values);
+  double sum = 0;
+  for (double& v : values) {
+    v = std::abs(v - result.centre);
+    sum += v;
+  }
+  const double mean_deviation = sum / static_cast<double>(values.size());
+  const double mad = sampled_median(values);
+  result.scale = mad > 0 ? k_mad_to_sigma * mad
+                         : k_mean_deviation_to_sigma * mean_deviation;
+  result.scale = std::max(result.scale, floor);
+  return result;
+}
+
+OutlierTest find_outliers(ProjectView& view) {
+  OutlierTest test;
+  // The differences of every photograph used, in file order, and the line
+  // of each.
+  std::vector<Triple> rows;
+  std::vector<std::uint32_t> line_of;
+  for (std::size_t i = 0; i < view.size(); ++i) {
+    view.set_outlier(i, false);
+    if (const auto d = view.used_differences(i)) {
+      const Planar h = view.planar(*d);
+      rows.push_back({h.e, h.n, (*d)[d_z]});
+      line_of.push_back(view.line(i));
+    }
+  }
+  if (rows.size() <= 2) {
+    return test;
+  }
+  test.tested = true;
+  const double floor = view.photographs().finest_step();
+  std::vector<double> scratch;
+  scratch.reserve(std::min(rows.size(), k_max_median_sample * 2));
+  for (std::size_t c = 0; c < 3; ++c) {
+    scratch.clear();
+    for (const Triple& row : rows) {
+      scratch.push_back(row[c]);
+    }
+    test.project[c] = robust_scale(scratch, floor);
+  }
+
+  // Stage 2. A line's photographs follow one another in file order: each
+  // run of one line with three or more used becomes its differences from
+  // the line's medians. `judged` marks them.
+  std::vector<bool> judged(rows.size(), false);
+  for (std::size_t begin = 0; begin < rows.size();) {
+    std::size_t end = begin + 1;
+    while (end < rows.size() && line_of[end] == line_of[begin]) {
+      ++end;
+    }
+    if (line_of[begin] != 0 && end - begin >= 3) {
+      Triple median{};
+      for (std::size_t c = 0; c < 3; ++c) {
+        median[c] = component_median(&rows[begin], end - begin, c, scratch);
+      }
+      for (std::size_t k = begin; k < end; ++k) {
+        for (std::size_t c = 0; c < 3; ++c) {
+          rows[k][c] -= median[c];
+        }
+        judged[k] = true;
+      }
+      test.in_lines += end - begin;
+    }
+    begin = end;
+  }
+  if (test.in_lines > 2) {
+    for (std::size_t c = 0; c < 3; ++c) {
+      scratch.clear();
+      for (std::size_t k = 0; k < rows.size(); ++k) {
+        if (judged[k]) {
+          scratch.push_back(rows[k][c]);
+        }
+      }
+      test.within_lines[c] = robust_scale(scratch, floor);
+    }
+  } else {
+    // Too few to give a scale: every photograph keeps stage 1's verdict.
+    test.in_lines = 0;
+    std::fill(judged.begin(), judged.end(), false);
+  }
+
+  const double k = view.settings().outlier_factor;
+  std::size_t row = 0;
+  for (std::size_t i = 0; i < view.size(); ++i) {
+    if (!view.used(i)) {
+      continue;
+    }
+    // Stage 2's verdict replaces stage 1's; the rows hold what each judges.
+    const bool outlier =
+        beyond(rows[row], judged[row] ? test.within_lines : test.project, k);
+    ++row;
+    if (outlier) {
+      view.set_outlier(i, true);
+      ++test.count;
+    }
+  }
+  return test;
+}
+
+}  // namespace photo2eo

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <vector>
+
+#include "report/project_view.h"
+
+namespace photo2eo {
+
+// Medians are taken over at most this many values: an even sample of more.
+inline constexpr std::size_t k_max_median_sample = 100000;
+
+// The median of `values`, which it reorders; of an even sample of them when
+// there are more than k_max_median_sample. REQUIRES: `values` not empty.
+double sampled_median(std::vector<double>& values);
+
+// A robust centre and scale of one component.
+struct RobustScale {
+  double centre = 0;
+  double scale = 0;
+};
+
+// The median and 1.4826 times the median absolute deviation from it; when
+// that is 0 (more than half the values alike), 1.2533 times the mean
+// absolute deviation; never below `floor`. `values` is reordered.
+// REQUIRES: `values` not empty.
+RobustScale robust_scale(std::vector<double>& values, double floor);
+
+// How the photographs were judged, component by component (E, N, Z).
+struct OutlierTest {
+  bool tested = false;  // more than two photographs used
+  std::array<RobustScale, 3> project{};  // stage 1, over every one used
+  // Stage 2: the differences from each line's median, over every
+  // photograph judged in its line.
+  std::size_t in_lines = 0;
+  std::array<RobustScale, 3> within_lines{};
+  std::size_t count = 0;  // outliers found
+};
+
+// Marks the outliers in `view`, whose flight lines are found already. A
+// photograph is one when its horizontal distance from the centre is above
+// k times sqrt(scale E^2 + scale N^2), or its dZ is more than k times the
+// scale of Z from the centre, k the view's outlier factor. A photograph in a
+// line of three or more used is measured from its line's median against the
+// scale of those differences over the project; any other against the
+// project's centre and scale.
+OutlierTest find_outliers(ProjectView& view);
+
+}  // namespace photo2eo
