@@ -21,11 +21,11 @@
 
 #include "app/conversion_driver.h"
 #include "extract/conversion_writer.h"
+#include "report/analysis.h"
 #include "report/collector.h"
 #include "report/csv.h"
 #include "report/geojson.h"
 #include "report/page.h"
-#include "report/statistics.h"
 #include "report/summary.h"
 
 namespace {
@@ -201,17 +201,15 @@ void check_report(std::string_view photo, ParameterKind kind) {
       collector, photo2eo::PhotographCollector::options());
   scanner.scan(input, 2 + photo.size() % 37);
   const photo2eo::Photographs& photographs = collector.photographs();
-  const auto unit = static_cast<photo2eo::AngleUnit>((kind & 0xff) % 3);
-  const photo2eo::Summary summary = photo2eo::summarize(
-      photographs, unit, 1 + static_cast<double>((kind >> 8) & 7));
+  const photo2eo::ViewSettings settings{
+      static_cast<photo2eo::AngleUnit>((kind & 0xff) % 3), (kind & 0x800) != 0,
+      1 + static_cast<double>((kind >> 8) & 7)};
+  photo2eo::ProjectView view(photographs, settings);
+  const photo2eo::Analysis analysis = photo2eo::analyse(view);
   photo2eo::PageOptions options;
-  options.angle_unit = unit;
-  options.northing_first = (kind & 0x800) != 0;
   options.file_name = std::string(photo.substr(0, 40));
   std::ostringstream page;
-  const photo2eo::FlightAnalysis analysis = photo2eo::analyse_flight(
-      photographs, summary, unit, options.northing_first);
-  photo2eo::write_page(page, photographs, summary, analysis, options);
+  photo2eo::write_page(page, view, analysis, options);
   const std::string text = page.str();
   int errors = 0;
   xmlSetStructuredErrorFunc(&errors, count_xml_error);
@@ -222,8 +220,7 @@ void check_report(std::string_view photo, ParameterKind kind) {
   xmlSetStructuredErrorFunc(nullptr, nullptr);
 
   std::ostringstream csv;
-  photo2eo::write_csv(csv, photographs, summary, unit, options.northing_first,
-                      analysis);
+  photo2eo::write_csv(csv, view, analysis);
   std::size_t rows = 0;
   bool quoted = false;
   for (const char c : csv.str()) {
@@ -236,8 +233,7 @@ void check_report(std::string_view photo, ParameterKind kind) {
   // and no number that is not finite.
   std::ostringstream geojson;
   const auto written = photo2eo::write_geojson(
-      geojson, photographs, summary, analysis,
-      {unit, options.northing_first, (kind & 0x1000) != 0 ? "EPSG:2180" : ""});
+      geojson, view, analysis, (kind & 0x1000) != 0 ? "EPSG:2180" : "");
   const nlohmann::json parsed =
       nlohmann::json::parse(geojson.str(), nullptr, /*allow_exceptions=*/false);
   check(!parsed.is_discarded(), "the GeoJSON is JSON");
@@ -267,7 +263,7 @@ void check_report(std::string_view photo, ParameterKind kind) {
   // No number on the summary, the CSV or the page is infinite or NaN: when
   // the project holds neither word, no output may.
   std::ostringstream shown;
-  photo2eo::write_summary(shown, photographs, summary, unit, analysis);
+  photo2eo::write_summary(shown, view, analysis);
   if (!holds_inf_or_nan(photo)) {
     check(!holds_inf_or_nan(shown.str()), "no inf or nan in the summary");
     check(!holds_inf_or_nan(csv.str()), "no inf or nan in the CSV");
@@ -284,21 +280,22 @@ void check_report(std::string_view photo, ParameterKind kind) {
     copy.given = photographs[i].given;
     copy.eo_lines = photographs[i].eo_lines;
     copy.given_lines = photographs[i].given_lines;
+    for (const auto* set : {copy.eo_lines > 0 ? &copy.eo : nullptr,
+                            copy.given_lines > 0 ? &copy.given : nullptr}) {
+      if (set != nullptr) {
+        renamed.note_decimals(*set);
+      }
+    }
   }
-  const photo2eo::Summary renamed_summary = photo2eo::summarize(
-      renamed, unit, 1 + static_cast<double>((kind >> 8) & 7));
-  const photo2eo::FlightAnalysis renamed_analysis = photo2eo::analyse_flight(
-      renamed, renamed_summary, unit, options.northing_first);
+  photo2eo::ProjectView renamed_view(renamed, settings);
+  const photo2eo::Analysis renamed_analysis = photo2eo::analyse(renamed_view);
   options.file_name = "photo";
   std::ostringstream renamed_page;
-  photo2eo::write_page(renamed_page, renamed, renamed_summary, renamed_analysis,
-                       options);
+  photo2eo::write_page(renamed_page, renamed_view, renamed_analysis, options);
   std::ostringstream renamed_csv;
-  photo2eo::write_csv(renamed_csv, renamed, renamed_summary, unit,
-                      options.northing_first, renamed_analysis);
+  photo2eo::write_csv(renamed_csv, renamed_view, renamed_analysis);
   std::ostringstream renamed_shown;
-  photo2eo::write_summary(renamed_shown, renamed, renamed_summary, unit,
-                          renamed_analysis);
+  photo2eo::write_summary(renamed_shown, renamed_view, renamed_analysis);
   check(!holds_inf_or_nan(renamed_shown.str()) &&
             !holds_inf_or_nan(renamed_csv.str()) &&
             !holds_inf_or_nan(renamed_page.str()),

@@ -159,8 +159,7 @@ class Layout {
     // finds them.
     layout_.sample_step = std::max<std::size_t>(
         1, (view_.size() + k_max_drawn - 1) / k_max_drawn);
-    candidates_.reserve(std::min(view_.size(), k_max_drawn) +
-                        outliers_);
+    candidates_.reserve(std::min(view_.size(), k_max_drawn) + outliers_);
     for (std::size_t i = 0; i < view_.size(); ++i) {
       const std::optional<MapPoint> p = position(i);
       if (!p) {
@@ -168,8 +167,7 @@ class Layout {
       }
       const bool outlier = view_.outlier(i);
       if (layout_.positions++ % layout_.sample_step == 0 || outlier) {
-        const std::optional<Differences> d =
-            view_.used_differences(i);
+        const std::optional<Differences> d = view_.used_differences(i);
         candidates_.push_back({i, p->e, p->n, k_no_area, d.has_value(), outlier,
                                d.value_or(Differences{}),
                                std::numeric_limits<double>::quiet_NaN()});
@@ -259,8 +257,7 @@ class Layout {
           dxy_.push_back(candidate->d[d_xy]);
           dz_.push_back(std::abs(candidate->d[d_z]));
         }
-      } else if (const auto d =
-                     view_.used_differences(i)) {
+      } else if (const auto d = view_.used_differences(i)) {
         dxy_.push_back((*d)[d_xy]);
         dz_.push_back(std::abs((*d)[d_z]));
       }
@@ -364,8 +361,7 @@ class Layout {
                view_.used(i),
                true,
                true,
-               view_.used_differences(i)
-                   .value_or(Differences{})};
+               view_.used_differences(i).value_or(Differences{})};
   }
 
   void place_dots() {
@@ -395,8 +391,7 @@ class Layout {
           const Differences d =
               candidate != nullptr
                   ? candidate->d
-                  : view_.used_differences(i)
-                        .value_or(Differences{});
+                  : view_.used_differences(i).value_or(Differences{});
           const bool used =
               candidate != nullptr ? candidate->used : view_.used(i);
           marked.push_back(Dot{i, *held, panel.x_of(p.e), panel.y_of(p.n), p.e,

@@ -233,8 +233,10 @@ class FigureWriter {
   }
 
   void write_axis_titles() {
-    const std::string east = view_.settings().northing_first ? "value 2" : "value 1";
-    const std::string north = view_.settings().northing_first ? "value 1" : "value 2";
+    const std::string east =
+        view_.settings().northing_first ? "value 2" : "value 1";
+    const std::string north =
+        view_.settings().northing_first ? "value 1" : "value 2";
     out_ << "<g class='axis-titles' fill='#333'>\n<text x='390' y='"
          << px(layout_.height - 8) << "' text-anchor='middle'>Easting (" << east
          << ") \xe2\x86\x92</text>\n<text transform='translate(20 "

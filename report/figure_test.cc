@@ -61,21 +61,14 @@ Project example() {
   return p;
 }
 
-struct Figure {
-  Photographs photographs;
-  Summary summary;
-  FlightAnalysis analysis;
+// A project analysed and its figure laid out.
+struct Figure : Analysed {
+  explicit Figure(const Project& project, AngleUnit unit = AngleUnit::deg)
+      : Analysed(project.text, {unit}),
+        layout(lay_out_figure(view, analysis.summary.outliers,
+                              analysis.geographic)) {}
   FigureLayout layout;
 };
-
-Figure lay_out(const Project& project, AngleUnit unit = AngleUnit::deg) {
-  Figure f{collect(project.text), {}, {}, {}};
-  f.summary = summarize(f.photographs, unit, 3);
-  f.analysis = analyse_flight(f.photographs, f.summary, unit, false);
-  f.layout = lay_out_figure(f.photographs, f.summary, unit, false,
-                            f.analysis.geographic);
-  return f;
-}
 
 std::vector<Dot> dots(const FigureLayout& layout, bool marked) {
   std::vector<Dot> found;
@@ -132,7 +125,7 @@ bool inside(const Dot& d, const Panel& p) {
 TEST(FigureTest, ABlunderIsPinnedAndTheOthersSpreadOut) {
   Project one = example();
   one.add("9999", 513000, 5662300, -513000, -5662300, -1850);
-  Figure f = lay_out(one);
+  const Figure f(one);
   ASSERT_EQ(1U, f.layout.panels.size());
   const Panel& panel = f.layout.panels[0];
   EXPECT_TRUE(panel.is_area);
@@ -155,18 +148,18 @@ TEST(FigureTest, ABlunderIsPinnedAndTheOthersSpreadOut) {
   three.add("9998", 513000, 5662300, -513000, -5662300, -1850);
   three.add("9999", 513600, 5662300, -513600, -5662300, -1850);
   three.add_eo("eo_only", 0, 0);
-  f = lay_out(three);
-  ASSERT_EQ(1U, f.layout.panels.size());
-  EXPECT_EQ(5U, dots(f.layout, false).size());
-  EXPECT_GT(spread(dots(f.layout, false), f.layout.panels[0]), 0.85);
+  const Figure f3(three);
+  ASSERT_EQ(1U, f3.layout.panels.size());
+  EXPECT_EQ(5U, dots(f3.layout, false).size());
+  EXPECT_GT(spread(dots(f3.layout, false), f3.layout.panels[0]), 0.85);
   EXPECT_EQ((std::vector<std::string>{"9998", "9999", "eo_only"}),
-            identifiers(f, dots(f.layout, true)));
-  EXPECT_EQ(3U, f.layout.outside_count);
-  for (const Dot& d : dots(f.layout, true)) {
+            identifiers(f3, dots(f3.layout, true)));
+  EXPECT_EQ(3U, f3.layout.outside_count);
+  for (const Dot& d : dots(f3.layout, true)) {
     EXPECT_TRUE(d.pinned);
     // South-west of the block: the lower left edge.
-    EXPECT_GT(d.y, f.layout.panels[0].y + f.layout.panels[0].size / 2);
-    EXPECT_LT(d.x, f.layout.panels[0].x + f.layout.panels[0].size / 2);
+    EXPECT_GT(d.y, f3.layout.panels[0].y + f3.layout.panels[0].size / 2);
+    EXPECT_LT(d.x, f3.layout.panels[0].x + f3.layout.panels[0].size / 2);
   }
 }
 
@@ -208,7 +201,7 @@ TEST(FigureTest, TwoAreasFarApartGetAPanelEach) {
             noise(random), noise(random), noise(random));
     }
   }
-  const Figure f = lay_out(p);
+  const Figure f(p);
   ASSERT_EQ(2U, f.layout.panels.size());
   for (std::size_t a = 0; a < 2; ++a) {
     const Panel& panel = f.layout.panels[a];
@@ -237,7 +230,7 @@ TEST(FigureTest, AGridOfTenThousandStaysOnePanel) {
           5600000 + row(k, 100) * 100, noise(random), noise(random),
           noise(random));
   }
-  const Figure f = lay_out(p);
+  const Figure f(p);
   ASSERT_EQ(1U, f.layout.panels.size());
   EXPECT_EQ(10000U, f.layout.panels[0].photographs);
   EXPECT_GE(closest_pair(dots(f.layout, false)), 5);
@@ -252,7 +245,7 @@ TEST(FigureTest, DegreesGetNumbersThatShow) {
     p.add(name('g', k), 17.03 + (k % 20) * 1e-4, 51.10 + row(k, 20) * 1e-4,
           noise(random), noise(random), 0.01 * k);
   }
-  const Figure f = lay_out(p);
+  const Figure f(p);
   ASSERT_EQ(1U, f.layout.panels.size());
   EXPECT_TRUE(f.layout.geographic);
   const Panel& panel = f.layout.panels[0];
@@ -265,11 +258,10 @@ TEST(FigureTest, DegreesGetNumbersThatShow) {
   const auto [bottom, top] = axis_end_texts(panel.bottom_n(), panel.top_n());
   EXPECT_NE(bottom, top);
 
-  std::ostringstream page;
-  write_page(page, f.photographs, f.summary, f.analysis, {});
-  EXPECT_NE(std::string::npos, page.str().find("look geographic"));
-  EXPECT_EQ(std::string::npos, page.str().find(">0 units<"));
-  EXPECT_EQ(std::string::npos, page.str().find("dXY 0 ("));
+  const std::string page = f.page();
+  EXPECT_NE(std::string::npos, page.find("look geographic"));
+  EXPECT_EQ(std::string::npos, page.find(">0 units<"));
+  EXPECT_EQ(std::string::npos, page.find("dXY 0 ("));
 }
 
 // Every number the page shows is finite, whatever the positions.
@@ -289,7 +281,7 @@ TEST(FigureTest, DegenerateProjectsGiveFiniteNumbers) {
   zero.add("y", 0, 0, 0, 0, 0);
   for (const Project* p : {&one_point, &single, &far, &zero}) {
     SCOPED_TRACE(p->text.substr(0, 60));
-    const Figure f = lay_out(*p);
+    const Figure f(*p);
     ASSERT_EQ(1U, f.layout.panels.size());
     for (const Panel& panel : f.layout.panels) {
       for (const double v : {panel.scale, panel.centre_e, panel.centre_n,
@@ -301,10 +293,9 @@ TEST(FigureTest, DegenerateProjectsGiveFiniteNumbers) {
     for (const Dot& d : f.layout.dots) {
       EXPECT_TRUE(std::isfinite(d.x) && std::isfinite(d.y));
     }
-    std::ostringstream page;
-    write_page(page, f.photographs, f.summary, f.analysis, {});
+    const std::string page = f.page();
     for (const char* word : {"inf", "nan", "NaN"}) {
-      EXPECT_EQ(std::string::npos, page.str().find(word)) << word;
+      EXPECT_EQ(std::string::npos, page.find(word)) << word;
     }
   }
 }
@@ -374,7 +365,7 @@ TEST(FigureTest, ManyAreasKeepReadablePanels) {
             0.01);
     }
   }
-  const Figure f = lay_out(p);
+  const Figure f(p);
   ASSERT_EQ(90U, f.layout.panels.size());
   for (const Panel& panel : f.layout.panels) {
     EXPECT_GE(panel.size, 150);

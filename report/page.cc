@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "report/display.h"
 #include "report/figure_layout.h"
 #include "report/figure_svg.h"
-#include "report/display.h"
 #include "report/markup.h"
 #include "report/round_numbers.h"
 #include "report/text_sink.h"
@@ -111,15 +111,13 @@ class PageWriter {
         continue;
       }
       for (const double v : {s.rms, s.mean, s.max}) {
-        out_ << "<td>" << format_statistic(v, component, unit_)
-             << "</td>";
+        out_ << "<td>" << format_statistic(v, component, unit_) << "</td>";
       }
       out_ << "<td>";
       write_identifier(s.at);
       out_ << "</td><td>"
-           << (s.n < 2
-                   ? std::string("-")
-                   : format_statistic(s.std, component, unit_))
+           << (s.n < 2 ? std::string("-")
+                       : format_statistic(s.std, component, unit_))
            << "</td></tr>\n";
     }
     out_ << "</table>\n";
@@ -175,9 +173,8 @@ class PageWriter {
       out_ << "<tr><td>" << label << "</td><td>"
            << (e.available ? length(e.value) : "n/a") << "</td>";
       if (with_error) {
-        out_ << "<td>" << (e.available ? length(e.error) : "n/a")
-             << "</td><td>" << (e.available ? format_p(e.p) : "n/a")
-             << "</td>";
+        out_ << "<td>" << (e.available ? length(e.error) : "n/a") << "</td><td>"
+             << (e.available ? format_p(e.p) : "n/a") << "</td>";
       } else {
         out_ << "<td></td><td></td>";
       }
@@ -359,9 +356,8 @@ class PageWriter {
       if (analysis_.geographic) {
         out_ << "n/a";
       } else {
-        out_ << fixed_text(
-            azimuth(line.u_e, line.u_n, unit_, angle_decimals),
-            angle_decimals);
+        out_ << fixed_text(azimuth(line.u_e, line.u_n, unit_, angle_decimals),
+                           angle_decimals);
       }
       out_ << "</td>";
       const Departure& off = analysis_.systematic.departures[k];
@@ -475,8 +471,7 @@ class PageWriter {
 
   void write_differences(const Differences& d) {
     for (std::size_t c = 0; c < k_components; ++c) {
-      out_ << "<td>"
-           << format_statistic(d[c], static_cast<Component>(c), unit_)
+      out_ << "<td>" << format_statistic(d[c], static_cast<Component>(c), unit_)
            << "</td>";
     }
   }
@@ -520,8 +515,7 @@ class PageWriter {
     out_ << "<h2>" << title << "</h2>\n<table>\n<tr><th>identifier</th><th>"
          << column << "</th></tr>\n";
     const std::size_t shown = std::min(total, k_max_listed);
-    for (std::size_t i = 0, found = 0; found < shown && i < view_.size();
-         ++i) {
+    for (std::size_t i = 0, found = 0; found < shown && i < view_.size(); ++i) {
       const std::string text = detail(photograph(i));
       if (!text.empty()) {
         ++found;
@@ -564,7 +558,8 @@ class PageWriter {
                    return text;
                  }
                  // Readable, but too large to subtract or square.
-                 const unsigned bits = overflowing(*photo2eo::differences(p, view_.half()));
+                 const unsigned bits =
+                     overflowing(*photo2eo::differences(p, view_.half()));
                  for (std::size_t c = 0; c < k_components; ++c) {
                    if ((bits & (1U << c)) != 0) {
                      text += (text.empty() ? "" : ", ");

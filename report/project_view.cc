@@ -57,8 +57,8 @@ std::optional<Planar> ProjectView::flown_position(std::size_t i) const {
 }
 
 void ProjectView::set_outlier(std::size_t i, bool outlier) {
-  flags_[i] = static_cast<std::uint8_t>(
-      outlier ? flags_[i] | k_outlier : flags_[i] & ~k_outlier);
+  flags_[i] = static_cast<std::uint8_t>(outlier ? flags_[i] | k_outlier
+                                                : flags_[i] & ~k_outlier);
 }
 
 void ProjectView::set_line(std::size_t i, std::uint32_t line) {

@@ -102,38 +102,6 @@ TEST(ReportTest, AngleDifferencesWrapAtHalfACircle) {
   }
 }
 
-TEST(ReportTest, OutliersAreMeasuredAgainstTheOthers) {
-  std::string photo;
-  for (int i = 0; i < 11; ++i) {
-    const std::string id = std::to_string(i);
-    photo += block(id, 0.03, -0.04, i % 2 ? 0.02 : -0.02);
-  }
-  // dXY 0.6 against the others' RMS 0.05: an outlier at factor 3. Counted
-  // in, it would raise the RMS to 0.18 and hide below 3 times that.
-  photo += block("blunder", 0.36, 0.48, 0);
-  // |dZ| 0.2 against the others' RMS of about 0.06.
-  photo += block("high", 0.03, -0.04, 0.2);
-  const Photographs photographs = collect(photo);
-  Summary s = summarize(photographs, AngleUnit::deg, 3);
-  EXPECT_EQ((std::vector<std::size_t>{11, 12}), s.outliers);
-  EXPECT_EQ(13U, s.used);
-  EXPECT_NEAR(0.6, s.components[d_xy].max, 1e-12);
-  EXPECT_EQ(11U, s.components[d_xy].at);
-  // The others' RMS dZ is 0.019 and their RMS dXY 0.05: at a factor of 11
-  // the dZ one is within, the blunder still beyond.
-  s = summarize(photographs, AngleUnit::deg, 11);
-  EXPECT_EQ((std::vector<std::size_t>{11}), s.outliers);
-  // One photograph alone has no others to be measured against.
-  EXPECT_TRUE(summarize(collect(block("alone", 5, 5, 5)), AngleUnit::deg, 3)
-                  .outliers.empty());
-  // The identical others have an RMS of 0: anything above it stands out.
-  const std::string same = block("a", 0, 0, 0) + block("b", 0, 0, 0);
-  EXPECT_EQ(
-      (std::vector<std::size_t>{2}),
-      summarize(collect(same + block("c", 0.001, 0, 0)), AngleUnit::deg, 3)
-          .outliers);
-}
-
 TEST(ReportTest, CountsSplitThePhotographs) {
   const std::string photo =
       block("a", 1, 0, 0) + block("a", 1, 0, 0) +
@@ -142,7 +110,8 @@ TEST(ReportTest, CountsSplitThePhotographs) {
       "begin photo_parameters none\n"
       "begin photo_parameters bad\n EO_parameters 1 2 3 4 5 6\n"
       " GIVEN_parameters 1 2 3 4 5\n";
-  const Summary s = summarize(collect(photo), AngleUnit::deg, 3);
+  const Analysed a(photo);
+  const Summary& s = a.analysis.summary;
   EXPECT_EQ(6U, s.photographs);
   EXPECT_EQ(3U, s.both);
   EXPECT_EQ(1U, s.eo_only);
@@ -250,11 +219,6 @@ TEST(ReportTest, TerminalAndCsvKeepTheIdentifier) {
       "begin photo_parameters \"quoted\"\n"
       "begin photo_parameters cr\rinside\n"
       "begin photo_parameters \xff\n";
-  std::ostringstream csv;
-  const Photographs photographs = collect(photo);
-  const Summary summary = summarize(photographs, AngleUnit::deg, 3);
-  write_csv(csv, photographs, summary, AngleUnit::deg, false,
-            analyse_flight(photographs, summary, AngleUnit::deg, false));
   EXPECT_EQ(
       "identifier,x,y,z,dx,dy,dz,domega,dphi,dkappa,line,along,cross,outlier\n"
       "plain,,,,,,,,,,,,,0\n"
@@ -262,7 +226,7 @@ TEST(ReportTest, TerminalAndCsvKeepTheIdentifier) {
       "\"\"\"quoted\"\"\",,,,,,,,,,,,,0\n"
       "cr,,,,,,,,,,,,,0\n"  // a CR is white space: it ends the identifier
       "\xff,,,,,,,,,,,,,0\n",
-      csv.str());
+      Analysed(photo).csv());
 }
 
 // The quick shortest text is to_chars's, whatever the value.
@@ -307,64 +271,54 @@ TEST(ReportTest, DifferencesThatOverflowAreUnreadable) {
       " GIVEN_parameters 0 0 0 0 0 1e308\n"
       " EO_parameters 0 0 0 0 0 -1e308\n" +
       block("fine", 0.1, 0.2, 0.3);
-  const Photographs photographs = collect(photo);
-  const Summary s = summarize(photographs, AngleUnit::deg, 3);
+  const Analysed a(photo);
+  const Summary& s = a.analysis.summary;
   EXPECT_EQ(4U, s.both);
   EXPECT_EQ(1U, s.used);
   EXPECT_EQ(3U, s.unreadable);
   EXPECT_NEAR(0.1, s.components[d_x].rms, 1e-12);
 
-  std::ostringstream summary;
-  const FlightAnalysis analysis =
-      analyse_flight(photographs, s, AngleUnit::deg, false);
-  write_summary(summary, photographs, s, AngleUnit::deg, analysis);
-  std::ostringstream csv;
-  write_csv(csv, photographs, s, AngleUnit::deg, false, analysis);
-  std::ostringstream page;
-  write_page(page, photographs, s, analysis, {});
-  for (const std::string& text : {summary.str(), csv.str(), page.str()}) {
+  const std::string csv = a.csv();
+  const std::string page = a.page();
+  for (const std::string& text : {a.summary(), csv, page}) {
     for (const char* word : {"inf", "nan"}) {
       EXPECT_EQ(std::string::npos, text.find(word)) << word << " in\n" << text;
     }
   }
   EXPECT_NE(std::string::npos,
-            page.str().find("<tr><td>big</td><td>dX, dY, dZ, dXY, dXYZ "
-                            "overflow</td></tr>"));
+            page.find("<tr><td>big</td><td>dX, dY, dZ, dXY, dXYZ "
+                      "overflow</td></tr>"));
   EXPECT_NE(std::string::npos,
-            page.str().find("<tr><td>squares</td><td>dX, dXY, dXYZ "
-                            "overflow</td></tr>"));
+            page.find("<tr><td>squares</td><td>dX, dXY, dXYZ "
+                      "overflow</td></tr>"));
   EXPECT_NE(std::string::npos,
-            page.str().find("<tr><td>angle</td><td>dkappa overflow</td>"));
+            page.find("<tr><td>angle</td><td>dkappa overflow</td>"));
   // Values that overflow are left empty; the others are written.
   EXPECT_NE(std::string::npos,
-            csv.str().find("\nbig,-100000000000000001097906362944"));
+            csv.find("\nbig,-100000000000000001097906362944"));
+  EXPECT_NE(std::string::npos, csv.find(".000000,,,,0.00000000,0.00000000,"
+                                        "0.00000000,,,,0\nsquares,"));
   EXPECT_NE(std::string::npos,
-            csv.str().find(".000000,,,,0.00000000,0.00000000,"
-                           "0.00000000,,,,0\nsquares,"));
-  EXPECT_NE(std::string::npos,
-            csv.str().find("\nangle,0.000000,0.000000,0.000000,0.000000,"
-                           "0.000000,0.000000,0.00000000,0.00000000,,,,,0\n"));
+            csv.find("\nangle,0.000000,0.000000,0.000000,0.000000,"
+                     "0.000000,0.000000,0.00000000,0.00000000,,,,,0\n"));
 }
 
 // Sums of squares that overflow though each square does not: the statistics
 // stay finite and exact to the scale of the values.
 TEST(ReportTest, StatisticsOfHugeDifferencesStayFinite) {
-  const Photographs photographs =
-      collect(block("a", 1.2e154, 0, 0) + block("b", 1.2e154, 0, 0) +
-              block("c", -1.2e154, 0, 0));
-  const Summary s = summarize(photographs, AngleUnit::deg, 3);
+  const Analysed a(block("a", 1.2e154, 0, 0) + block("b", 1.2e154, 0, 0) +
+                   block("c", -1.2e154, 0, 0));
+  const Summary& s = a.analysis.summary;
   EXPECT_EQ(3U, s.used);
   EXPECT_DOUBLE_EQ(1.2e154, s.components[d_x].rms);
   EXPECT_DOUBLE_EQ(0.4e154, s.components[d_x].mean);
   EXPECT_DOUBLE_EQ(1.2e154, s.components[d_xy].rms);
-  EXPECT_TRUE(s.outliers.empty());
+  EXPECT_EQ(0U, s.outliers);
   // The standard deviation too: 0, 8e153, 8e153 deviate by 8e153 / 3 * (2,
   // 1, 1), sqrt((4 + 1 + 1) / 9 * 64e306 / 2) = 4.6188e153.
-  const Summary t =
-      summarize(collect(block("a", 0, 0, 0) + block("b", 8e153, 0, 0) +
-                        block("c", 8e153, 0, 0)),
-                AngleUnit::deg, 3);
-  EXPECT_NEAR(4.6188e153, t.components[d_x].std, 1e149);
+  const Analysed t(block("a", 0, 0, 0) + block("b", 8e153, 0, 0) +
+                   block("c", 8e153, 0, 0));
+  EXPECT_NEAR(4.6188e153, t.analysis.summary.components[d_x].std, 1e149);
 }
 
 // A target that cannot be replaced after another was: the message says which

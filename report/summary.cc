@@ -154,8 +154,7 @@ void write_summary(std::ostream& out, const ProjectView& view,
   };
   const auto estimate_row = [&](std::string_view label, const Estimate& e) {
     if (e.available) {
-      row(label, format_length(e.value), format_length(e.error),
-          format_p(e.p));
+      row(label, format_length(e.value), format_length(e.error), format_p(e.p));
     } else {
       row(label, "n/a", "n/a", "n/a");
     }

@@ -216,7 +216,8 @@ double in_errors(double off, double spread, std::size_t n) {
   const double error =
       std::sqrt(spread / static_cast<double>(n - 1) / static_cast<double>(n));
   const double ratio = off / error;
-  return std::isfinite(ratio) ? ratio : std::numeric_limits<double>::quiet_NaN();
+  return std::isfinite(ratio) ? ratio
+                              : std::numeric_limits<double>::quiet_NaN();
 }
 
 }  // namespace
