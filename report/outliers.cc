@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 namespace photo2eo {
 namespace {
@@ -15,14 +16,28 @@ constexpr double k_mean_deviation_to_sigma = 1.2533;
 // A photograph's differences as the test measures them: E, N, Z.
 using Triple = std::array<double, 3>;
 
-// The median of component `c` of `rows`, through `scratch`.
-double component_median(const Triple* rows, std::size_t count, std::size_t c,
-                        std::vector<double>& scratch) {
-  scratch.clear();
+// Replaces component `c` of each of the `count` rows by its difference from
+// the median of the others: no row is measured against itself, and none
+// lands on zero for being the median.
+void leave_one_out(Triple* rows, std::size_t count, std::size_t c,
+                   std::vector<std::pair<double, std::size_t>>& sorted) {
+  sorted.clear();
   for (std::size_t k = 0; k < count; ++k) {
-    scratch.push_back(rows[k][c]);
+    sorted.emplace_back(rows[k][c], k);
   }
-  return sampled_median(scratch);
+  std::sort(sorted.begin(), sorted.end());
+  const std::size_t others = count - 1;
+  for (std::size_t rank = 0; rank < count; ++rank) {
+    // The others' o-th value in order skips this one.
+    const auto other = [&](std::size_t o) {
+      return sorted[o < rank ? o : o + 1].first;
+    };
+    const double median =
+        others % 2 == 1
+            ? other(others / 2)
+            : other(others / 2 - 1) / 2 + other(others / 2) / 2;
+    rows[sorted[rank].second][c] = sorted[rank].first - median;
+  }
 }
 
 // Whether `d` lies beyond the limits of `scales`, with `k` the factor.
@@ -110,22 +125,18 @@ OutlierTest find_outliers(ProjectView& view) {
   // run of one line with three or more used becomes its differences from
   // the line's medians. `judged` marks them.
   std::vector<bool> judged(rows.size(), false);
+  std::vector<std::pair<double, std::size_t>> sorted;
   for (std::size_t begin = 0; begin < rows.size();) {
     std::size_t end = begin + 1;
     while (end < rows.size() && line_of[end] == line_of[begin]) {
       ++end;
     }
     if (line_of[begin] != 0 && end - begin >= 3) {
-      Triple median{};
       for (std::size_t c = 0; c < 3; ++c) {
-        median[c] = component_median(&rows[begin], end - begin, c, scratch);
+        leave_one_out(&rows[begin], end - begin, c, sorted);
       }
-      for (std::size_t k = begin; k < end; ++k) {
-        for (std::size_t c = 0; c < 3; ++c) {
-          rows[k][c] -= median[c];
-        }
-        judged[k] = true;
-      }
+      std::fill(judged.begin() + static_cast<std::ptrdiff_t>(begin),
+                judged.begin() + static_cast<std::ptrdiff_t>(end), true);
       test.in_lines += end - begin;
     }
     begin = end;

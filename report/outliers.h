@@ -31,8 +31,8 @@ RobustScale robust_scale(std::vector<double>& values, double floor);
 struct OutlierTest {
   bool tested = false;  // more than two photographs used
   std::array<RobustScale, 3> project{};  // stage 1, over every one used
-  // Stage 2: the differences from each line's median, over every
-  // photograph judged in its line.
+  // Stage 2: each photograph's difference from the median of the others in
+  // its line, over every photograph judged in its line.
   std::size_t in_lines = 0;
   std::array<RobustScale, 3> within_lines{};
   std::size_t count = 0;  // outliers found
@@ -42,9 +42,9 @@ struct OutlierTest {
 // photograph is one when its horizontal distance from the centre is above
 // k times sqrt(scale E^2 + scale N^2), or its dZ is more than k times the
 // scale of Z from the centre, k the view's outlier factor. A photograph in a
-// line of three or more used is measured from its line's median against the
-// scale of those differences over the project; any other against the
-// project's centre and scale.
+// line of three or more used is measured from the median of the others in
+// its line against the scale of those differences over the project; any
+// other against the project's centre and scale.
 OutlierTest find_outliers(ProjectView& view);
 
 }  // namespace photo2eo
