@@ -122,8 +122,8 @@ OutlierTest find_outliers(ProjectView& view) {
   }
 
   // Stage 2. A line's photographs follow one another in file order: each
-  // run of one line with three or more used becomes its differences from
-  // the line's medians. `judged` marks them.
+  // run of one line with k_line_median or more used becomes its differences
+  // from the medians of the others. `judged` marks them.
   std::vector<bool> judged(rows.size(), false);
   std::vector<std::pair<double, std::size_t>> sorted;
   for (std::size_t begin = 0; begin < rows.size();) {
@@ -131,7 +131,7 @@ OutlierTest find_outliers(ProjectView& view) {
     while (end < rows.size() && line_of[end] == line_of[begin]) {
       ++end;
     }
-    if (line_of[begin] != 0 && end - begin >= 3) {
+    if (line_of[begin] != 0 && end - begin >= k_line_median) {
       for (std::size_t c = 0; c < 3; ++c) {
         leave_one_out(&rows[begin], end - begin, c, sorted);
       }

@@ -8,6 +8,10 @@
 
 namespace photo2eo {
 
+// A photograph is judged within its flight line when the line has this many
+// photographs used: its own median is then one of at least four others.
+inline constexpr std::size_t k_line_median = 5;
+
 // Medians are taken over at most this many values: an even sample of more.
 inline constexpr std::size_t k_max_median_sample = 100000;
 
@@ -42,7 +46,7 @@ struct OutlierTest {
 // photograph is one when its horizontal distance from the centre is above
 // k times sqrt(scale E^2 + scale N^2), or its dZ is more than k times the
 // scale of Z from the centre, k the view's outlier factor. A photograph in a
-// line of three or more used is measured from the median of the others in
+// line of k_line_median or more used is measured from the median of the others in
 // its line against the scale of those differences over the project; any
 // other against the project's centre and scale.
 OutlierTest find_outliers(ProjectView& view);

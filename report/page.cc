@@ -415,8 +415,10 @@ class PageWriter {
             "absolute deviation; never below "
          << round_text(view_.photographs().finest_step())
          << ", the finest decimal step of the positions). Stage 2, for a "
-            "photograph in a flight line of three or more used: its "
-            "difference from its line's median, against the scale of those "
+            "photograph in a flight line of "
+         << k_line_median
+         << " or more used: its difference from the median of the others in "
+            "its line, against the scale of those "
             "differences over the project; this verdict replaces stage "
             "1's. An outlier lies more than "
          << factor
