@@ -19,7 +19,8 @@ struct Analysis {
   Agreement agreement;
 };
 
-// Finds the flight lines, the outliers (marked in `view`), the statistics,
+// Finds the flight lines and the outliers (marked in `view`, which has none
+// marked before), the statistics,
 // the systematic terms and the agreement figures, in that order.
 Analysis analyse(ProjectView& view);
 

@@ -99,8 +99,8 @@ bool looks_geographic(const ProjectView& view) {
 FlightLines find_flight_lines(ProjectView& view) {
   FlightLines result;
   std::vector<Flown> flown;
+  view.clear_lines();
   for (std::size_t i = 0; i < view.size(); ++i) {
-    view.set_line(i, 0);
     if (const auto at = view.flown_position(i)) {
       flown.push_back({i, at->e, at->n});
     }

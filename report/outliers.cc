@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <utility>
 
 namespace photo2eo {
 namespace {
@@ -16,42 +15,62 @@ constexpr double k_mean_deviation_to_sigma = 1.2533;
 // A photograph's differences as the test measures them: E, N, Z.
 using Triple = std::array<double, 3>;
 
-// Replaces component `c` of each of the `count` rows by its difference from
-// the median of the others: no row is measured against itself, and none
-// lands on zero for being the median.
+// Replaces component `c` of each of the `count` rows (at least two) by its
+// difference from the median of the others: no row is measured against
+// itself, and none lands on zero for being the median. That median is one
+// of the three middle values, told by which side of the middle a row lies.
 void leave_one_out(Triple* rows, std::size_t count, std::size_t c,
-                   std::vector<std::pair<double, std::size_t>>& sorted) {
-  sorted.clear();
+                   std::vector<double>& scratch) {
+  scratch.clear();
   for (std::size_t k = 0; k < count; ++k) {
-    sorted.emplace_back(rows[k][c], k);
+    scratch.push_back(rows[k][c]);
   }
-  std::sort(sorted.begin(), sorted.end());
-  const std::size_t others = count - 1;
-  for (std::size_t rank = 0; rank < count; ++rank) {
-    // The others' o-th value in order skips this one.
-    const auto other = [&](std::size_t o) {
-      return sorted[o < rank ? o : o + 1].first;
-    };
-    const double median =
-        others % 2 == 1
-            ? other(others / 2)
-            : other(others / 2 - 1) / 2 + other(others / 2) / 2;
-    rows[sorted[rank].second][c] = sorted[rank].first - median;
+  const std::size_t upper = count / 2;
+  const auto middle = scratch.begin() + static_cast<std::ptrdiff_t>(upper);
+  std::nth_element(scratch.begin(), middle, scratch.end());
+  const double at = *middle;
+  const double below = *std::max_element(scratch.begin(), middle);
+  if (count % 2 == 0) {
+    // The others' median is the upper middle value for a row in the lower
+    // half, the lower one for a row in the upper half.
+    for (std::size_t k = 0; k < count; ++k) {
+      double& v = rows[k][c];
+      v -= v <= below ? at : below;
+    }
+    return;
+  }
+  const double above = *std::min_element(middle + 1, scratch.end());
+  for (std::size_t k = 0; k < count; ++k) {
+    double& v = rows[k][c];
+    const double median = v < at   ? at / 2 + above / 2
+                          : v > at ? below / 2 + at / 2
+                                   : below / 2 + above / 2;
+    v -= median;
   }
 }
 
-// Whether `d` lies beyond the limits of `scales`, with `k` the factor.
-bool beyond(const Triple& d, const std::array<RobustScale, 3>& scales,
-            double k) {
-  const double e = d[0] - scales[0].centre;
-  const double n = d[1] - scales[1].centre;
-  // hypot only where the squares overflow: it is several times slower.
-  const double squares = e * e + n * n;
-  const double distance =
-      std::isfinite(squares) ? std::sqrt(squares) : std::hypot(e, n);
-  return distance > k * std::hypot(scales[0].scale, scales[1].scale) ||
-         std::abs(d[2] - scales[2].centre) > k * scales[2].scale;
-}
+// The limits of one stage: a photograph beyond either is an outlier.
+struct Limits {
+  Limits(const std::array<RobustScale, 3>& s, double k)
+      : scales(s),
+        horizontal(k * std::hypot(s[0].scale, s[1].scale)),
+        vertical(k * s[2].scale) {}
+
+  bool beyond(const Triple& d) const {
+    const double e = d[0] - scales[0].centre;
+    const double n = d[1] - scales[1].centre;
+    // hypot only where the squares overflow: it is several times slower.
+    const double squares = e * e + n * n;
+    const double distance =
+        std::isfinite(squares) ? std::sqrt(squares) : std::hypot(e, n);
+    return distance > horizontal ||
+           std::abs(d[2] - scales[2].centre) > vertical;
+  }
+
+  const std::array<RobustScale, 3>& scales;
+  double horizontal;
+  double vertical;
+};
 
 }  // namespace
 
@@ -99,7 +118,6 @@ OutlierTest find_outliers(ProjectView& view) {
   std::vector<Triple> rows;
   std::vector<std::uint32_t> line_of;
   for (std::size_t i = 0; i < view.size(); ++i) {
-    view.set_outlier(i, false);
     if (const auto d = view.used_differences(i)) {
       const Planar h = view.planar(*d);
       rows.push_back({h.e, h.n, (*d)[d_z]});
@@ -125,7 +143,6 @@ OutlierTest find_outliers(ProjectView& view) {
   // run of one line with k_line_median or more used becomes its differences
   // from the medians of the others. `judged` marks them.
   std::vector<bool> judged(rows.size(), false);
-  std::vector<std::pair<double, std::size_t>> sorted;
   for (std::size_t begin = 0; begin < rows.size();) {
     std::size_t end = begin + 1;
     while (end < rows.size() && line_of[end] == line_of[begin]) {
@@ -133,7 +150,7 @@ OutlierTest find_outliers(ProjectView& view) {
     }
     if (line_of[begin] != 0 && end - begin >= k_line_median) {
       for (std::size_t c = 0; c < 3; ++c) {
-        leave_one_out(&rows[begin], end - begin, c, sorted);
+        leave_one_out(&rows[begin], end - begin, c, scratch);
       }
       std::fill(judged.begin() + static_cast<std::ptrdiff_t>(begin),
                 judged.begin() + static_cast<std::ptrdiff_t>(end), true);
@@ -158,6 +175,8 @@ OutlierTest find_outliers(ProjectView& view) {
   }
 
   const double k = view.settings().outlier_factor;
+  const Limits project(test.project, k);
+  const Limits within_lines(test.within_lines, k);
   std::size_t row = 0;
   for (std::size_t i = 0; i < view.size(); ++i) {
     if (!view.used(i)) {
@@ -165,10 +184,10 @@ OutlierTest find_outliers(ProjectView& view) {
     }
     // Stage 2's verdict replaces stage 1's; the rows hold what each judges.
     const bool outlier =
-        beyond(rows[row], judged[row] ? test.within_lines : test.project, k);
+        (judged[row] ? within_lines : project).beyond(rows[row]);
     ++row;
     if (outlier) {
-      view.set_outlier(i, true);
+      view.set_outlier(i);
       ++test.count;
     }
   }

@@ -33,7 +33,7 @@ RobustScale robust_scale(std::vector<double>& values, double floor);
 
 // How the photographs were judged, component by component (E, N, Z).
 struct OutlierTest {
-  bool tested = false;  // more than two photographs used
+  bool tested = false;                   // more than two photographs used
   std::array<RobustScale, 3> project{};  // stage 1, over every one used
   // Stage 2: each photograph's difference from the median of the others in
   // its line, over every photograph judged in its line.
@@ -46,8 +46,8 @@ struct OutlierTest {
 // photograph is one when its horizontal distance from the centre is above
 // k times sqrt(scale E^2 + scale N^2), or its dZ is more than k times the
 // scale of Z from the centre, k the view's outlier factor. A photograph in a
-// line of k_line_median or more used is measured from the median of the others in
-// its line against the scale of those differences over the project; any
+// line of k_line_median or more used is measured from the median of the others
+// in its line against the scale of those differences over the project; any
 // other against the project's centre and scale.
 OutlierTest find_outliers(ProjectView& view);
 

@@ -62,11 +62,11 @@ TEST(OutliersTest, EveryBlunderOfABlockIsFound) {
   truth.noise_z = 0.03;
   FlownProject p = serpentine(12, 40, truth);
   p.photographs[25].zero_eo = true;
-  p.photographs[100].de += 10000;   // 10 km
-  p.photographs[170].dn -= 40;      // 40 m
-  p.photographs[260].de += 2.8;     // 4 m, both ways
+  p.photographs[100].de += 10000;  // 10 km
+  p.photographs[170].dn -= 40;     // 40 m
+  p.photographs[260].de += 2.8;    // 4 m, both ways
   p.photographs[260].dn += 2.8;
-  p.photographs[333].dz += 1.5;     // 1.5 m in height
+  p.photographs[333].dz += 1.5;  // 1.5 m in height
   const Analysed a(p.text());
   const std::vector<std::size_t> blunders{25, 100, 170, 260, 333};
   const std::vector<std::size_t> found = a.outliers();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace photo2eo {
@@ -58,9 +59,17 @@ namespace {
 constexpr std::array<double, Photographs::k_max_decimals + 1> k_powers = {
     1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12};
 
-// A whole number but for the rounding of reading and scaling it.
+// A whole number but for the rounding of reading and scaling it. (A cast,
+// not std::round: this runs for every value read.)
 bool whole(double y) {
-  return std::abs(y - std::round(y)) <= 1e-15 * std::abs(y) + 1e-12;
+  const double size = std::abs(y);
+  if (!(size < 0x1p52)) {
+    return true;  // no fraction left
+  }
+  const double fraction =
+      size - static_cast<double>(static_cast<std::int64_t>(size));
+  const double tolerance = 1e-15 * size + 1e-12;
+  return fraction <= tolerance || 1 - fraction <= tolerance;
 }
 
 }  // namespace

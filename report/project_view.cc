@@ -56,23 +56,4 @@ std::optional<Planar> ProjectView::flown_position(std::size_t i) const {
   return set != nullptr ? std::optional(planar(*set)) : std::nullopt;
 }
 
-void ProjectView::set_outlier(std::size_t i, bool outlier) {
-  flags_[i] = static_cast<std::uint8_t>(outlier ? flags_[i] | k_outlier
-                                                : flags_[i] & ~k_outlier);
-}
-
-void ProjectView::set_line(std::size_t i, std::uint32_t line) {
-  if (lines_.empty()) {
-    lines_.assign(photographs_.size(), 0);
-  }
-  lines_[i] = line;
-}
-
-void ProjectView::clear_verdicts() {
-  for (std::uint8_t& f : flags_) {
-    f &= k_used;
-  }
-  std::vector<std::uint32_t>().swap(lines_);
-}
-
 }  // namespace photo2eo

@@ -81,10 +81,11 @@ class ProjectView {
     return lines_.empty() ? 0 : lines_[i];
   }
 
-  // For the analysis.
-  void set_outlier(std::size_t i, bool outlier);
-  void set_line(std::size_t i, std::uint32_t line);
-  void clear_verdicts();
+  // For the analysis, which starts from a view without verdicts.
+  void set_outlier(std::size_t i) { flags_[i] |= k_outlier; }
+  // Every photograph in no line, until set_line says otherwise.
+  void clear_lines() { lines_.assign(photographs_.size(), 0); }
+  void set_line(std::size_t i, std::uint32_t line) { lines_[i] = line; }
 
  private:
   static constexpr std::uint8_t k_used = 1;

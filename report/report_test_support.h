@@ -33,8 +33,7 @@ inline Photographs collect(
 // A project read and analysed, with the view its writers take. It stays
 // where it was made: the view borrows its photographs.
 struct Analysed {
-  explicit Analysed(const std::string& photo,
-                    const ViewSettings& settings = {})
+  explicit Analysed(const std::string& photo, const ViewSettings& settings = {})
       : photographs(collect(photo)),
         view(photographs, settings),
         analysis(analyse(view)) {}
@@ -92,9 +91,8 @@ struct FlownProject {
     block.precision(17);
     for (std::size_t k = 0; k < photographs.size(); ++k) {
       const FlownPhotograph& p = photographs[k];
-      block << "begin photo_parameters p" << k << "\n GIVEN_parameters "
-            << p.e << ' ' << p.n << " 1000 0 0 " << p.kappa
-            << "\n EO_parameters ";
+      block << "begin photo_parameters p" << k << "\n GIVEN_parameters " << p.e
+            << ' ' << p.n << " 1000 0 0 " << p.kappa << "\n EO_parameters ";
       if (p.zero_eo) {
         block << "0 0 0 0 0 0";
       } else {
@@ -111,8 +109,8 @@ struct FlownProject {
 // shift + along * u + cross * r + noise, r to the right of the direction u.
 struct Truth {
   double shift_e = 0, shift_n = 0, shift_z = 0, along = 0, cross = 0;
-  double noise = 0.02;    // in dE and in dN
-  double noise_z = 0.02;  // in dZ
+  double noise = 0.02;     // in dE and in dN
+  double noise_z = 0.02;   // in dZ
   double line_offset = 0;  // a random shift of each line's own
 };
 

@@ -14,11 +14,11 @@ inline constexpr double k_finding_level = 0.0027;
 // Why a figure reads n/a.
 enum class Unavailable {
   none,
-  geographic,      // positions in degrees
-  too_few_lines,   // two lines for shift Z, three for the others
-  one_direction,   // no two lines 90 degrees or more apart
-  indistinct,      // the directions do not tell the terms apart
-  too_large,       // the line means overflow a double
+  geographic,     // positions in degrees
+  too_few_lines,  // two lines for shift Z, three for the others
+  one_direction,  // no two lines 90 degrees or more apart
+  indistinct,     // the directions do not tell the terms apart
+  too_large,      // the line means overflow a double
 };
 
 // An estimate, its standard error and its two-sided probability under

@@ -20,7 +20,8 @@ TEST(SystematicTest, StudentsTAgainstClosedForms) {
   // p = 1 - t / sqrt(2 + t^2).
   for (const double t : {0.0, 0.5, 1.0, 3.0, 19.2, 235.8, 1e4}) {
     SCOPED_TRACE(t);
-    EXPECT_NEAR(1 - 2 * std::atan(t) / std::numbers::pi, two_sided_p(t, 1), 1e-12);
+    EXPECT_NEAR(1 - 2 * std::atan(t) / std::numbers::pi, two_sided_p(t, 1),
+                1e-12);
     EXPECT_NEAR(1 - t / std::sqrt(2 + t * t), two_sided_p(t, 2), 1e-12);
     EXPECT_DOUBLE_EQ(two_sided_p(t, 5), two_sided_p(-t, 5));
   }
@@ -59,9 +60,8 @@ FlightLines lines_with_means(const std::vector<Planar>& means, double dz) {
 
 TEST(SystematicTest, AZeroErrorIsAFindingUnlessTheEstimateIsZero) {
   // Every line the same: the shift has no error, the other terms are zero.
-  const Systematic s =
-      fit_systematic(lines_with_means({{0.3, 0}, {0.3, 0}, {0.3, 0}}, 0.1),
-                     false);
+  const Systematic s = fit_systematic(
+      lines_with_means({{0.3, 0}, {0.3, 0}, {0.3, 0}}, 0.1), false);
   ASSERT_TRUE(s.shift_e.available);
   EXPECT_EQ(0, s.shift_e.p);
   EXPECT_TRUE(s.shift_e.finding);
@@ -85,8 +85,8 @@ Photographs noise_only(int lines, int per_line, std::mt19937& random) {
       Photograph& p = photographs.add();
       photographs.append_identifier("p");
       const double e = 100.0 * (l % 2 == 0 ? k : per_line - 1 - k);
-      p.given.value = {500000 + e, 5600000 + 300.0 * l, 1000, 0, 0,
-                       l % 2 == 0 ? 90.0 : 270.0};
+      p.given.value = {500000 + e, 5600000 + 300.0 * l,      1000, 0,
+                       0,          l % 2 == 0 ? 90.0 : 270.0};
       p.eo = p.given;
       for (std::size_t v = 0; v < 3; ++v) {
         p.eo.value[v] += noise(random);
@@ -109,8 +109,7 @@ TEST(SystematicTest, NoiseAloneFindsAsOftenAsTheLevelSays) {
   std::array<int, 5> available{};
   std::array<int, 5> found{};
   for (int run = 0; run < k_runs; ++run) {
-    const Photographs photographs =
-        noise_only(line_count(random), 6, random);
+    const Photographs photographs = noise_only(line_count(random), 6, random);
     ProjectView view(photographs, {});
     const Analysis analysis = analyse(view);
     const Systematic& s = analysis.systematic;
