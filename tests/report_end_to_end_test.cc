@@ -93,19 +93,18 @@ class ReportTest : public end_to_end::WorkDirectoryTest {
 // tests/fixtures/photo: twelve photographs used in statistics with dX 0.03,
 // dY -0.04, dZ +-0.02 (six each way), but 01_0007 with dX 0.6, dY 0.8, dZ
 // 0.02; 01_0001's kappa goes from 359.9 to 0.1. Worked out by hand:
-// dX  mean (11 * 0.03 + 0.6) / 12 = 0.0775, rms sqrt(0.3699 / 12) = 0.1756
-// dY  mean (0.8 - 11 * 0.04) / 12 = 0.0300, rms sqrt(0.6576 / 12) = 0.2341
-// dXY mean (11 * 0.05 + 1) / 12 = 0.1292, rms sqrt(1.0275 / 12) = 0.2926
-// dXYZ 0.053852 eleven times and 1.0002: mean 0.1327, rms 0.2933
-// dkappa 0.2 once: mean 0.0167, rms sqrt(0.04 / 12) = 0.0577
-// std, the sample standard deviation: dX sqrt((11 * 0.0475^2 + 0.5225^2) /
-// 11) = 0.1645; dY sqrt((11 * 0.07^2 + 0.77^2) / 11) = 0.2425; dZ
-// sqrt(12 * 0.0004 / 11) = 0.0209; dkappa sqrt((11 * 0.0167^2 + 0.1833^2) /
-// 11) = 0.0577.
-// One flight line (01_0001 to 02_0004, the outlier joins it): no shift Z
-// from one line, no horizontal terms from one direction. Agreement: RMSEr =
-// the dXY rms, CE90 = 1.5175 * 0.2926, CE95 = 1.7308 * 0.2926, LE90 =
-// 1.6449 * 0.0200, LE95 = 1.96 * 0.0200.
+// 01_0007 is the one outlier (dXY 1.0 against 0.05): left out of the table
+// and the agreement figures. Over the other eleven: dX 0.03, dY -0.04, dXY
+// 0.05, dXYZ sqrt(0.05^2 + 0.02^2) = 0.0539, each its rms and mean with std
+// 0; dZ six times -0.02 and five times 0.02: mean -0.02 / 11 = -0.0018, rms
+// 0.0200, std sqrt((6 * 0.0182^2 + 5 * 0.0218^2) / 10) = 0.0209; dkappa 0.2
+// once: mean 0.0182, rms sqrt(0.04 / 11) = 0.0603, std sqrt((10 * 0.0182^2 +
+// 0.1818^2) / 10) = 0.0603. With the outlier kept: rms dXY sqrt(1.0275 /
+// 12) = 0.2926, rms dZ 0.0200.
+// One flight line (01_0001 to 02_0004, the outlier in it): no shift Z from
+// one line, no horizontal terms from one direction. Agreement: RMSEx 0.03
+// and RMSEy 0.04 (a ratio of 0.75), RMSEr 0.05, CE90 = 2.1460 * 0.035, CE95
+// = 2.4477 * 0.035, LE90 = 1.6449 * 0.0200, LE95 = 1.96 * 0.0200.
 const std::string kFixtureSummary =
     "photographs             17\n"
     "with EO and GIVEN       13\n"
@@ -149,6 +148,24 @@ const std::string kFixtureSummary =
     "LE90             0.0329\n"
     "LE95             0.0392\n"
     "outliers left out: 1 (with them: rms dXY 0.2926, rms dZ 0.0200)\n";
+
+// The README shows the summary of the bundled block as it is.
+TEST_F(ReportTest, ReadmeShowsTheBlocksSummary) {
+  const fs::path sources = fs::path(PHOTO2EO_TESTS_DIR).parent_path();
+  fs::copy_file(sources / "examples" / "block" / "photo", work() / "photo");
+  const Outcome r = run("");
+  EXPECT_EQ(0, r.status);
+  const std::string readme = read_file(sources / "README.md");
+  const std::string command =
+      "build/photo2eo-report -o block-report.html --csv block.csv "
+      "examples/block/photo";
+  const std::size_t at = readme.find(command);
+  ASSERT_NE(std::string::npos, at) << "the command the README gives";
+  const std::size_t begin = readme.find("```\n", readme.find("summary:", at));
+  ASSERT_NE(std::string::npos, begin);
+  const std::size_t end = readme.find("```", begin + 4);
+  EXPECT_EQ(r.out, native(readme.substr(begin + 4, end - begin - 4)));
+}
 
 TEST_F(ReportTest, FixtureSummaryPageAndCsv) {
   fs::copy_file(fs::path(PHOTO2EO_TESTS_DIR) / "fixtures" / "photo",
