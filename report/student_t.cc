@@ -8,27 +8,27 @@ namespace {
 // The continued fraction of the incomplete beta function (modified Lentz),
 // which converges quickly for x < (a + 1) / (a + b + 2).
 double beta_fraction(double a, double b, double x) {
-  constexpr double tiny = 1e-300;
   constexpr double epsilon = 1e-16;
+  const auto guard = [](double v) {
+    constexpr double tiny = 1e-300;
+    return std::abs(v) < tiny ? tiny : v;
+  };
+  // The two running terms of the method, and one step of it with the
+  // fraction's next coefficient; the step's factor of the result.
   double c = 1;
-  double d = 1 - (a + b) * x / (a + 1);
-  d = 1 / (std::abs(d) < tiny ? tiny : d);
+  double d = 1 / guard(1 - (a + b) * x / (a + 1));
+  const auto step = [&](double coefficient) {
+    d = 1 / guard(1 + coefficient * d);
+    c = guard(1 + coefficient / c);
+    return d * c;
+  };
   double result = d;
   for (int m = 1; m <= 1000; ++m) {
     const double twice = 2.0 * m;
-    // The even step, then the odd one.
-    double step = m * (b - m) * x / ((a + twice - 1) * (a + twice));
-    d = 1 + step * d;
-    d = 1 / (std::abs(d) < tiny ? tiny : d);
-    c = 1 + step / c;
-    c = std::abs(c) < tiny ? tiny : c;
-    result *= d * c;
-    step = -(a + m) * (a + b + m) * x / ((a + twice) * (a + twice + 1));
-    d = 1 + step * d;
-    d = 1 / (std::abs(d) < tiny ? tiny : d);
-    c = 1 + step / c;
-    c = std::abs(c) < tiny ? tiny : c;
-    const double change = d * c;
+    // The even coefficient, then the odd one.
+    result *= step(m * (b - m) * x / ((a + twice - 1) * (a + twice)));
+    const double change =
+        step(-(a + m) * (a + b + m) * x / ((a + twice) * (a + twice + 1)));
     result *= change;
     if (std::abs(change - 1) < epsilon) {
       break;
