@@ -70,37 +70,20 @@ TEST(FlightLinesTest, ABlunderChangesNoLine) {
 }
 
 TEST(FlightLinesTest, TermsOfAlternatingLinesMatchTheTruth) {
-  Truth truth;
-  truth.shift_e = 0.05;
-  truth.shift_n = -0.02;
-  truth.shift_z = 0.10;
-  truth.along = 0.30;
-  truth.cross = 0.10;
+  const Truth truth{.shift_e = 0.05,
+                    .shift_n = -0.02,
+                    .shift_z = 0.10,
+                    .along = 0.30,
+                    .cross = 0.10};
   const Analysed a(serpentine(20, 30, truth).text());
   const Systematic& s = a.analysis.systematic;
   EXPECT_EQ(20U, s.lines);
-  const struct {
-    const char* name;
-    const Estimate& estimate;
-    double truth;
-  } terms[] = {
-      {"shift E", s.shift_e, truth.shift_e},
-      {"shift N", s.shift_n, truth.shift_n},
-      {"shift Z", s.shift_z, truth.shift_z},
-      {"along", s.along, truth.along},
-      {"cross", s.cross, truth.cross},
-  };
+  expect_terms_found(s, truth);
   const std::string page = a.page();
-  for (const auto& term : terms) {
-    SCOPED_TRACE(term.name);
-    ASSERT_TRUE(term.estimate.available);
-    EXPECT_GT(term.estimate.error, 0);
-    EXPECT_LE(std::abs(term.estimate.value - term.truth),
-              3 * term.estimate.error);
-    EXPECT_TRUE(term.estimate.finding);
-    EXPECT_LT(term.estimate.p, k_finding_level);
-    EXPECT_NE(std::string::npos, page.find(std::string("<li>") + term.name))
-        << "each finding is explained";
+  for (const char* name :
+       {"shift E", "shift N", "shift Z", "along-track", "cross-track"}) {
+    EXPECT_NE(std::string::npos, page.find(std::string("<li>") + name))
+        << name << ": each finding is explained";
   }
   // The noise of one photograph, 0.02 in each of dE and dN.
   ASSERT_TRUE(s.residual_rms.available);

@@ -53,13 +53,12 @@ TEST(OutliersTest, RobustScaleOfKnownValues) {
 // The block of twelve lines with five blunders of every kind among 480
 // photographs: all five found, and the terms and noise of the rest intact.
 TEST(OutliersTest, EveryBlunderOfABlockIsFound) {
-  Truth truth;
-  truth.shift_e = 0.15;
-  truth.shift_n = -0.08;
-  truth.shift_z = 0.2;
-  truth.along = 0.3;
-  truth.cross = 0.1;
-  truth.noise_z = 0.03;
+  const Truth truth{.shift_e = 0.15,
+                    .shift_n = -0.08,
+                    .shift_z = 0.2,
+                    .along = 0.3,
+                    .cross = 0.1,
+                    .noise_z = 0.03};
   FlownProject p = serpentine(12, 40, truth);
   p.photographs[25].zero_eo = true;
   p.photographs[100].de += 10000;  // 10 km
@@ -74,22 +73,7 @@ TEST(OutliersTest, EveryBlunderOfABlockIsFound) {
   // Normal noise alone: about 1.4 of 480 beyond three scales.
   EXPECT_LE(found.size(), blunders.size() + 4);
   const Systematic& s = a.analysis.systematic;
-  const struct {
-    const char* name;
-    const Estimate& estimate;
-    double truth;
-  } terms[] = {{"shift E", s.shift_e, truth.shift_e},
-               {"shift N", s.shift_n, truth.shift_n},
-               {"shift Z", s.shift_z, truth.shift_z},
-               {"along", s.along, truth.along},
-               {"cross", s.cross, truth.cross}};
-  for (const auto& term : terms) {
-    SCOPED_TRACE(term.name);
-    ASSERT_TRUE(term.estimate.available);
-    EXPECT_LE(std::abs(term.estimate.value - term.truth),
-              3 * term.estimate.error);
-    EXPECT_TRUE(term.estimate.finding);
-  }
+  expect_terms_found(s, truth);
   EXPECT_NEAR(0.02 * std::sqrt(2.0), s.residual_rms.value, 0.005);
   // The figures leave the blunders out; the line under them keeps them.
   EXPECT_LT(a.analysis.summary.components[d_xy].rms, 0.5);

@@ -5,8 +5,17 @@
 namespace photo2eo {
 namespace {
 
-bool placed(const OrientationValues& v) {
-  return std::isfinite(v.value[0]) && std::isfinite(v.value[1]);
+// The first of the sets (nullptr where missing) whose values 1 and 2 are
+// readable.
+const OrientationValues* first_placed(const OrientationValues* first,
+                                      const OrientationValues* second) {
+  for (const OrientationValues* set : {first, second}) {
+    if (set != nullptr && std::isfinite(set->value[0]) &&
+        std::isfinite(set->value[1])) {
+      return set;
+    }
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -26,24 +35,14 @@ ProjectView::ProjectView(const Photographs& photographs,
 
 const OrientationValues* ProjectView::map_set(std::size_t i) const {
   const Photograph& p = photographs_[i];
-  if (p.has_eo() && placed(p.eo)) {
-    return &p.eo;
-  }
-  if (p.has_given() && placed(p.given)) {
-    return &p.given;
-  }
-  return nullptr;
+  return first_placed(p.has_eo() ? &p.eo : nullptr,
+                      p.has_given() ? &p.given : nullptr);
 }
 
 const OrientationValues* ProjectView::flown_set(std::size_t i) const {
   const Photograph& p = photographs_[i];
-  if (p.has_given() && placed(p.given)) {
-    return &p.given;
-  }
-  if (p.has_eo() && placed(p.eo)) {
-    return &p.eo;
-  }
-  return nullptr;
+  return first_placed(p.has_given() ? &p.given : nullptr,
+                      p.has_eo() ? &p.eo : nullptr);
 }
 
 std::optional<Planar> ProjectView::map_position(std::size_t i) const {

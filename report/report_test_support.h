@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <sstream>
 #include <string>
@@ -113,6 +114,29 @@ struct Truth {
   double noise_z = 0.02;   // in dZ
   double line_offset = 0;  // a random shift of each line's own
 };
+
+// Every term of `s` is available, within three standard errors of the
+// truth, and a finding.
+inline void expect_terms_found(const Systematic& s, const Truth& truth) {
+  const struct {
+    const char* name;
+    const Estimate& estimate;
+    double truth;
+  } terms[] = {{"shift E", s.shift_e, truth.shift_e},
+               {"shift N", s.shift_n, truth.shift_n},
+               {"shift Z", s.shift_z, truth.shift_z},
+               {"along", s.along, truth.along},
+               {"cross", s.cross, truth.cross}};
+  for (const auto& term : terms) {
+    SCOPED_TRACE(term.name);
+    ASSERT_TRUE(term.estimate.available);
+    EXPECT_GT(term.estimate.error, 0);
+    EXPECT_LE(std::abs(term.estimate.value - term.truth),
+              3 * term.estimate.error);
+    EXPECT_TRUE(term.estimate.finding);
+    EXPECT_LT(term.estimate.p, k_finding_level);
+  }
+}
 
 // `lines` lines of `photographs` each, 100 apart along and 300 apart across,
 // flown east and west in turn (or all east); `turn` adds a photograph in each
