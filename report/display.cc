@@ -1,7 +1,9 @@
 #include "report/display.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <numbers>
 
 #include "extract/record_writer.h"
 #include "report/round_numbers.h"
@@ -23,6 +25,17 @@ std::string format_statistic(double value, Component component,
 
 std::string format_length(double value) {
   return format_statistic(value, d_x, AngleUnit::deg);
+}
+
+double azimuth(double u_e, double u_n, AngleUnit unit, int decimals) {
+  const double full = 2 * half_circle(unit);
+  double value = std::atan2(u_e, u_n) * half_circle(unit) / std::numbers::pi;
+  if (value < 0) {
+    value += full;
+  }
+  const double step = std::pow(10.0, decimals);
+  value = std::round(value * step) / step;
+  return value >= full ? 0 : value;
 }
 
 std::string format_p(double p) {

@@ -24,6 +24,10 @@ std::string format_statistic(double value, Component component, AngleUnit unit);
 // A length as the tables show it: four decimals.
 std::string format_length(double value);
 
+// The azimuth of a direction: clockwise from grid north in `unit`, in
+// [0, full circle) once rounded to `decimals`.
+double azimuth(double u_e, double u_n, AngleUnit unit, int decimals);
+
 // A probability as strtod reads it, with two significant digits ("0.31",
 // "4.2e-07"); below 1e-15, "1e-15".
 std::string format_p(double p);

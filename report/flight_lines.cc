@@ -68,11 +68,6 @@ std::vector<Group> group_steps(const std::vector<Flown>& flown, double limit) {
   return groups;
 }
 
-// Half a circle in radians per unit.
-double radians_per_unit(AngleUnit unit) {
-  return std::numbers::pi / half_circle(unit);
-}
-
 }  // namespace
 
 bool looks_geographic(const ProjectView& view) {
@@ -250,17 +245,6 @@ void measure_lines(const ProjectView& view, FlightLines& lines) {
     line.mean_kappa = wrap_angle(kappa[l].first + kappa[l].mean, half);
   }
   lines.out_of_order = kappa_against_direction(lines.lines, half);
-}
-
-double azimuth(double u_e, double u_n, AngleUnit unit, int decimals) {
-  const double full = 2 * half_circle(unit);
-  double value = std::atan2(u_e, u_n) / radians_per_unit(unit);
-  if (value < 0) {
-    value += full;
-  }
-  const double step = std::pow(10.0, decimals);
-  value = std::round(value * step) / step;
-  return value >= full ? 0 : value;
 }
 
 }  // namespace photo2eo

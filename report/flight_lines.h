@@ -63,8 +63,4 @@ FlightLines find_flight_lines(ProjectView& view);
 // mean flown kappa of each, and the flight-order check.
 void measure_lines(const ProjectView& view, FlightLines& lines);
 
-// The azimuth of a direction: clockwise from grid north in `unit`, in
-// [0, full circle) once rounded to `decimals`.
-double azimuth(double u_e, double u_n, AngleUnit unit, int decimals);
-
 }  // namespace photo2eo

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "report/display.h"
 #include "report/report_test_support.h"
 
 namespace photo2eo {
@@ -184,6 +185,22 @@ TEST(FlightLinesTest, KappaAgainstDirectionTellsOfFileOrder) {
   EXPECT_TRUE(Analysed(p.text()).analysis.lines.out_of_order);
   EXPECT_NE(std::string::npos,
             Analysed(p.text()).page().find("may not be in flight order"));
+}
+
+// A line whose flown kappa is unreadable has no mean kappa to compare (not
+// one of 0, half a circle from the others' 180).
+TEST(FlightLinesTest, UnreadableKappaTellsNothingOfFileOrder) {
+  FlownProject p;
+  for (int l = 0; l < 3; ++l) {
+    for (int k = 0; k < 10; ++k) {
+      p.add(500000 + 100.0 * k, 5600000 + 300.0 * l, l == 1 ? NAN : 180, 0, 0,
+            0);
+    }
+  }
+  const Analysed a(p.text());
+  ASSERT_EQ(3U, a.analysis.lines.lines.size());
+  EXPECT_FALSE(a.analysis.lines.lines[1].kappa_known);
+  EXPECT_FALSE(a.analysis.lines.out_of_order);
 }
 
 // Differences whose squares add up beyond a double: no infinity anywhere.
