@@ -11,7 +11,7 @@ namespace {
 // (0 < b <= 1) falls within `r` of its centre: over x = r sin t, the
 // density of x times the probability of |y| <= r cos t, by Simpson's rule.
 double within(double r, double b) {
-  constexpr int k_intervals = 200;
+  constexpr int k_intervals = 100;
   const double h = std::numbers::pi / 2 / k_intervals;
   const auto f = [&](double t) {
     const double x = r * std::sin(t);
@@ -37,7 +37,7 @@ double circular_radius(double a, double b, double probability) {
   const double ratio = std::max(std::min(a, b) / larger, 1e-6);
   double low = 0;
   double high = 4;  // holds more than 99.99 % whatever the ratio
-  for (int k = 0; k < 60; ++k) {
+  for (int k = 0; k < 48; ++k) {
     const double mid = (low + high) / 2;
     (within(mid, ratio) < probability ? low : high) = mid;
   }

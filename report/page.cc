@@ -9,6 +9,7 @@
 #include "report/figure_svg.h"
 #include "report/markup.h"
 #include "report/round_numbers.h"
+#include "report/student_t.h"
 #include "report/text_sink.h"
 
 namespace photo2eo {
@@ -208,19 +209,20 @@ class PageWriter {
   // The |t| a finding needs, so that "no finding" from few lines is not read
   // as "no term".
   void write_critical_t(const Systematic& s) {
-    const auto critical = [&](double degrees, double t) {
+    const auto critical = [&](double degrees) {
+      const double t = critical_t(k_finding_level, degrees);
       out_ << fixed_text(t, t < 100 ? 2 : 0) << " (" << fixed_text(degrees, 0)
            << (degrees == 1 ? " degree" : " degrees") << " of freedom)";
     };
     if (s.shift_e.available) {
       out_ << "<p>A horizontal term is a finding beyond |t| = ";
-      critical(s.horizontal_degrees, s.horizontal_critical);
+      critical(s.horizontal_degrees);
       out_ << (s.shift_z.available ? "; shift Z beyond |t| = " : ".</p>\n");
     } else if (s.shift_z.available) {
       out_ << "<p>Shift Z is a finding beyond |t| = ";
     }
     if (s.shift_z.available) {
-      critical(s.height_degrees, s.height_critical);
+      critical(s.height_degrees);
       out_ << ". With few lines these are large: no finding is not the same "
               "as no term.</p>\n";
     }

@@ -70,10 +70,11 @@ double two_sided_p(double t, double degrees) {
 }
 
 double critical_t(double p, double degrees) {
-  // The probability falls as |t| grows: bisection in log |t|.
+  // The probability falls as |t| grows: bisection in log |t|, to the
+  // digits a page shows.
   double low = 1e-6;
   double high = 1e8;
-  for (int k = 0; k < 200 && high / low > 1 + 1e-12; ++k) {
+  for (int k = 0; k < 200 && high / low > 1 + 1e-9; ++k) {
     const double mid = std::sqrt(low * high);
     (two_sided_p(mid, degrees) > p ? low : high) = mid;
   }

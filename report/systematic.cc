@@ -121,7 +121,6 @@ void fit_height(const std::vector<const FlightLine*>& used, Systematic& result,
   }
   result.shift_z = {true, mean, error};
   result.height_degrees = count - 1;
-  result.height_critical = critical_t(k_finding_level, count - 1);
   weigh(result.shift_z, count - 1, rounding);
 }
 
@@ -204,7 +203,6 @@ void fit_horizontal(const std::vector<const FlightLine*>& used,
   result.cross = terms[3];
   result.residual_rms = {true, residual_rms, 0};
   result.horizontal_degrees = degrees;
-  result.horizontal_critical = critical_t(k_finding_level, degrees);
 }
 
 // `off` over the standard error of a mean of `n` with `spread` (the sum of

@@ -45,10 +45,9 @@ struct Systematic {
   Estimate residual_rms;  // no error
   Unavailable horizontal_reason = Unavailable::none;
   Unavailable height_reason = Unavailable::none;
-  // Degrees of freedom (2L - 4 and L - 1) and the |t| of the finding level
-  // at them; 0 where the terms are n/a.
-  double horizontal_degrees = 0, horizontal_critical = 0;
-  double height_degrees = 0, height_critical = 0;
+  // Degrees of freedom: 2L - 4 and L - 1; 0 where the terms are n/a.
+  double horizontal_degrees = 0;
+  double height_degrees = 0;
   std::vector<Departure> departures;  // of each line
 };
 

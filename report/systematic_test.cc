@@ -72,7 +72,70 @@ TEST(SystematicTest, AZeroErrorIsAFindingUnlessTheEstimateIsZero) {
   }
   EXPECT_EQ(2, s.horizontal_degrees);
   EXPECT_EQ(2, s.height_degrees);
-  EXPECT_NEAR(19.21, s.horizontal_critical, 0.01);
+}
+
+// Findings per term (shift E, shift N, shift Z, along, cross) over noise
+// alone: the projects where the term was available, and its findings.
+struct FindingCounts {
+  std::array<int, 5> available{};
+  std::array<int, 5> found{};
+
+  void add(const Systematic& s) {
+    const Estimate* terms[] = {&s.shift_e, &s.shift_n, &s.shift_z, &s.along,
+                               &s.cross};
+    for (std::size_t t = 0; t < 5; ++t) {
+      available[t] += terms[t]->available ? 1 : 0;
+      found[t] += terms[t]->available && terms[t]->finding ? 1 : 0;
+    }
+  }
+  // Each term found within four binomial standard deviations of the
+  // finding level, in nearly every run.
+  void expect_level(int runs) const {
+    const char* names[] = {"shift E", "shift N", "shift Z", "along", "cross"};
+    for (std::size_t t = 0; t < 5; ++t) {
+      const double n = available[t];
+      const double expected = n * k_finding_level;
+      const double deviation = std::sqrt(expected * (1 - k_finding_level));
+      SCOPED_TRACE(names[t]);
+      EXPECT_GT(n, runs * 0.9);
+      EXPECT_GE(found[t], expected - 4 * deviation);
+      EXPECT_LE(found[t], expected + 4 * deviation);
+      std::printf("%-8s %d findings in %d projects (%.3f %%)\n", names[t],
+                  found[t], available[t], 100.0 * found[t] / n);
+    }
+  }
+};
+
+// Projects of pure noise, 2 to 20 lines of 10 photographs flown east and
+// west in turn, as the fit sees them: each line's mean differences are
+// normal with the noise over sqrt(10). Each term is a finding in about
+// 0.27 % of them, as its level says (three standard errors gave a fifth or
+// a third with few lines).
+TEST(SystematicTest, NoiseAloneFindsAsOftenAsTheLevelSays) {
+  std::mt19937 random(2026);
+  std::uniform_int_distribution<int> line_count(2, 20);
+  constexpr double k_noise = 0.02;
+  constexpr int k_photographs = 10;
+  std::normal_distribution<double> mean(0, k_noise / std::sqrt(k_photographs));
+  constexpr int k_runs = 20000;
+  FindingCounts counts;
+  for (int run = 0; run < k_runs; ++run) {
+    FlightLines lines;
+    lines.lines.resize(static_cast<std::size_t>(line_count(random)));
+    for (std::size_t l = 0; l < lines.lines.size(); ++l) {
+      FlightLine& line = lines.lines[l];
+      line.u_e = l % 2 == 0 ? 1 : -1;
+      line.u_n = 0;
+      line.used = k_photographs;
+      line.mean_de = mean(random);
+      line.mean_dn = mean(random);
+      line.mean_dz = mean(random);
+      line.spread = 2 * (k_photographs - 1) * k_noise * k_noise;
+      line.spread_z = (k_photographs - 1) * k_noise * k_noise;
+    }
+    counts.add(fit_systematic(lines, false));
+  }
+  counts.expect_level(k_runs);
 }
 
 // A project of `lines` lines of `per_line` photographs flown east and west
@@ -83,7 +146,6 @@ Photographs noise_only(int lines, int per_line, std::mt19937& random) {
   for (int l = 0; l < lines; ++l) {
     for (int k = 0; k < per_line; ++k) {
       Photograph& p = photographs.add();
-      photographs.append_identifier("p");
       const double e = 100.0 * (l % 2 == 0 ? k : per_line - 1 - k);
       p.given.value = {500000 + e, 5600000 + 300.0 * l,      1000, 0,
                        0,          l % 2 == 0 ? 90.0 : 270.0};
@@ -98,41 +160,19 @@ Photographs noise_only(int lines, int per_line, std::mt19937& random) {
   return photographs;
 }
 
-// Projects of pure noise, 2 to 20 lines: each term is a finding in about
-// 0.27 % of them, as its level says, and not in the fifth or third of them
-// that three standard errors gave with few lines.
-TEST(SystematicTest, NoiseAloneFindsAsOftenAsTheLevelSays) {
-  std::mt19937 random(2026);
+// The same through the whole analysis, photograph by photograph (fewer
+// runs: the bounds are wider).
+TEST(SystematicTest, NoiseOnlyProjectsFindAsOftenThroughTheAnalysis) {
+  std::mt19937 random(7);
   std::uniform_int_distribution<int> line_count(2, 20);
-  constexpr int k_runs = 6000;
-  // Per term: projects where it was available, and findings.
-  std::array<int, 5> available{};
-  std::array<int, 5> found{};
+  constexpr int k_runs = 600;
+  FindingCounts counts;
   for (int run = 0; run < k_runs; ++run) {
     const Photographs photographs = noise_only(line_count(random), 6, random);
     ProjectView view(photographs, {});
-    const Analysis analysis = analyse(view);
-    const Systematic& s = analysis.systematic;
-    const Estimate* terms[] = {&s.shift_e, &s.shift_n, &s.shift_z, &s.along,
-                               &s.cross};
-    for (std::size_t t = 0; t < 5; ++t) {
-      available[t] += terms[t]->available ? 1 : 0;
-      found[t] += terms[t]->available && terms[t]->finding ? 1 : 0;
-    }
+    counts.add(analyse(view).systematic);
   }
-  const char* names[] = {"shift E", "shift N", "shift Z", "along", "cross"};
-  for (std::size_t t = 0; t < 5; ++t) {
-    // Four binomial standard deviations about the expected count.
-    const double n = available[t];
-    const double expected = n * k_finding_level;
-    const double deviation = std::sqrt(expected * (1 - k_finding_level));
-    SCOPED_TRACE(names[t]);
-    EXPECT_GT(n, k_runs * 0.9);
-    EXPECT_GE(found[t], expected - 4 * deviation);
-    EXPECT_LE(found[t], expected + 4 * deviation);
-    std::printf("%-8s %d findings in %d projects (%.3f %%)\n", names[t],
-                found[t], available[t], 100.0 * found[t] / n);
-  }
+  counts.expect_level(k_runs);
 }
 
 TEST(SystematicTest, CircularFiguresFollowTheRatioOfTheRmses) {
