@@ -434,7 +434,7 @@ class PageWriter {
             "figures.</p>\n";
     if (test.tested) {
       out_ << "<table class='outlier-scales'>\n<tr><th>stage</th>"
-              "<th>photographs</th><th>\xcf\x83<sub>E</sub></th>"
+              "<th>photographs judged</th><th>\xcf\x83<sub>E</sub></th>"
               "<th>\xcf\x83<sub>N</sub></th><th>\xcf\x83<sub>Z</sub></th>"
               "</tr>\n";
       const auto scales = [&](std::string_view stage, std::size_t count,
