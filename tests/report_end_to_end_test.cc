@@ -425,7 +425,9 @@ TEST_F(ReportTest, NumbersAsTheyAre) {
   // A position of negative zeros, with no GIVEN set to compare.
   photo += "begin photo_parameters origin\n EO_parameters -0 -0 -0 1 2 3\n";
   write_file(work() / "photo", photo);
-  const Outcome r = run("--csv rows.csv --geojson p.geojson --crs EPSG:2180");
+  // At factor 3, p2 would be an outlier and leave the table: kept in here.
+  const Outcome r = run(
+      "--csv rows.csv --geojson p.geojson --crs EPSG:2180 --outlier-factor 10");
   ASSERT_EQ(0, r.status) << r.err;
   EXPECT_NE(std::string::npos,
             r.out.find(native("dX            4    2.5000   -1.2500   -5.0000")))
