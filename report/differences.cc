@@ -75,19 +75,23 @@ unsigned overflowing(const Differences& d) {
   return bits;
 }
 
-std::optional<Differences> complete_differences(const Photograph& photograph,
-                                                double half) {
+bool complete(const Photograph& photograph) {
   if (!photograph.has_eo() || !photograph.has_given() ||
       !all_readable(photograph)) {
-    return std::nullopt;
+    return false;
   }
-  const Differences d = *differences(photograph, half);
-  // The square of dXYZ is the sum of the others' squares but the angles'.
-  if (std::isfinite(d[d_xyz] * d[d_xyz]) && std::isfinite(d[d_omega]) &&
-      std::isfinite(d[d_phi]) && std::isfinite(d[d_kappa])) {
-    return d;
-  }
-  return std::nullopt;
+  const auto& eo = photograph.eo.value;
+  const auto& given = photograph.given.value;
+  // dXYZ as differences() takes it, squared; the angles' differences are
+  // finite exactly when they are once wrapped.
+  const double x = eo[0] - given[0];
+  const double y = eo[1] - given[1];
+  const double z = eo[2] - given[2];
+  const double squares = x * x + y * y + z * z;
+  const double xyz =
+      std::isfinite(squares) ? std::sqrt(squares) : std::hypot(x, y, z);
+  return std::isfinite(xyz * xyz) && std::isfinite(eo[3] - given[3]) &&
+         std::isfinite(eo[4] - given[4]) && std::isfinite(eo[5] - given[5]);
 }
 
 }  // namespace photo2eo

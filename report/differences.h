@@ -36,9 +36,8 @@ bool all_readable(const Photograph& photograph);
 // is not finite: bit c for component c; 0 when every one is.
 unsigned overflowing(const Differences& d);
 
-// Both sets, every value readable and every difference finite: a photograph
-// the statistics can use. Its differences, or nullopt when it is not one.
-std::optional<Differences> complete_differences(const Photograph& photograph,
-                                                double half);
+// Both sets, every value readable and every difference finite (and the
+// square of dXYZ): a photograph the statistics can use.
+bool complete(const Photograph& photograph);
 
 }  // namespace photo2eo

@@ -118,9 +118,8 @@ OutlierTest find_outliers(ProjectView& view) {
   std::vector<Triple> rows;
   std::vector<std::uint32_t> line_of;
   for (std::size_t i = 0; i < view.size(); ++i) {
-    if (const auto d = view.used_differences(i)) {
-      const Planar h = view.planar(*d);
-      rows.push_back({h.e, h.n, (*d)[d_z]});
+    if (const auto d = view.used_shifts(i)) {
+      rows.push_back(*d);
       line_of.push_back(view.line(i));
     }
   }

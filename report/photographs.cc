@@ -78,7 +78,8 @@ void Photographs::note_decimals(const OrientationValues& values) {
   for (std::size_t k = 0; k < 3; ++k) {
     const double x = values.value[k];
     // Most values need no more decimals than those before them: one test.
-    while (decimals_ < k_max_decimals && std::isfinite(x) &&
+    // NaN and infinities count as whole: they tell no decimals.
+    while (decimals_ < k_max_decimals &&
            !whole(x * k_powers[static_cast<std::size_t>(decimals_)])) {
       ++decimals_;
     }

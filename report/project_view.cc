@@ -27,7 +27,7 @@ ProjectView::ProjectView(const Photographs& photographs,
       half_(half_circle(settings.angle_unit)),
       flags_(photographs.size(), 0) {
   for (std::size_t i = 0; i < photographs.size(); ++i) {
-    if (complete_differences(photographs[i], half_)) {
+    if (complete(photographs[i])) {
       flags_[i] = k_used;
     }
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -42,12 +43,13 @@ class ProjectView {
   // Values 1 and 2 of a set, or dX and dY of differences, as easting and
   // northing.
   Planar planar(const OrientationValues& values) const {
-    return settings_.northing_first ? Planar{values.value[1], values.value[0]}
-                                    : Planar{values.value[0], values.value[1]};
+    return planar(values.value[0], values.value[1]);
   }
-  Planar planar(const Differences& d) const {
-    return settings_.northing_first ? Planar{d[d_y], d[d_x]}
-                                    : Planar{d[d_x], d[d_y]};
+  Planar planar(const Differences& d) const { return planar(d[d_x], d[d_y]); }
+  // The one place that knows which of value 1 and value 2 is easting.
+  Planar planar(double first, double second) const {
+    return settings_.northing_first ? Planar{second, first}
+                                    : Planar{first, second};
   }
 
   // The set whose position the map and the GIS layer show: EO where values 1
@@ -66,6 +68,18 @@ class ProjectView {
   // The differences of a photograph the statistics can use.
   std::optional<Differences> used_differences(std::size_t i) const {
     return used(i) ? differences(i) : std::nullopt;
+  }
+
+  // dE, dN and dZ of a photograph the statistics use: what the outlier test
+  // needs, without the angles.
+  std::optional<std::array<double, 3>> used_shifts(std::size_t i) const {
+    if (!used(i)) {
+      return std::nullopt;
+    }
+    const auto& eo = photographs_[i].eo.value;
+    const auto& given = photographs_[i].given.value;
+    const Planar h = planar(eo[0] - given[0], eo[1] - given[1]);
+    return std::array<double, 3>{h.e, h.n, eo[2] - given[2]};
   }
 
   // Both sets readable, every difference finite.
