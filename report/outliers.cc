@@ -187,7 +187,6 @@ OutlierTest find_outliers(ProjectView& view) {
     ++row;
     if (outlier) {
       view.set_outlier(i);
-      ++test.count;
     }
   }
   return test;

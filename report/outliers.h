@@ -39,7 +39,6 @@ struct OutlierTest {
   // its line, over every photograph judged in its line.
   std::size_t in_lines = 0;
   std::array<RobustScale, 3> within_lines{};
-  std::size_t count = 0;  // outliers found
 };
 
 // Marks the outliers in `view`, whose flight lines are found already. A
