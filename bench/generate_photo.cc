@@ -1,7 +1,9 @@
 // Writes a realistic "photo" project of about the given size to standard
 // output, the same bytes for the same seed: blocks as an aerial triangulation
 // has them, with lines that share a prefix with the markers.
-// Usage: generate_photo SIZE_BYTES [SEED]
+// Usage: generate_photo SIZE_BYTES [SEED] [--sub-blocks]
+// With --sub-blocks the project is many sub-blocks of 300 to 6,000
+// photographs, flown on other days, scattered over 400 by 300 km.
 
 #include <cinttypes>
 #include <cstdarg>
@@ -9,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -63,6 +66,28 @@ void parameter_line(Writer& out, Random& random, const char* keyword,
            p.omega, a, p.phi, a, p.kappa);
 }
 
+// A sub-block: its corner, lines and what is left to write of it.
+struct SubBlock {
+  double e = 0, n = 0;
+  double step = 0, spacing = 0;  // along a line, between lines
+  int per_line = 1;
+  bool north_south = false;
+  int left = 0;
+  int line = 0;  // photographs written
+
+  static SubBlock next(Random& random) {
+    SubBlock b;
+    b.left = 300 + random.below(5701);
+    b.per_line = 20 + random.below(61);
+    b.step = random.uniform(80, 160);
+    b.spacing = b.step * random.uniform(2, 4);
+    b.north_south = random.below(2) == 0;
+    b.e = 300000 + random.uniform(0, 400000);
+    b.n = 5500000 + random.uniform(0, 300000);
+    return b;
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -72,6 +97,7 @@ int main(int argc, char** argv) {
   }
   const std::uint64_t size = std::strtoull(argv[1], nullptr, 10);
   Random random(argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1);
+  const bool sub_blocks = argc > 3 && std::string(argv[3]) == "--sub-blocks";
   static char buffer[1 << 16];
   std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
 
@@ -80,14 +106,40 @@ int main(int argc, char** argv) {
   out.line("$CAMERA UCE_M3 focal 100.500 mm pixel 0.004 mm");
   int strip = 1;
   int in_strip = 0;
+  SubBlock block;
   for (std::uint64_t id = 100001; out.written() < size; ++id) {
-    if (++in_strip > 40) {
-      in_strip = 1;
-      ++strip;
-      out.line("# strip %d", strip);
+    double x0 = 0;
+    double y0 = 0;
+    if (sub_blocks) {
+      if (block.left == 0) {
+        block = SubBlock::next(random);
+        ++strip;
+        in_strip = 0;
+      } else if (++in_strip == block.per_line) {
+        in_strip = 0;
+        ++strip;
+      }
+      --block.left;
+      const int line = block.line++ / block.per_line;
+      // Flown back and forth.
+      const int along =
+          line % 2 == 0 ? in_strip : block.per_line - 1 - in_strip;
+      x0 = block.e + along * block.step;
+      y0 = block.n + line * block.spacing;
+      if (block.north_south) {
+        std::swap(x0, y0);
+        x0 += block.e - block.n;
+        y0 += block.n - block.e;
+      }
+    } else {
+      if (++in_strip > 40) {
+        in_strip = 1;
+        ++strip;
+        out.line("# strip %d", strip);
+      }
+      x0 = 600000 + in_strip * 600.0;
+      y0 = 5600000 + strip * 450.0;
     }
-    const double x0 = 600000 + in_strip * 600.0;
-    const double y0 = 5600000 + strip * 450.0;
     const Pose given = {x0, y0, 1850, 0, 0, strip % 2 == 0 ? 271.2 : 91.2};
     const Pose eo = {
         x0 + random.uniform(-5, 5),   y0 + random.uniform(-5, 5),

@@ -11,6 +11,7 @@ Analysis analyse(ProjectView& view) {
   measure_lines(view, analysis.lines);
   analysis.systematic = fit_systematic(analysis.lines, analysis.geographic);
   analysis.agreement = agreement(analysis.summary, analysis.geographic);
+  analysis.areas = find_areas(view);
   return analysis;
 }
 

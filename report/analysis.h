@@ -1,6 +1,7 @@
 #pragma once
 
 #include "report/agreement.h"
+#include "report/areas.h"
 #include "report/flight_lines.h"
 #include "report/outliers.h"
 #include "report/project_view.h"
@@ -17,6 +18,7 @@ struct Analysis {
   Summary summary;
   Systematic systematic;
   Agreement agreement;
+  ProjectAreas areas;  // from the map positions, outliers known
 };
 
 // Finds the flight lines and the outliers (marked in `view`, which has none

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <optional>
 #include <tuple>
 
 namespace photo2eo {
@@ -36,12 +37,23 @@ class KdTree {
                                   std::numeric_limits<double>::quiet_NaN());
     for (const Item& item : items_) {
       if (item.index % stride == 0) {
-        double best = std::numeric_limits<double>::infinity();
-        search(0, items_.size(), item, best);
-        distances[item.index] = best;
+        distances[item.index] = nearest_to(item);
       }
     }
     return distances;
+  }
+
+  // Makes nearest_to_point usable: where each point went in the tree.
+  void index_positions() {
+    position_.resize(items_.size());
+    for (std::size_t k = 0; k < items_.size(); ++k) {
+      position_[items_[k].index] = k;
+    }
+  }
+
+  // The squared distance from point `i` to the nearest other point.
+  double nearest_to_point(std::size_t i) const {
+    return nearest_to(items_[position_[i]]);
   }
 
  private:
@@ -51,6 +63,12 @@ class KdTree {
     MapPoint p;
     std::size_t index;
   };
+
+  double nearest_to(const Item& item) const {
+    double best = std::numeric_limits<double>::infinity();
+    search(0, items_.size(), item, best);
+    return best;
+  }
 
   static double coordinate(const Item& item, bool n) {
     return n ? item.p.n : item.p.e;
@@ -116,7 +134,8 @@ class KdTree {
   }
 
   std::vector<Item> items_;
-  std::vector<char> split_on_n_;  // of the range whose middle this is
+  std::vector<char> split_on_n_;       // of the range whose middle this is
+  std::vector<std::size_t> position_;  // of each point in items_
 };
 
 // Sets that only grow together.
@@ -143,6 +162,16 @@ class UnionFind {
  private:
   std::vector<std::size_t> parent_;
 };
+
+// Coordinates beyond this belong to no area: no survey is that large, and
+// their distances could not be computed.
+constexpr double k_far = 1e12;
+// The gap is measured at this many photographs at most, evenly spread.
+constexpr std::size_t k_spacing_sample = 1024;
+
+bool near(const MapPoint& p) {
+  return std::abs(p.e) <= k_far && std::abs(p.n) <= k_far;
+}
 
 }  // namespace
 
@@ -288,6 +317,143 @@ std::vector<std::uint32_t> link_groups(const std::vector<MapPoint>& points,
     groups[i] = number[root];
   }
   return groups;
+}
+
+ProjectAreas find_areas(const ProjectView& view) {
+  ProjectAreas result;
+  result.area_of.assign(view.size(), 0);
+  const auto position = [&view](std::size_t i) -> std::optional<MapPoint> {
+    if (const std::optional<Planar> at = view.map_position(i)) {
+      return MapPoint{at->e, at->n};
+    }
+    return std::nullopt;
+  };
+  std::vector<MapPoint> points;
+  for (std::size_t i = 0; i < view.size(); ++i) {
+    if (const auto p = position(i)) {
+      ++result.positions;
+      if (near(*p)) {
+        points.push_back(*p);
+      }
+    }
+  }
+  KdTree tree(points);
+  {
+    // The gap is a median: measured at an even sample of the points.
+    std::vector<double> nearest = tree.nearest(std::max<std::size_t>(
+        1, (points.size() + k_spacing_sample - 1) / k_spacing_sample));
+    for (double& d : nearest) {
+      d = std::sqrt(d);
+    }
+    result.gap = k_gap_factor * median_positive(std::move(nearest));
+    if (!std::isfinite(result.gap)) {
+      result.gap = 0;  // a lone photograph: no step to measure
+    }
+  }
+  const std::vector<std::uint32_t> groups = link_groups(points, result.gap);
+  // A group is an area when it holds 3 points not all at one point.
+  struct Group {
+    std::size_t count = 0;
+    MapPoint first{};
+    bool spread = false;
+  };
+  std::vector<Group> seen;
+  for (std::size_t k = 0; k < points.size(); ++k) {
+    if (groups[k] == k_no_area) {
+      continue;
+    }
+    if (groups[k] >= seen.size()) {
+      seen.resize(groups[k] + 1);
+    }
+    Group& g = seen[groups[k]];
+    if (g.count++ == 0) {
+      g.first = points[k];
+    } else if (points[k].e != g.first.e || points[k].n != g.first.n) {
+      g.spread = true;
+    }
+  }
+  std::vector<std::uint32_t> area_of_group(seen.size(), 0);
+  std::uint32_t areas = 0;
+  for (std::size_t g = 0; g < seen.size(); ++g) {
+    if (seen[g].count >= 3 && seen[g].spread) {
+      area_of_group[g] = ++areas;
+    }
+  }
+  result.areas.resize(areas);
+  constexpr double k_infinity = std::numeric_limits<double>::infinity();
+  struct Extent {
+    double min_e = k_infinity, max_e = -k_infinity;
+    double min_n = k_infinity, max_n = -k_infinity;
+    void add(const MapPoint& p) {
+      min_e = std::min(min_e, p.e);
+      max_e = std::max(max_e, p.e);
+      min_n = std::min(min_n, p.n);
+      max_n = std::max(max_n, p.n);
+    }
+  };
+  std::vector<Extent> all(areas);
+  std::vector<Extent> kept(areas);
+  std::vector<double> dxy_squares(areas, 0);
+  std::vector<double> dz_squares(areas, 0);
+  for (std::size_t i = 0, k = 0; i < view.size(); ++i) {
+    const auto p = position(i);
+    if (!p || !near(*p)) {
+      continue;
+    }
+    const std::uint32_t a =
+        groups[k] == k_no_area ? 0 : area_of_group[groups[k]];
+    ++k;
+    if (a == 0) {
+      ++result.in_none;
+      continue;
+    }
+    result.area_of[i] = a;
+    Area& area = result.areas[a - 1];
+    ++area.photographs;
+    all[a - 1].add(*p);
+    if (view.outlier(i)) {
+      ++area.outliers;
+      continue;
+    }
+    kept[a - 1].add(*p);
+    if (const auto d = view.used_differences(i)) {
+      ++area.used;
+      dxy_squares[a - 1] += (*d)[d_xy] * (*d)[d_xy];
+      dz_squares[a - 1] += (*d)[d_z] * (*d)[d_z];
+    }
+  }
+  result.in_none += result.positions - points.size();
+  // The spacing of each area at an even sample of its points.
+  std::vector<std::size_t> taken(areas, 0);
+  std::vector<std::vector<double>> spacing(areas);
+  tree.index_positions();
+  for (std::size_t k = 0; k < points.size(); ++k) {
+    const std::uint32_t a =
+        groups[k] == k_no_area ? 0 : area_of_group[groups[k]];
+    if (a == 0) {
+      continue;
+    }
+    const std::size_t step = std::max<std::size_t>(
+        1, (result.areas[a - 1].photographs + k_area_spacing_sample - 1) /
+               k_area_spacing_sample);
+    if (taken[a - 1]++ % step == 0) {
+      spacing[a - 1].push_back(std::sqrt(tree.nearest_to_point(k)));
+    }
+  }
+  for (std::uint32_t a = 0; a < areas; ++a) {
+    Area& area = result.areas[a];
+    const Extent& e = kept[a].min_e <= kept[a].max_e ? kept[a] : all[a];
+    area.min_e = e.min_e;
+    area.max_e = e.max_e;
+    area.min_n = e.min_n;
+    area.max_n = e.max_n;
+    if (area.used > 0) {
+      area.rms_dxy = std::sqrt(dxy_squares[a] / static_cast<double>(area.used));
+      area.rms_dz = std::sqrt(dz_squares[a] / static_cast<double>(area.used));
+    }
+    area.spacing = median_positive(std::move(spacing[a]));
+  }
+  return result;
 }
 
 }  // namespace photo2eo

@@ -33,7 +33,7 @@ void write_csv(std::ostream& stream, const ProjectView& view,
                const Analysis& analysis) {
   TextSink out(stream);
   out << "identifier,x,y,z,dx,dy,dz,domega,dphi,dkappa,line,along,cross,"
-         "outlier\n";
+         "outlier,area\n";
   const auto put = [&](double value, int decimals) {
     out << ',';
     // Unreadable, or a difference too large for a double: left empty.
@@ -70,7 +70,8 @@ void write_csv(std::ostream& stream, const ProjectView& view,
     }
     put(along, k_length_decimals);
     put(cross, k_length_decimals);
-    out << (view.outlier(i) ? ",1\n" : ",0\n");
+    out << (view.outlier(i) ? ",1," : ",0,") << analysis.areas.area_of[i]
+        << '\n';
   }
 }
 

@@ -15,6 +15,6 @@ std::string dz_colour(double dz, double range);
 
 // The figure as an HTML <figure>: the SVG of the layout and its caption.
 void write_figure(TextSink& out, const FigureLayout& layout,
-                  const ProjectView& view);
+                  const ProjectView& view, const Analysis& analysis);
 
 }  // namespace photo2eo

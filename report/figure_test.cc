@@ -65,23 +65,22 @@ Project example() {
 struct Figure : Analysed {
   explicit Figure(const Project& project, AngleUnit unit = AngleUnit::deg)
       : Analysed(project.text, {unit}),
-        layout(lay_out_figure(view, analysis.summary.outliers,
-                              analysis.geographic)) {}
+        layout(lay_out_figure(view, analysis)) {}
   FigureLayout layout;
 };
 
-std::vector<Dot> dots(const FigureLayout& layout, bool marked) {
-  std::vector<Dot> found;
-  std::copy_if(layout.dots.begin(), layout.dots.end(),
+std::vector<Mark> dots(const FigureLayout& layout, bool marked) {
+  std::vector<Mark> found;
+  std::copy_if(layout.marks.begin(), layout.marks.end(),
                std::back_inserter(found),
-               [&](const Dot& d) { return d.marked == marked; });
+               [&](const Mark& d) { return d.marked == marked; });
   return found;
 }
 
 // The least distance between two of `dots`, in pixels, by brute force.
-double closest_pair(std::vector<Dot> dots) {
+double closest_pair(std::vector<Mark> dots) {
   std::sort(dots.begin(), dots.end(),
-            [](const Dot& a, const Dot& b) { return a.x < b.x; });
+            [](const Mark& a, const Mark& b) { return a.x < b.x; });
   double best = HUGE_VAL;
   for (std::size_t i = 0; i < dots.size(); ++i) {
     for (std::size_t j = i + 1; j < dots.size() && dots[j].x - dots[i].x < best;
@@ -94,33 +93,32 @@ double closest_pair(std::vector<Dot> dots) {
 }
 
 // How much of its panel the dots span, as a fraction of its size.
-double spread(const std::vector<Dot>& dots, const Panel& panel) {
+double spread(const std::vector<Mark>& dots, const Panel& panel) {
   double min_x = HUGE_VAL;
   double max_x = -HUGE_VAL;
   double min_y = HUGE_VAL;
   double max_y = -HUGE_VAL;
-  for (const Dot& d : dots) {
+  for (const Mark& d : dots) {
     min_x = std::min(min_x, d.x);
     max_x = std::max(max_x, d.x);
     min_y = std::min(min_y, d.y);
     max_y = std::max(max_y, d.y);
   }
-  return std::max(max_x - min_x, max_y - min_y) / panel.size;
+  return std::max((max_x - min_x) / panel.width,
+                  (max_y - min_y) / panel.height);
 }
 
 std::vector<std::string> identifiers(const Figure& f,
-                                     const std::vector<Dot>& dots) {
+                                     const std::vector<Mark>& dots) {
   std::vector<std::string> ids;
   ids.reserve(dots.size());
-  for (const Dot& d : dots) {
-    ids.emplace_back(f.photographs[d.index].identifier);
+  for (const Mark& d : dots) {
+    ids.emplace_back(f.view[d.first].identifier);
   }
   return ids;
 }
 
-bool inside(const Dot& d, const Panel& p) {
-  return d.x >= p.x && d.x <= p.x + p.size && d.y >= p.y && d.y <= p.y + p.size;
-}
+bool inside(const Mark& d, const Panel& p) { return p.holds(d.x, d.y); }
 
 TEST(FigureTest, ABlunderIsPinnedAndTheOthersSpreadOut) {
   Project one = example();
@@ -128,11 +126,11 @@ TEST(FigureTest, ABlunderIsPinnedAndTheOthersSpreadOut) {
   const Figure f(one);
   ASSERT_EQ(1U, f.layout.panels.size());
   const Panel& panel = f.layout.panels[0];
-  EXPECT_TRUE(panel.is_area);
+  EXPECT_EQ(1U, panel.area);
   EXPECT_EQ(5U, panel.photographs);
   EXPECT_EQ(5U, dots(f.layout, false).size());
   EXPECT_GT(spread(dots(f.layout, false), panel), 0.85);
-  const std::vector<Dot> marked = dots(f.layout, true);
+  const std::vector<Mark> marked = dots(f.layout, true);
   ASSERT_EQ(1U, marked.size());
   EXPECT_TRUE(marked[0].pinned);
   EXPECT_TRUE(inside(marked[0], panel));
@@ -140,7 +138,7 @@ TEST(FigureTest, ABlunderIsPinnedAndTheOthersSpreadOut) {
   EXPECT_EQ(std::vector<std::size_t>{5}, f.layout.outside);
   // The blunder sets neither the colours nor the magnification.
   EXPECT_LE(f.layout.dz_range, 5);
-  EXPECT_GE(f.layout.magnification, 10);
+  EXPECT_GE(panel.magnification, 10);
 
   // Two zero EO sets and an EO-only photograph at 0,0: three at one point
   // make no area, and neither hides the other.
@@ -155,46 +153,49 @@ TEST(FigureTest, ABlunderIsPinnedAndTheOthersSpreadOut) {
   EXPECT_EQ((std::vector<std::string>{"9998", "9999", "eo_only"}),
             identifiers(f3, dots(f3.layout, true)));
   EXPECT_EQ(3U, f3.layout.outside_count);
-  for (const Dot& d : dots(f3.layout, true)) {
+  for (const Mark& d : dots(f3.layout, true)) {
     EXPECT_TRUE(d.pinned);
     // South-west of the block: the lower left edge.
-    EXPECT_GT(d.y, f3.layout.panels[0].y + f3.layout.panels[0].size / 2);
-    EXPECT_LT(d.x, f3.layout.panels[0].x + f3.layout.panels[0].size / 2);
+    EXPECT_GT(d.y, f3.layout.panels[0].y + f3.layout.panels[0].height / 2);
+    EXPECT_LT(d.x, f3.layout.panels[0].x + f3.layout.panels[0].width / 2);
   }
 }
 
-// The largest round factor that keeps the 95th percentile vector within
-// the spacing of the dots where they stand closest.
+// In each panel, the largest round factor that keeps the 95th percentile
+// of what it draws within the spacing of its marks.
 void expect_vectors_fit(const Figure& f) {
-  std::vector<double> dxy;
-  for (const Dot& d : f.layout.dots) {
-    if (d.used && !d.marked) {
-      dxy.push_back((*differences(f.photographs[d.index], 180))[d_xy]);
+  for (std::size_t k = 0; k < f.layout.panels.size(); ++k) {
+    const Panel& panel = f.layout.panels[k];
+    std::vector<double> dxy;
+    for (const Mark& d : f.layout.marks) {
+      if (d.used && !d.marked && d.panel == k) {
+        dxy.push_back(std::hypot(d.d[d_x], d.d[d_y]));
+      }
     }
-  }
-  std::sort(dxy.begin(), dxy.end());
-  const double p95 = dxy[static_cast<std::size_t>(std::ceil(
-                             0.95 * static_cast<double>(dxy.size()))) -
-                         1];
-  double spacing = HUGE_VAL;
-  double scale = 0;
-  for (const Panel& p : f.layout.panels) {
-    if (p.spacing < spacing) {
-      spacing = p.spacing;
-      scale = p.scale;
+    if (panel.overview) {
+      EXPECT_TRUE(dxy.empty());
+      continue;
     }
+    ASSERT_FALSE(dxy.empty());
+    std::sort(dxy.begin(), dxy.end());
+    const double p95 = dxy[static_cast<std::size_t>(std::ceil(
+                               0.95 * static_cast<double>(dxy.size()))) -
+                           1];
+    const double drawn = p95 * panel.magnification * panel.scale;
+    EXPECT_LE(drawn, panel.vector_pixels * (1 + 1e-12));
+    EXPECT_GT(drawn * 2.5, panel.vector_pixels)
+        << "the next round factor would not fit";
+    EXPECT_GE(drawn, 3 / 2.5);
+    EXPECT_GE(panel.vector_pixels, 3);
   }
-  const double drawn = p95 * f.layout.magnification * scale;
-  EXPECT_LE(drawn, spacing * (1 + 1e-12));
-  EXPECT_GT(drawn * 2.5, spacing) << "the next round factor would not fit";
-  EXPECT_GE(drawn, 3);
 }
 
-TEST(FigureTest, TwoAreasFarApartGetAPanelEach) {
+// Two areas: an overview, then the area of larger rms dXY first.
+TEST(FigureTest, TwoAreasFarApartGetAPanelEachAfterTheOverview) {
   std::mt19937 random(7);
-  std::normal_distribution<double> noise(0, 0.05);
   Project p;
   for (int area = 0; area < 2; ++area) {
+    std::normal_distribution<double> noise(0, area == 0 ? 0.05 : 0.08);
     for (int k = 0; k < 300; ++k) {
       p.add(name(static_cast<char>('a' + area), k),
             500000 + area * 700000 + (k % 20) * 300, 5600000 + row(k, 20) * 400,
@@ -202,26 +203,40 @@ TEST(FigureTest, TwoAreasFarApartGetAPanelEach) {
     }
   }
   const Figure f(p);
-  ASSERT_EQ(2U, f.layout.panels.size());
-  for (std::size_t a = 0; a < 2; ++a) {
-    const Panel& panel = f.layout.panels[a];
+  ASSERT_EQ(3U, f.layout.panels.size());
+  EXPECT_TRUE(f.layout.panels[0].overview);
+  EXPECT_EQ(600U, f.layout.panels[0].photographs);
+  ASSERT_EQ(2U, f.layout.outlines.size());
+  EXPECT_LT(f.layout.outlines[0].x + f.layout.outlines[0].width,
+            f.layout.outlines[1].x);
+  for (std::size_t k = 1; k < 3; ++k) {
+    const Panel& panel = f.layout.panels[k];
+    EXPECT_EQ(k == 1 ? 2U : 1U, panel.area) << "the larger rms dXY first";
     EXPECT_EQ(300U, panel.photographs);
-    EXPECT_NEAR(a == 0 ? 500000 : 1200000, panel.min_e, 1) << "in file order";
-    std::vector<Dot> in_panel;
-    for (const Dot& d : f.layout.dots) {
-      if (d.panel == a && !d.marked) {
+    EXPECT_NEAR(panel.area == 1 ? 500000 : 1200000, panel.min_e, 1);
+    EXPECT_GE(std::max(panel.width, panel.height), 300);
+    EXPECT_GE(std::min(panel.width, panel.height), 60);
+    // 20 by 15 photographs 300 by 400 apart: wider than tall.
+    EXPECT_NEAR(panel.height / panel.width, 5600.0 / 5700, 0.01);
+    std::vector<Mark> in_panel;
+    for (const Mark& d : f.layout.marks) {
+      if (d.panel == k && !d.marked) {
         in_panel.push_back(d);
         EXPECT_TRUE(inside(d, panel));
       }
     }
-    EXPECT_GE(closest_pair(in_panel), 6);
+    EXPECT_EQ(300U, in_panel.size() +
+                        f.analysis.areas.areas[panel.area - 1].outliers);
+    EXPECT_EQ(Marks::dots, panel.marks);
+    EXPECT_GE(closest_pair(in_panel), 8);
   }
-  EXPECT_GT(f.layout.panels[1].x,
-            f.layout.panels[0].x + f.layout.panels[0].size);
+  EXPECT_GT(f.layout.panels[2].x,
+            f.layout.panels[1].x + f.layout.panels[1].width);
   expect_vectors_fit(f);
 }
 
-TEST(FigureTest, AGridOfTenThousandStaysOnePanel) {
+// Dots 5.6 px apart are merged: the marks stand apart, none is lost.
+TEST(FigureTest, AGridOfTenThousandIsDrawnInMeans) {
   std::mt19937 random(11);
   std::normal_distribution<double> noise(0, 0.05);
   Project p;
@@ -233,8 +248,85 @@ TEST(FigureTest, AGridOfTenThousandStaysOnePanel) {
   const Figure f(p);
   ASSERT_EQ(1U, f.layout.panels.size());
   EXPECT_EQ(10000U, f.layout.panels[0].photographs);
-  EXPECT_GE(closest_pair(dots(f.layout, false)), 5);
+  EXPECT_NE(Marks::dots, f.layout.panels[0].marks);
+  const std::vector<Mark> marks = dots(f.layout, false);
+  EXPECT_GE(closest_pair(marks), 8);
+  EXPECT_LE(marks.size(), k_max_marks);
+  std::size_t photographs = dots(f.layout, true).size();
+  for (const Mark& m : marks) {
+    photographs += m.count;
+  }
+  EXPECT_EQ(10000U, photographs);
   expect_vectors_fit(f);
+}
+
+// Lines far apart, photographs close along them: one mark every 12 to 16
+// px a line, the mean of its photographs without the outlier.
+TEST(FigureTest, CloseDotsMergeAlongTheirLine) {
+  Project p;
+  for (int line = 0; line < 4; ++line) {
+    for (int k = 0; k < 400; ++k) {
+      const double along = line % 2 == 0 ? 0.3 : -0.3;
+      p.add(name('L', line * 1000 + k), 500000 + k * 10.0,
+            5600000 + line * 150.0, along + 0.01 * (k % 3), 0.01 * (k % 2),
+            0.1 * line);
+    }
+  }
+  // A 40 m blunder inside the block.
+  p.add("blunder", 502000, 5600225, 40, 0, 0);
+  const Figure f(p);
+  ASSERT_EQ(1U, f.layout.panels.size());
+  const Panel& panel = f.layout.panels[0];
+  EXPECT_EQ(Marks::line_means, panel.marks);
+  std::vector<std::vector<Mark>> by_line(5);
+  for (const Mark& m : dots(f.layout, false)) {
+    ASSERT_GE(m.line, 1U);
+    ASSERT_LE(m.line, 4U);
+    by_line[m.line].push_back(m);
+    // The line's own along-track difference, whatever the blunder.
+    EXPECT_NEAR(m.line % 2 == 1 ? 0.3 : -0.3, m.d[d_x], 0.02);
+    EXPECT_NEAR(0.1 * (m.line - 1), m.d[d_z], 1e-9);
+  }
+  for (std::size_t line = 1; line <= 4; ++line) {
+    const std::vector<Mark>& marks = by_line[line];
+    ASSERT_GT(marks.size(), 10U);
+    for (std::size_t k = 1; k + 1 < marks.size(); ++k) {
+      const double step =
+          std::hypot(marks[k].x - marks[k - 1].x, marks[k].y - marks[k - 1].y);
+      EXPECT_GE(step, 12);
+      EXPECT_LE(step, 16);
+      EXPECT_EQ(marks[k - 1].last + 1, marks[k].first);
+    }
+  }
+  const std::vector<Mark> marked = dots(f.layout, true);
+  ASSERT_EQ(1U, marked.size());
+  EXPECT_EQ("blunder", identifiers(f, marked)[0]);
+  EXPECT_EQ(0U, f.layout.outside_count);
+}
+
+// Areas from every photograph, whatever their share of the project: a
+// reflight of 20 photographs 20 km from a block of 2,400 is an area.
+TEST(FigureTest, AReflightIsAnAreaOfItsOwn) {
+  Project p;
+  for (int k = 0; k < 2400; ++k) {
+    p.add(name('b', k), 500000 + (k % 60) * 100.0, 5600000 + row(k, 60) * 300,
+          0.01, 0.02, 0.03);
+  }
+  for (int k = 0; k < 20; ++k) {
+    p.add(name('r', k), 526000 + k * 100.0, 5600000, 0.05, 0.02, 0.03);
+  }
+  const Figure f(p);
+  const ProjectAreas& areas = f.analysis.areas;
+  ASSERT_EQ(2U, areas.areas.size());
+  EXPECT_EQ(2400U, areas.areas[0].photographs);
+  EXPECT_EQ(20U, areas.areas[1].photographs);
+  EXPECT_EQ(0U, areas.in_none);
+  for (std::size_t i = 0; i < f.view.size(); ++i) {
+    ASSERT_EQ(i < 2400 ? 1U : 2U, areas.area_of[i]) << i;
+  }
+  EXPECT_EQ(0U, dots(f.layout, true).size()) << "nothing ringed";
+  ASSERT_EQ(3U, f.layout.panels.size());
+  EXPECT_EQ(2U, f.layout.panels[1].area) << "the larger rms dXY first";
 }
 
 TEST(FigureTest, DegreesGetNumbersThatShow) {
@@ -290,7 +382,7 @@ TEST(FigureTest, DegenerateProjectsGiveFiniteNumbers) {
       }
       EXPECT_GT(panel.scale_bar, 0);
     }
-    for (const Dot& d : f.layout.dots) {
+    for (const Mark& d : f.layout.marks) {
       EXPECT_TRUE(std::isfinite(d.x) && std::isfinite(d.y));
     }
     const std::string page = f.page();
@@ -356,26 +448,76 @@ TEST(FigureTest, NeighboursAndAreasAgreeWithBruteForce) {
   }
 }
 
-// Many areas: the figure grows downward; no panel shrinks to nothing.
-TEST(FigureTest, ManyAreasKeepReadablePanels) {
+// Many areas: an overview and six panels, the areas with outliers first;
+// the others are outlined on the overview, nothing of them pinned.
+TEST(FigureTest, ManyAreasGetSixReadablePanels) {
   Project p;
   for (int area = 0; area < 90; ++area) {
-    for (int k = 0; k < 3; ++k) {
-      p.add(name('a', area * 3 + k), 1000.0 * area + 10 * k, 5 * k, 0.01, 0.01,
-            0.01);
+    for (int k = 0; k < 4; ++k) {
+      // Two outliers in area 40, one in area 70, within their frames.
+      const bool blunder =
+          (area == 39 && (k == 1 || k == 2)) || (area == 69 && k == 1);
+      p.add(name('a', area * 4 + k), 1000.0 * (area % 10) + 10 * k,
+            1000.0 * std::floor(area / 10.0) + 5 * k, 0.01 * (k + 1), 0.01,
+            blunder ? 3 : 0.01);
     }
   }
   const Figure f(p);
-  ASSERT_EQ(90U, f.layout.panels.size());
+  ASSERT_EQ(90U, f.analysis.areas.areas.size());
+  ASSERT_EQ(7U, f.layout.panels.size());
+  EXPECT_TRUE(f.layout.panels[0].overview);
+  EXPECT_EQ(40U, f.layout.panels[1].area);
+  EXPECT_EQ(70U, f.layout.panels[2].area);
+  EXPECT_EQ(90U, f.layout.outlines.size());
   for (const Panel& panel : f.layout.panels) {
-    EXPECT_GE(panel.size, 150);
+    EXPECT_GE(std::max(panel.width, panel.height), 300);
+    EXPECT_GE(std::min(panel.width, panel.height), 60);
     EXPECT_GT(panel.scale, 0);
-    EXPECT_LE(panel.x + panel.size, 720);
-    EXPECT_LE(panel.y + panel.size, f.layout.height);
+    EXPECT_LE(panel.x + panel.width, f.layout.legend_x);
+    EXPECT_LE(panel.y + panel.height, f.layout.height);
   }
-  for (const Dot& d : f.layout.dots) {
+  for (const Mark& d : f.layout.marks) {
     EXPECT_TRUE(inside(d, f.layout.panels[d.panel]));
+    EXPECT_FALSE(d.pinned);
   }
+  EXPECT_EQ(0U, f.layout.outside_count);
+  // The three outliers, each in its panel and on the overview.
+  std::vector<std::size_t> rings(f.layout.panels.size(), 0);
+  for (const Mark& m : dots(f.layout, true)) {
+    ++rings[m.panel];
+  }
+  EXPECT_EQ((std::vector<std::size_t>{3, 2, 1, 0, 0, 0, 0}), rings);
+}
+
+// 250 flight lines: the table lists the 200 of largest rms dXY, worst
+// first, and sends the reader to the CSV for the others.
+TEST(FigureTest, ManyLinesListTheWorstTwoHundred) {
+  Project p;
+  for (int line = 1; line <= 250; ++line) {
+    for (int k = 0; k < 3; ++k) {
+      p.add(name('L', line * 10 + k), 500000 + 100.0 * k,
+            5600000 + 300.0 * line, 0.001 * line, 0, 0);
+    }
+  }
+  const Figure f(p);
+  ASSERT_EQ(250U, f.analysis.lines.lines.size());
+  const std::string page = f.page();
+  const std::size_t table = page.find("<table class='flight-lines'>");
+  const std::size_t end = page.find("</table>", table);
+  ASSERT_NE(std::string::npos, table);
+  const std::string rows = page.substr(table, end - table);
+  std::size_t count = 0;
+  for (std::size_t at = 0;
+       (at = rows.find("<tr><td>", at)) != std::string::npos; ++at) {
+    ++count;
+  }
+  EXPECT_EQ(200U, count);
+  EXPECT_EQ(rows.find("<tr><td>"), rows.find("<tr><td>250</td>"));
+  EXPECT_NE(std::string::npos, rows.find("<tr><td>51</td>"));
+  EXPECT_EQ(std::string::npos, rows.find("<tr><td>50</td>"));
+  EXPECT_NE(std::string::npos,
+            page.find("The 200 lines of largest rms dXY are shown; 50 more: "
+                      "see the CSV (column line)"));
 }
 
 }  // namespace

@@ -169,7 +169,7 @@ TEST(FlightLinesTest, GeographicCoordinatesGetNoLengths) {
   EXPECT_NE(std::string::npos,
             page.find("the coordinates look geographic (degrees)"));
   const std::string csv = a.csv();
-  EXPECT_NE(std::string::npos, csv.find(",1,,,0\n")) << csv;
+  EXPECT_NE(std::string::npos, csv.find(",1,,,0,1\n")) << csv;
 }
 
 TEST(FlightLinesTest, KappaAgainstDirectionTellsOfFileOrder) {

@@ -95,7 +95,8 @@ GeoJsonWritten write_geojson(std::ostream& stream, const ProjectView& view,
       out << "null";
     }
     out << R"(,"used":)" << (view.used(i) ? "true" : "false")
-        << R"(,"outlier":)" << (outlier ? "true" : "false");
+        << R"(,"outlier":)" << (outlier ? "true" : "false") << R"(,"area":)"
+        << analysis.areas.area_of[i];
     const bool given = p.has_given();
     const Planar given_at = given ? view.planar(p.given) : Planar{NAN, NAN};
     out << R"(,"given_e":)";

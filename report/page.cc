@@ -1,9 +1,11 @@
 #include "report/page.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "report/area_terms.h"
 #include "report/display.h"
 #include "report/figure_layout.h"
 #include "report/figure_svg.h"
@@ -14,6 +16,9 @@
 
 namespace photo2eo {
 namespace {
+
+// The flight-lines table shows at most this many.
+constexpr std::size_t k_max_lines = 200;
 
 class PageWriter {
  public:
@@ -33,14 +38,15 @@ class PageWriter {
     write_escaped(out_, options_.file_name);
     out_ << "</title>\n<style>\n" << k_style << "</style>\n</head>\n<body>\n";
     write_header();
-    const FigureLayout layout =
-        lay_out_figure(view_, summary_.outliers, analysis_.geographic);
-    write_figure(out_, layout, view_);
+    const FigureLayout layout = lay_out_figure(view_, analysis_);
+    write_figure(out_, layout, view_, analysis_);
     out_ << "<main>\n";
     write_statistics_table();
     write_systematic();
+    write_area_systematics();
     write_agreement();
     write_flight_lines();
+    write_areas(layout);
     write_outside(layout);
     write_outliers();
     write_lists();
@@ -348,7 +354,27 @@ class PageWriter {
     for (const Departure& off : analysis_.systematic.departures) {
       departing += off.horizontal > factor || off.height > factor ? 1 : 0;
     }
-    for (std::size_t k = 0; k < lines.lines.size() && k < k_max_listed; ++k) {
+    // Beyond k_max_lines, the worst lines by rms dXY; the rest in the CSV.
+    std::vector<std::size_t> shown(lines.lines.size());
+    for (std::size_t k = 0; k < shown.size(); ++k) {
+      shown[k] = k;
+    }
+    if (shown.size() > k_max_lines) {
+      const auto worse = [&](std::size_t a, std::size_t b) {
+        const FlightLine& x = lines.lines[a];
+        const FlightLine& y = lines.lines[b];
+        if ((x.used > 0) != (y.used > 0)) {
+          return x.used > 0;
+        }
+        return x.rms_dxy > y.rms_dxy;
+      };
+      std::partial_sort(
+          shown.begin(),
+          shown.begin() + static_cast<std::ptrdiff_t>(k_max_lines), shown.end(),
+          worse);
+      shown.resize(k_max_lines);
+    }
+    for (const std::size_t k : shown) {
       const FlightLine& line = lines.lines[k];
       out_ << "<tr><td>" << k + 1 << "</td><td>";
       write_identifier(line.first);
@@ -381,7 +407,13 @@ class PageWriter {
       }
       out_ << "</tr>\n";
     }
-    end_list(lines.lines.size());
+    out_ << "</table>\n";
+    if (lines.lines.size() > k_max_lines) {
+      out_ << "<p>The " << k_max_lines
+           << " lines of largest rms dXY are shown; "
+           << lines.lines.size() - k_max_lines
+           << " more: see the CSV (column line)</p>\n";
+    }
     write_left_out();
     if (analysis_.systematic.shift_z.available) {
       out_ << "<p>Off model: how far the line's mean differences lie from "
@@ -397,6 +429,89 @@ class PageWriter {
       out_ << "<p>Azimuth, along and cross read n/a: the coordinates look "
               "geographic (degrees).</p>\n";
     }
+  }
+
+  // Each area's own terms, where it has lines in two directions.
+  void write_area_systematics() {
+    const std::vector<AreaSystematic> fits = fit_area_systematics(analysis_);
+    if (fits.empty()) {
+      return;
+    }
+    const std::size_t areas = analysis_.areas.areas.size();
+    out_ << "<h2>Systematic differences by area</h2>\n<p>Sub-blocks may be "
+            "flown on other days with other bases: each area whose lines were "
+            "flown in directions at least 90\xc2\xb0 apart gets the fit "
+            "above on its own lines. With "
+         << areas
+         << " areas, a term is a finding (in bold) when its p is below "
+            "0.0027 / "
+         << areas << " = " << format_p(area_level(areas))
+         << ".</p>\n<table class='area-systematic'>\n<tr><th>area</th>"
+            "<th>lines</th><th>shift E</th><th>shift N</th><th>shift Z</th>"
+            "<th>along-track</th><th>cross-track</th><th>residual rms</th>"
+            "</tr>\n";
+    for (const AreaSystematic& area : fits) {
+      const Systematic& f = area.fit;
+      out_ << "<tr><td>" << area.area << "</td><td>" << f.lines << "</td>";
+      const Estimate* terms[] = {&f.shift_e, &f.shift_n, &f.shift_z, &f.along,
+                                 &f.cross};
+      for (std::size_t t = 0; t < area.finding.size(); ++t) {
+        const Estimate& e = *terms[t];
+        out_ << "<td>";
+        if (!e.available) {
+          out_ << "n/a";
+        } else {
+          const std::string text = length(e.value) + " \xc2\xb1 " +
+                                   length(e.error) + ", p " + format_p(e.p);
+          out_ << (area.finding[t] ? "<b>" + text + "</b>" : text);
+        }
+        out_ << "</td>";
+      }
+      out_ << "<td>"
+           << (f.residual_rms.available ? length(f.residual_rms.value) : "n/a")
+           << "</td></tr>\n";
+    }
+    out_ << "</table>\n";
+  }
+
+  // The project's areas, as the figure numbers them.
+  void write_areas(const FigureLayout& layout) {
+    const ProjectAreas& areas = analysis_.areas;
+    out_ << "<h2>Areas</h2>\n<p>Groups of at least 3 photographs joined by "
+            "steps of at most "
+         << (areas.gap > 0 ? length(areas.gap) : "-")
+         << " units: " << areas.areas.size() << "; " << areas.in_none
+         << " photographs with a position are in none. The figure gives a "
+            "panel to "
+         << (layout.panels.size() -
+             (layout.panels.empty() || !layout.panels[0].overview ? 0 : 1))
+         << " of them.</p>\n<table class='areas'>\n<tr><th>area</th><th>"
+            "photographs</th><th>rms dXY</th><th>rms dZ</th><th>outliers</th>"
+            "<th>panel</th></tr>\n";
+    std::vector<char> has_panel(areas.areas.size() + 1, 0);
+    for (const Panel& p : layout.panels) {
+      if (!p.overview && p.area > 0) {
+        has_panel[p.area] = 1;
+      }
+    }
+    for (std::size_t a = 1; a <= areas.areas.size() && a <= k_max_listed; ++a) {
+      const Area& area = areas.areas[a - 1];
+      out_ << "<tr><td>" << a << "</td><td>" << area.photographs << "</td>";
+      if (area.used > 0) {
+        out_ << "<td>" << finite_length(area.rms_dxy) << "</td><td>"
+             << finite_length(area.rms_dz) << "</td>";
+      } else {
+        out_ << "<td>-</td><td>-</td>";
+      }
+      out_ << "<td>" << area.outliers << "</td><td>"
+           << (has_panel[a] != 0 ? "yes" : "-") << "</td></tr>\n";
+    }
+    end_list(areas.areas.size());
+  }
+
+  // A length, or n/a where it is too large for a double.
+  static std::string finite_length(double value) {
+    return std::isfinite(value) ? length(value) : "n/a";
   }
 
   // Closes a list of `total` rows of which at most k_max_listed were shown.
@@ -491,16 +606,16 @@ class PageWriter {
       out_ << "<th>" << name << "</th>";
     }
     out_ << "</tr>\n";
-    for (const Dot& dot : layout.dots) {
+    for (const Mark& dot : layout.marks) {
       if (!dot.pinned) {
         continue;
       }
       out_ << "<tr><td>";
-      write_identifier(dot.index);
+      write_identifier(dot.first);
       out_ << "</td><td>" << fixed_text(dot.e, 3) << "</td><td>"
            << fixed_text(dot.n, 3) << "</td>";
       if (dot.used) {
-        write_differences(*view_.differences(dot.index));
+        write_differences(*view_.differences(dot.first));
       } else {
         for (std::size_t c = 0; c < k_components; ++c) {
           out_ << "<td>-</td>";

@@ -244,12 +244,13 @@ TEST(ReportTest, TerminalAndCsvKeepTheIdentifier) {
       "begin photo_parameters cr\rinside\n"
       "begin photo_parameters \xff\n";
   EXPECT_EQ(
-      "identifier,x,y,z,dx,dy,dz,domega,dphi,dkappa,line,along,cross,outlier\n"
-      "plain,,,,,,,,,,,,,0\n"
-      "\"with,comma\",,,,,,,,,,,,,0\n"
-      "\"\"\"quoted\"\"\",,,,,,,,,,,,,0\n"
-      "cr,,,,,,,,,,,,,0\n"  // a CR is white space: it ends the identifier
-      "\xff,,,,,,,,,,,,,0\n",
+      "identifier,x,y,z,dx,dy,dz,domega,dphi,dkappa,line,along,cross,outlier,"
+      "area\n"
+      "plain,,,,,,,,,,,,,0,0\n"
+      "\"with,comma\",,,,,,,,,,,,,0,0\n"
+      "\"\"\"quoted\"\"\",,,,,,,,,,,,,0,0\n"
+      "cr,,,,,,,,,,,,,0,0\n"  // a CR is white space: it ends the identifier
+      "\xff,,,,,,,,,,,,,0,0\n",
       Analysed(photo).csv());
 }
 
@@ -321,10 +322,10 @@ TEST(ReportTest, DifferencesThatOverflowAreUnreadable) {
   EXPECT_NE(std::string::npos,
             csv.find("\nbig,-100000000000000001097906362944"));
   EXPECT_NE(std::string::npos, csv.find(".000000,,,,0.00000000,0.00000000,"
-                                        "0.00000000,,,,0\nsquares,"));
+                                        "0.00000000,,,,0,0\nsquares,"));
   EXPECT_NE(std::string::npos,
             csv.find("\nangle,0.000000,0.000000,0.000000,0.000000,"
-                     "0.000000,0.000000,0.00000000,0.00000000,,,,,0\n"));
+                     "0.000000,0.000000,0.00000000,0.00000000,,,,,0,0\n"));
 }
 
 // Sums of squares that overflow though each square does not: the statistics

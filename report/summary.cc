@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "report/area_terms.h"
 #include "report/display.h"
 
 namespace photo2eo {
@@ -159,17 +160,26 @@ void write_summary(std::ostream& out, const ProjectView& view,
       row(label, "n/a", "n/a", "n/a");
     }
   };
-  const Systematic& s = analysis.systematic;
+  const auto terms = [&](const Systematic& s) {
+    estimate_row("shift E", s.shift_e);
+    estimate_row("shift N", s.shift_n);
+    estimate_row("shift Z", s.shift_z);
+    estimate_row("along-track", s.along);
+    estimate_row("cross-track", s.cross);
+    row("residual rms",
+        s.residual_rms.available ? format_length(s.residual_rms.value) : "n/a",
+        "", "");
+  };
   out << "\nsystematic     estimate  std.error         p\n";
-  estimate_row("shift E", s.shift_e);
-  estimate_row("shift N", s.shift_n);
-  estimate_row("shift Z", s.shift_z);
-  estimate_row("along-track", s.along);
-  estimate_row("cross-track", s.cross);
-  row("residual rms",
-      s.residual_rms.available ? format_length(s.residual_rms.value) : "n/a",
-      "", "");
+  terms(analysis.systematic);
   left_out();
+  // Only the areas with a finding: a project of many areas would bury them.
+  for (const AreaSystematic& area : fit_area_systematics(analysis)) {
+    if (area.any_finding()) {
+      out << "\narea " << area.area << " systematic\n";
+      terms(area.fit);
+    }
+  }
 
   const Agreement& a = analysis.agreement;
   const auto agreement_value = [&](double v) {

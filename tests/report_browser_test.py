@@ -1,14 +1,23 @@
 #!/usr/bin/env python3
 """Renders photo2eo-report's page in headless Chromium and checks what a
-browser shows: pixels where the figure puts a dot and the colour bar, and that
-identifiers carrying markup create no element.
+browser shows: pixels where the figure puts a dot and the colour bar, that
+identifiers carrying markup create no element, and that no text of the
+figure overlaps another or leaves the figure, on the bundled example, a block
+with blunders and a generated project of many sub-blocks.
 
-    report_browser_test.py REPORT FIXTURE_DIR [--screenshot PNG PHOTO]
+    report_browser_test.py REPORT FIXTURE_DIR [GENERATOR]
+    report_browser_test.py REPORT FIXTURE_DIR --screenshot PNG PHOTO
+
+GENERATOR is bench's generate_photo; without it the generated project is
+left out.
 
 Exits 77 (skipped) when Chromium is not installed. With --screenshot it only
 renders the page for PHOTO to PNG (how docs/report-example.png is made).
 """
+import html
+import json
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -90,12 +99,122 @@ def read_png(path):
     return rows
 
 
+def check_dot(pixels, dot, name, failures):
+    """The dot's colour shows around its centre, where its vector, drawn
+    over it from the centre, leaves room: at two of four pixels beside the
+    centre."""
+    x, y = float(dot.get("cx")), float(dot.get("cy"))
+    seen = [pixels[int(y) + dy][int(x) + dx]
+            for dx, dy in ((2, 0), (-2, 0), (0, 2), (0, -2))]
+    if sum(near(p, colour(dot.get("fill"))) for p in seen) < 2:
+        failures.append(f"{name} at {x},{y}: {seen}, not {dot.get('fill')}")
+
+
 def colour(text):
     return tuple(int(text[i:i + 2], 16) for i in (1, 3, 5))
 
 
 def near(a, b, tolerance=12):
     return all(abs(x - y) <= tolerance for x, y in zip(a, b))
+
+
+# Measures every text of each figure where Chromium draws it and writes what
+# it finds into the page, which --dump-dom then shows.
+MEASURE = """<script>
+const found = {texts: 0, overlaps: [], outside: []};
+for (const svg of document.querySelectorAll('svg')) {
+  const frame = svg.getBoundingClientRect();
+  const boxes = [];
+  for (const t of svg.querySelectorAll('text')) {
+    const b = t.getBoundingClientRect();
+    if (b.width === 0 && b.height === 0) continue;
+    boxes.push({x0: b.left - frame.left, y0: b.top - frame.top,
+                x1: b.right - frame.left, y1: b.bottom - frame.top,
+                text: t.textContent});
+  }
+  found.texts += boxes.length;
+  const slack = 0.5;
+  for (const b of boxes) {
+    if (b.x0 < -slack || b.y0 < -slack || b.x1 > frame.width + slack ||
+        b.y1 > frame.height + slack) {
+      found.outside.push(b);
+    }
+  }
+  boxes.sort((a, b) => a.x0 - b.x0);
+  for (let i = 0; i < boxes.length; ++i) {
+    for (let j = i + 1; j < boxes.length && boxes[j].x0 < boxes[i].x1 - slack;
+         ++j) {
+      const a = boxes[i], b = boxes[j];
+      if (Math.min(a.x1, b.x1) - Math.max(a.x0, b.x0) > slack &&
+          Math.min(a.y1, b.y1) - Math.max(a.y0, b.y0) > slack) {
+        found.overlaps.push([a, b]);
+      }
+    }
+  }
+}
+const pre = document.createElement('pre');
+pre.id = 'measured';
+pre.textContent = JSON.stringify(found);
+document.body.appendChild(pre);
+</script>"""
+
+
+def measure(page):
+    """Every text box of the page's figures, as Chromium lays them out:
+    (number of texts, overlapping pairs, texts outside their figure)."""
+    measured = page + ".measured.html"
+    with open(page, encoding="utf-8") as f:
+        text = f.read()
+    with open(measured, "w", encoding="utf-8") as f:
+        f.write(text.replace("</body>", MEASURE + "</body>"))
+    dom = browse(measured, "--dump-dom")
+    start = dom.index("<pre id=\"measured\">") + len("<pre id=\"measured\">")
+    found = json.loads(html.unescape(dom[start:dom.index("</pre>", start)]))
+    return found["texts"], found["overlaps"], found["outside"]
+
+
+def check_texts(name, page, failures):
+    """No text of the figure over another, none beyond its edges."""
+    texts, overlaps, outside = measure(page)
+    if texts == 0:
+        failures.append(f"{name}: no text measured")
+    for a, b in overlaps[:5]:
+        failures.append(f"{name}: {a['text']!r} overlaps {b['text']!r}")
+    if len(overlaps) > 5:
+        failures.append(f"{name}: {len(overlaps)} overlapping pairs in all")
+    for b in outside[:5]:
+        failures.append(f"{name}: {b['text']!r} outside the figure")
+
+
+def blunder_block(path):
+    """A 12-line block of 480 photographs with a shift and an along-track
+    term, and blunders: an EO set of zeros, 10 km off, 40 m and 4 m off, and
+    17 photographs whose EO was copied to one wrong place."""
+    with open(path, "w") as f:
+        for line in range(12):
+            east = line % 2 == 0
+            for k in range(40):
+                name = f"{line + 1:02d}_{k + 1:04d}"
+                e = 500000 + 150 * (k if east else 39 - k)
+                n = 5600000 + 400 * line
+                u = 1 if east else -1
+                de, dn = 0.05 + 0.3 * u, -0.02
+                if name == "03_0010":
+                    eo = (0, 0)
+                elif name == "05_0020":
+                    eo = (e + 10000, n)
+                elif name == "07_0005":
+                    eo = (e + 40, n)
+                elif name == "09_0030":
+                    eo = (e, n + 4)
+                elif line == 10 and 10 <= k < 27:
+                    eo = (530000, 5590000)
+                else:
+                    eo = (e + de + 0.01 * (k % 3), n + dn + 0.01 * (k % 2))
+                f.write(f"begin photo_parameters {name}\n"
+                        f" GIVEN_parameters {e} {n} 1000 0 0 {0 if east else 180}\n"
+                        f" EO_parameters {eo[0]} {eo[1]} 1000.1 0 0"
+                        f" {0 if east else 180}\n")
 
 
 def run_report(report, photo, directory, relative=False):
@@ -138,10 +257,7 @@ def main():
         if len(dots) != 12:
             failures.append(f"{len(dots)} filled dots, expected 12")
         for dot in dots:
-            x, y = round(float(dot.get("cx"))), round(float(dot.get("cy")))
-            seen = pixels[y][x]
-            if not near(seen, colour(dot.get("fill"))):
-                failures.append(f"dot at {x},{y}: {seen}, not {dot.get('fill')}")
+            check_dot(pixels, dot, "dot", failures)
         bar = next(r for r in svg.iter(f"{SVG}rect")
                    if r.get("class") == "colour-bar")
         x = round(float(bar.get("x")) + float(bar.get("width")) / 2)
@@ -177,11 +293,8 @@ def main():
         if len(dots) != 5:
             failures.append(f"{len(dots)} dots beside the blunder, expected 5")
         centres = [(float(d.get("cx")), float(d.get("cy"))) for d in dots]
-        for dot, (x, y) in zip(dots, centres):
-            seen = pixels[round(y)][round(x)]
-            if not near(seen, colour(dot.get("fill"))):
-                failures.append(f"example dot at {x},{y}: {seen}, "
-                                f"not {dot.get('fill')}")
+        for dot in dots:
+            check_dot(pixels, dot, "example dot", failures)
         closest = min((abs(a[0] - b[0]) + abs(a[1] - b[1])
                        for i, a in enumerate(centres)
                        for b in centres[i + 1:]), default=0)
@@ -240,6 +353,39 @@ def main():
                      "a&amp;b&amp;lt;i&amp;gt;"):
             if text not in dom:
                 failures.append(f"identifier not shown as text: {text}")
+
+        # No text on text, on the example, a block with blunders and a
+        # project of many sub-blocks.
+        page = run_report(report, os.path.join(examples, "photo"), work)
+        check_texts("example", page, failures)
+        block = os.path.join(work, "block")
+        blunder_block(block)
+        page = run_report(report, block, work)
+        check_texts("block with blunders", page, failures)
+        with open(page, encoding="utf-8") as f:
+            figure = f.read().split("</svg>")[0]
+        if ">17 photographs</text>" not in figure:
+            failures.append("the 17 photographs at one place are not one label")
+        if ">03_0010</text>" not in figure:
+            failures.append("the blunder 03_0010 is not named")
+        if len(sys.argv) > 3:
+            generated = os.path.join(work, "generated")
+            with open(generated, "wb") as f:
+                subprocess.run([sys.argv[3], "90000000", "3", "--sub-blocks"],
+                               stdout=f, check=True)
+            page = run_report(report, generated, work)
+            size = os.path.getsize(page)
+            if size >= 2_000_000:
+                failures.append(f"generated project: page of {size} bytes")
+            with open(page, encoding="utf-8") as f:
+                text = f.read()
+            counted = re.search(r"<td>photographs</td><td>(\d+)</td>", text)
+            if not counted or int(counted.group(1)) < 200_000:
+                failures.append("generated project: under 200,000 "
+                                "photographs")
+            if "; 0 photographs with a position are in none." not in text:
+                failures.append("generated project: photographs in no area")
+            check_texts("generated project", page, failures)
 
         for failure in failures:
             print("FAIL:", failure)

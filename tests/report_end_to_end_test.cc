@@ -179,22 +179,22 @@ TEST_F(ReportTest, FixtureSummaryPageAndCsv) {
   EXPECT_EQ(18U, count_lines(csv)) << "a header and one row per photograph";
   for (const std::string row : {
            "identifier,x,y,z,dx,dy,dz,domega,dphi,dkappa,line,along,cross,"
-           "outlier\n",
+           "outlier,area\n",
            // along (0.03, -0.04) . (2, 1) / sqrt(5), across (0.03, -0.04) .
            // (1, -2) / sqrt(5): the line runs 1400 east, 700 north
            "\n01_0001,500100.030000,5600049.960000,1500.020000,0.030000,"
            "-0.040000,0.020000,0.00000000,0.00000000,0.20000000,1,0.008944,"
-           "0.049193,0\n",
+           "0.049193,0,1\n",
            // the outlier is in its line: lines are found before outliers
            "\n01_0007,500700.600000,5600350.800000,1500.020000,0.600000,"
            "0.800000,0.020000,0.00000000,0.00000000,0.00000000,1,0.894427,"
-           "-0.447214,1\n",
-           "\n02_0001,501300.000000,5600650.000000,1500.000000,,,,,,,1,,,0\n",
-           "\n02_0002,,,,,,,,,,1,,,0\n",
-           "\n02_0003,,,,,,,,,,,,,0\n",
+           "-0.447214,1,1\n",
+           "\n02_0001,501300.000000,5600650.000000,1500.000000,,,,,,,1,,,0,1\n",
+           "\n02_0002,,,,,,,,,,1,,,0,1\n",
+           "\n02_0003,,,,,,,,,,,,,0,0\n",
            "\n02_0004,501500.000000,5600750.000000,1500.000000,0.000000,"
-           "0.000000,0.000000,0.00000000,,,1,,,0\n",
-           "\n01_0003,,,,,,,,,,,,,0\n",
+           "0.000000,0.000000,0.00000000,,,1,,,0,1\n",
+           "\n01_0003,,,,,,,,,,,,,0,0\n",
        }) {
     EXPECT_NE(std::string::npos, csv.find(row)) << row;
   }
@@ -214,7 +214,7 @@ TEST_F(ReportTest, FixtureSummaryPageAndCsv) {
            std::string("<tr><td>02_0004</td><td>EO 5, EO 6</td></tr>"),
            std::string("<tr><td>01_0012</td><td>2, 1</td></tr>"),
            std::string("<tr><td>01_0003</td><td>2</td></tr>"),
-           std::string("Drawn: all 15 photographs with a position"),
+           std::string("Drawn: 15 photographs with a position, in 1 area"),
        }) {
     EXPECT_NE(std::string::npos, page.find(part)) << part;
   }
@@ -243,19 +243,20 @@ TEST_F(ReportTest, GeoJsonOfTheFixture) {
     ++features;
   }
   EXPECT_EQ(15U, features) << "the photographs with a position";
-  EXPECT_NE(
-      std::string::npos,
-      json.find("\"coordinates\":[500700.6,5600350.8,1500.02]},"
-                "\"properties\":{\"identifier\":\"01_0007\",\"line\":1,"
-                "\"used\":true,\"outlier\":true,\"given_e\":500700.000000,"
-                "\"given_n\":5600350.000000,\"given_z\":1500.000000,"
-                "\"de\":0.600000,\"dn\":0.800000,\"dz\":0.020000,"
-                "\"dxy\":1.000000,\"domega\":0.00000000,"
-                "\"dphi\":0.00000000,\"dkappa\":0.00000000,"
-                "\"along\":0.894427,\"cross\":-0.447214}}"));
+  EXPECT_NE(std::string::npos,
+            json.find("\"coordinates\":[500700.6,5600350.8,1500.02]},"
+                      "\"properties\":{\"identifier\":\"01_0007\",\"line\":1,"
+                      "\"used\":true,\"outlier\":true,\"area\":1,"
+                      "\"given_e\":500700.000000,"
+                      "\"given_n\":5600350.000000,\"given_z\":1500.000000,"
+                      "\"de\":0.600000,\"dn\":0.800000,\"dz\":0.020000,"
+                      "\"dxy\":1.000000,\"domega\":0.00000000,"
+                      "\"dphi\":0.00000000,\"dkappa\":0.00000000,"
+                      "\"along\":0.894427,\"cross\":-0.447214}}"));
   EXPECT_NE(std::string::npos,
             json.find("\"identifier\":\"02_0001\",\"line\":1,\"used\":false,"
-                      "\"outlier\":false,\"given_e\":null,\"given_n\":null,"
+                      "\"outlier\":false,\"area\":1,\"given_e\":null,"
+                      "\"given_n\":null,"
                       "\"given_z\":null,\"de\":null"));
   EXPECT_NE(std::string::npos,
             read_file(work() / "photo-report.html")
