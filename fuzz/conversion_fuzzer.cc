@@ -201,9 +201,16 @@ void check_report(std::string_view photo, ParameterKind kind) {
       collector, photo2eo::PhotographCollector::options());
   scanner.scan(input, 2 + photo.size() % 37);
   const photo2eo::Photographs& photographs = collector.photographs();
-  const photo2eo::ViewSettings settings{
-      static_cast<photo2eo::AngleUnit>((kind & 0xff) % 3), (kind & 0x800) != 0,
-      1 + static_cast<double>((kind >> 8) & 7)};
+  photo2eo::ViewSettings settings;
+  settings.angle_unit = static_cast<photo2eo::AngleUnit>((kind & 0xff) % 3);
+  settings.northing_first = (kind & 0x800) != 0;
+  settings.outlier_factor = 1 + static_cast<double>((kind >> 8) & 7);
+  if ((kind & 0x2000) != 0) {
+    // Longitude and latitude in degrees on GRS80, as --crs EPSG:4326 says.
+    settings.crs = true;
+    settings.ellipsoidal =
+        photo2eo::Ellipsoidal{0.017453292519943295, 6378137, 1 / 298.257222101};
+  }
   photo2eo::ProjectView view(photographs, settings);
   const photo2eo::Analysis analysis = photo2eo::analyse(view);
   photo2eo::PageOptions options;

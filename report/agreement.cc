@@ -44,12 +44,13 @@ double circular_radius(double a, double b, double probability) {
   return (low + high) / 2 * larger;
 }
 
-Agreement agreement(const Summary& summary, bool geographic) {
+Agreement agreement(const Summary& summary, bool degrees_guessed) {
   Agreement result;
   const ComponentStatistics& x = summary.components[d_x];
-  if (x.n == 0 || geographic) {
+  if (x.n == 0) {
     return result;
   }
+  result.horizontal = !degrees_guessed;
   result.rmse_x = x.rms;
   result.rmse_y = summary.components[d_y].rms;
   result.rmse_r = std::hypot(result.rmse_x, result.rmse_y);

@@ -16,13 +16,15 @@ enum class CircularRule {
 
 // Agreement figures over the photographs counted (used, no outlier).
 struct Agreement {
-  bool available = false;  // false when nothing is counted or coordinates
-                           // are geographic
+  bool available = false;  // false when nothing is counted
+  // False when the positions look like degrees: then only the height's
+  // figures are given.
+  bool horizontal = false;
   double rmse_x = 0, rmse_y = 0, rmse_r = 0, ce90 = 0, ce95 = 0;
   double rmse_z = 0, le90 = 0, le95 = 0;
   CircularRule rule = CircularRule::approximation;
 };
-Agreement agreement(const Summary& summary, bool geographic);
+Agreement agreement(const Summary& summary, bool degrees_guessed);
 
 // The radius of the circle about the centre that holds `probability` of a
 // normal distribution with standard deviations `a` and `b` along two

@@ -12,7 +12,9 @@ namespace photo2eo {
 
 // Everything the report says about a project, computed and not yet written.
 struct Analysis {
-  bool geographic = false;
+  // No --crs, and the positions look like degrees: the horizontal figures
+  // read n/a.
+  bool degrees_guessed = false;
   FlightLines lines;
   OutlierTest outliers;
   Summary summary;

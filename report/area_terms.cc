@@ -47,7 +47,7 @@ std::vector<AreaSystematic> fit_area_systematics(const Analysis& analysis) {
     }
     AreaSystematic s;
     s.area = a;
-    s.fit = fit_systematic(by_area[a - 1], analysis.geographic);
+    s.fit = fit_systematic(by_area[a - 1], analysis.degrees_guessed);
     const Estimate* terms[] = {&s.fit.shift_e, &s.fit.shift_n, &s.fit.shift_z,
                                &s.fit.along, &s.fit.cross};
     for (std::size_t t = 0; t < s.finding.size(); ++t) {

@@ -10,6 +10,7 @@ namespace {
 
 constexpr int k_length_decimals = 6;
 constexpr int k_angle_decimals = 8;
+constexpr int k_angle_position_decimals = 9;
 
 // The identifier as CSV keeps it: its bytes, quoted only where needed.
 void write_csv_identifier(TextSink& out, std::string_view identifier) {
@@ -41,17 +42,25 @@ void write_csv(std::ostream& stream, const ProjectView& view,
       out.fixed(value, decimals);
     }
   };
+  // Angles keep what 6 decimals would round away (1e-6 degree is 0.1 m);
+  // differences of longitude and latitude are metres.
+  const bool angles = view.geographic() || analysis.degrees_guessed;
+  const int position_decimals =
+      angles ? k_angle_position_decimals : k_length_decimals;
+  const int planar_decimals =
+      analysis.degrees_guessed ? k_angle_position_decimals : k_length_decimals;
   for (std::size_t i = 0; i < view.size(); ++i) {
     const Photograph& photograph = view[i];
     write_csv_identifier(out, photograph.identifier);
     for (std::size_t v = 0; v < 3; ++v) {
       put(photograph.has_eo() ? photograph.eo.value[v] : NAN,
-          k_length_decimals);
+          v < 2 ? position_decimals : k_length_decimals);
     }
     const std::optional<Differences> d = view.differences(i);
-    for (const Component c : {d_x, d_y, d_z}) {
-      put(d ? (*d)[c] : NAN, k_length_decimals);
+    for (const Component c : {d_x, d_y}) {
+      put(d ? (*d)[c] : NAN, planar_decimals);
     }
+    put(d ? (*d)[d_z] : NAN, k_length_decimals);
     for (const Component c : {d_omega, d_phi, d_kappa}) {
       put(d ? (*d)[c] : NAN, k_angle_decimals);
     }
@@ -63,7 +72,7 @@ void write_csv(std::ostream& stream, const ProjectView& view,
     // Along and across its line, for a photograph the statistics use.
     double along = NAN;
     double cross = NAN;
-    if (line != nullptr && !analysis.geographic && view.used(i)) {
+    if (line != nullptr && !analysis.degrees_guessed && view.used(i)) {
       const Planar h = view.planar(*d);
       along = line->along(h.e, h.n);
       cross = line->cross(h.e, h.n);

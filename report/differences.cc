@@ -56,13 +56,17 @@ std::optional<Differences> differences(const Photograph& photograph,
     d[d_x + i] = eo[i] - given[i];
     d[d_omega + i] = wrap_angle(eo[3 + i] - given[3 + i], half);
   }
+  take_lengths(d);
+  return d;
+}
+
+void take_lengths(Differences& d) {
   // hypot only where the squares overflow: it is several times slower.
   const double xy = d[d_x] * d[d_x] + d[d_y] * d[d_y];
   const double xyz = xy + d[d_z] * d[d_z];
   d[d_xy] = std::isfinite(xy) ? std::sqrt(xy) : std::hypot(d[d_x], d[d_y]);
   d[d_xyz] =
       std::isfinite(xyz) ? std::sqrt(xyz) : std::hypot(d[d_x], d[d_y], d[d_z]);
-  return d;
 }
 
 unsigned overflowing(const Differences& d) {

@@ -29,6 +29,9 @@ using Differences = std::array<double, k_components>;
 std::optional<Differences> differences(const Photograph& photograph,
                                        double half);
 
+// dXY and dXYZ of `d` from its dX, dY and dZ.
+void take_lengths(Differences& d);
+
 // True when every one of the twelve values is readable.
 bool all_readable(const Photograph& photograph);
 

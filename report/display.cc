@@ -38,6 +38,15 @@ double azimuth(double u_e, double u_n, AngleUnit unit, int decimals) {
   return value >= full ? 0 : value;
 }
 
+std::array<std::string, 2> position_texts(const ProjectView& view,
+                                          std::size_t i, Planar on_map) {
+  if (view.geographic()) {
+    const Planar at = view.planar(*view.map_set(i));
+    return {fixed_text(at.e, 9), fixed_text(at.n, 9)};
+  }
+  return {fixed_text(on_map.e, 3), fixed_text(on_map.n, 3)};
+}
+
 std::string format_p(double p) {
   if (!(p >= 1e-15)) {
     return "1e-15";
@@ -65,15 +74,35 @@ std::string outliers_left_out(const Summary& summary) {
          ", rms dZ " + format_length(summary.kept_rms_dz) + ")";
 }
 
+std::array<AgreementFigure, k_agreement_figures> agreement_figures(
+    const Agreement& a) {
+  return {{{"RMSEx", a.rmse_x, true},
+           {"RMSEy", a.rmse_y, true},
+           {"RMSEr", a.rmse_r, true},
+           {"CE90", a.ce90, true},
+           {"CE95", a.ce95, true},
+           {"RMSEz", a.rmse_z, false},
+           {"LE90", a.le90, false},
+           {"LE95", a.le95, false}}};
+}
+
+std::string agreement_text(const Agreement& agreement,
+                           const AgreementFigure& figure, bool used) {
+  if (!used) {
+    return "-";
+  }
+  if (!agreement.available || (figure.horizontal && !agreement.horizontal)) {
+    return "n/a";
+  }
+  return format_length(figure.value);
+}
+
 std::string_view unavailable_text(Unavailable reason, bool height) {
   switch (reason) {
     case Unavailable::none:
       break;
     case Unavailable::geographic:
-      return height ? "the coordinates look geographic (degrees), and no term "
-                      "is fitted to them"
-                    : "the coordinates look geographic (degrees), in which "
-                      "lengths along and across a line mean nothing";
+      return k_degrees_guessed;
     case Unavailable::too_few_lines:
       return height ? "it needs two flight lines with a photograph used"
                     : "they need three flight lines with a photograph used";

@@ -5,7 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "report/agreement.h"
 #include "report/differences.h"
+#include "report/project_view.h"
 #include "report/statistics.h"
 #include "report/systematic.h"
 
@@ -28,6 +30,12 @@ std::string format_length(double value);
 // [0, full circle) once rounded to `decimals`.
 double azimuth(double u_e, double u_n, AngleUnit unit, int decimals);
 
+// Where photograph `i`, drawn at `on_map`, stands as the page lists it:
+// easting and northing with 3 decimals; longitude and latitude as given,
+// with 9, rather than the map's metres.
+std::array<std::string, 2> position_texts(const ProjectView& view,
+                                          std::size_t i, Planar on_map);
+
 // A probability as strtod reads it, with two significant digits ("0.31",
 // "4.2e-07"); below 1e-15, "1e-15".
 std::string format_p(double p);
@@ -43,6 +51,27 @@ std::array<CountRow, k_count_rows> count_rows(const Summary& summary);
 // The line under each table whose figures leave the outliers out: how many,
 // and the RMS dXY and dZ with them kept.
 std::string outliers_left_out(const Summary& summary);
+
+// An agreement figure as the summary and the page list it.
+struct AgreementFigure {
+  std::string_view label;
+  double value;
+  bool horizontal;
+};
+inline constexpr std::size_t k_agreement_figures = 8;
+std::array<AgreementFigure, k_agreement_figures> agreement_figures(
+    const Agreement& agreement);
+// A figure as a length, or "n/a" (not given, or too large for a double), or
+// "-" when no photograph is `used`.
+std::string agreement_text(const Agreement& agreement,
+                           const AgreementFigure& figure, bool used);
+
+// Why the horizontal figures read n/a when positions look like degrees.
+inline constexpr std::string_view k_degrees_guessed =
+    "the positions look like degrees (all within 180 east or west and 90 "
+    "north or south, and close together or with horizontal differences a "
+    "thousandth of the heights' or less), and no --crs says what they are: "
+    "--crs EPSG:4326 (or the project's own system) measures them in metres";
 
 // Why a term reads n/a: `height` for shift Z, else the horizontal terms.
 std::string_view unavailable_text(Unavailable reason, bool height);

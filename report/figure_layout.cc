@@ -97,7 +97,7 @@ class Layout {
         outliers_(analysis.summary.outliers),
         areas_(analysis.areas),
         lines_(analysis.lines) {
-    layout_.geographic = analysis.geographic;
+    layout_.geographic = analysis.degrees_guessed;
     layout_.positions = areas_.positions;
     layout_.areas = areas_.areas.size();
     layout_.in_no_area = areas_.in_none;

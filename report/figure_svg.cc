@@ -353,7 +353,9 @@ class FigureWriter {
     const double bar = p.scale_bar * p.scale;
     out_ << "<rect class='scale-bar' x='" << px(p.x) << "' y='" << px(y - 4)
          << "' width='" << px(bar) << "' height='4' fill='#333'/>\n";
-    text(p.x + bar + 6, y, round_text(p.scale_bar) + " units", Anchor::start);
+    text(p.x + bar + 6, y,
+         round_text(p.scale_bar) + ' ' + view_.settings().length_unit,
+         Anchor::start);
     if (p.reference > 0) {
       y += 19;
       const double length = p.reference * p.magnification * p.scale;
@@ -398,14 +400,22 @@ class FigureWriter {
   }
 
   void write_axis_titles() {
-    const std::string east =
-        view_.settings().northing_first ? "value 2" : "value 1";
-    const std::string north =
-        view_.settings().northing_first ? "value 1" : "value 2";
+    std::string east = view_.settings().northing_first ? "value 2" : "value 1";
+    std::string north = view_.settings().northing_first ? "value 1" : "value 2";
+    // Longitude and latitude are drawn as metres from a point of the project.
+    const bool metres = view_.geographic();
+    if (metres) {
+      east += ": longitude";
+      north += ": latitude";
+    }
     out_ << "<g class='axis-titles' fill='#333'>\n";
-    text(400, layout_.height - 8, "Easting (" + east + ") \xe2\x86\x92",
+    text(400, layout_.height - 8,
+         std::string(metres ? "East, m (" : "Easting (") + east +
+             ") \xe2\x86\x92",
          Anchor::middle);
-    const std::string title = "Northing (" + north + ") \xe2\x86\x92";
+    const std::string title =
+        std::string(metres ? "North, m (" : "Northing (") + north +
+        ") \xe2\x86\x92";
     boxes_.take(turned_box(20, layout_.height / 2, title, 12, Anchor::middle));
     out_ << "<text transform='translate(20 " << px(layout_.height / 2)
          << ") rotate(-90)' text-anchor='middle'>" << title
@@ -573,8 +583,8 @@ class FigureWriter {
       }
     }
     if (mark.pinned) {
-      out_ << "\noutside the map at E " << fixed_text(mark.e, 3) << ", N "
-           << fixed_text(mark.n, 3);
+      const auto [e, n] = position_texts(view_, mark.first, {mark.e, mark.n});
+      out_ << "\noutside the map at E " << e << ", N " << n;
     }
     if (mark.used) {
       for (std::size_t c = 0; c < k_components; ++c) {
@@ -753,8 +763,8 @@ class FigureWriter {
     out_ << "Drawn: " << layout_.positions
          << " photographs with a position, in " << layout_.areas
          << (layout_.areas == 1 ? " area" : " areas") << " (photographs "
-         << "joined by steps of at most " << significant(layout_.gap)
-         << " units, " << k_gap_factor
+         << "joined by steps of at most " << significant(layout_.gap) << ' '
+         << view_.settings().length_unit << ", " << k_gap_factor
          << " times the median distance between neighbouring photographs; "
             "at least 3, not all at one point), "
          << layout_.in_no_area << " in none. ";

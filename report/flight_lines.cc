@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <optional>
 
@@ -16,6 +17,10 @@ struct Flown {
   double e, n;
 };
 
+Planar step(const ProjectView& view, const Flown& from, const Flown& to) {
+  return view.step({from.e, from.n}, {to.e, to.n});
+}
+
 // [begin, end) of `flown` that may make a line.
 using Group = std::pair<std::size_t, std::size_t>;
 
@@ -24,7 +29,8 @@ using Group = std::pair<std::size_t, std::size_t>;
 // from the group's first step; a zero step continues it. A group broken by a
 // turn after its first step began at a turn: the new group starts one
 // photograph earlier.
-std::vector<Group> group_steps(const std::vector<Flown>& flown, double limit) {
+std::vector<Group> group_steps(const ProjectView& view,
+                               const std::vector<Flown>& flown, double limit) {
   std::vector<Group> groups;
   if (flown.empty()) {
     return groups;
@@ -35,8 +41,7 @@ std::vector<Group> group_steps(const std::vector<Flown>& flown, double limit) {
   double first_n = 0;
   double first_length = 0;  // 0: the group has no first step yet
   for (std::size_t k = 1; k < flown.size(); ++k) {
-    const double de = flown[k].e - flown[k - 1].e;
-    const double dn = flown[k].n - flown[k - 1].n;
+    const auto [de, dn] = step(view, flown[k - 1], flown[k]);
     const double length = std::sqrt(de * de + dn * dn);
     if (length == 0) {
       continue;
@@ -68,10 +73,26 @@ std::vector<Group> group_steps(const std::vector<Flown>& flown, double limit) {
   return groups;
 }
 
+// The median of `values` (not empty), which it reorders: the lower middle
+// one for an even count.
+double median(std::vector<double>& values) {
+  const auto mid =
+      values.begin() + static_cast<std::ptrdiff_t>((values.size() - 1) / 2);
+  std::nth_element(values.begin(), mid, values.end());
+  return *mid;
+}
+
 }  // namespace
 
-bool looks_geographic(const ProjectView& view) {
-  bool any = false;
+bool looks_like_degrees(const ProjectView& view) {
+  if (view.settings().crs) {
+    return false;
+  }
+  constexpr double k_far = std::numeric_limits<double>::infinity();
+  double low_e = k_far;
+  double high_e = -k_far;
+  double low_n = k_far;
+  double high_n = -k_far;
   for (std::size_t i = 0; i < view.size(); ++i) {
     const Photograph& p = view[i];
     for (const auto* set :
@@ -84,11 +105,29 @@ bool looks_geographic(const ProjectView& view) {
         if (std::abs(at.e) > 180 || std::abs(at.n) > 90) {
           return false;
         }
-        any = true;
+        low_e = std::min(low_e, at.e);
+        high_e = std::max(high_e, at.e);
+        low_n = std::min(low_n, at.n);
+        high_n = std::max(high_n, at.n);
       }
     }
   }
-  return any;
+  // Horizontal differences a thousand times smaller than the heights':
+  // degrees beside metres. Without a difference there is no figure to
+  // withhold.
+  std::vector<double> xy;
+  std::vector<double> z;
+  for (std::size_t i = 0; i < view.size(); ++i) {
+    if (const auto d = view.used_shifts(i)) {
+      xy.push_back(std::hypot((*d)[0], (*d)[1]));
+      z.push_back(std::abs((*d)[2]));
+    }
+  }
+  if (xy.empty()) {
+    return false;
+  }
+  return (high_e - low_e < 1 && high_n - low_n < 1) ||
+         median(xy) < median(z) / 1000;
 }
 
 FlightLines find_flight_lines(ProjectView& view) {
@@ -103,31 +142,26 @@ FlightLines find_flight_lines(ProjectView& view) {
   std::vector<double> steps;
   steps.reserve(flown.size());
   for (std::size_t k = 1; k < flown.size(); ++k) {
-    const double de = flown[k].e - flown[k - 1].e;
-    const double dn = flown[k].n - flown[k - 1].n;
+    const auto [de, dn] = step(view, flown[k - 1], flown[k]);
     const double length = std::sqrt(de * de + dn * dn);
     if (length > 0 && std::isfinite(length)) {
       steps.push_back(length);
     }
   }
   if (!steps.empty()) {
-    const auto mid =
-        steps.begin() + static_cast<std::ptrdiff_t>((steps.size() - 1) / 2);
-    std::nth_element(steps.begin(), mid, steps.end());
-    result.median_step = *mid;
+    result.median_step = median(steps);
   }
   std::vector<double>().swap(steps);
 
   // Groups of three or more photographs that go somewhere are lines.
   for (const auto& [begin, end] :
-       group_steps(flown, k_step_factor * result.median_step)) {
+       group_steps(view, flown, k_step_factor * result.median_step)) {
     if (end - begin < 3) {
       continue;
     }
     const Flown& a = flown[begin];
     const Flown& b = flown[end - 1];
-    const double de = b.e - a.e;
-    const double dn = b.n - a.n;
+    const auto [de, dn] = step(view, a, b);
     const double length = std::hypot(de, dn);
     if (!(length > 0) || !std::isfinite(length)) {
       continue;

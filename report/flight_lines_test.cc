@@ -144,7 +144,43 @@ TEST(FlightLinesTest, DirectionsDecideWhatCanBeTold) {
   EXPECT_FALSE(two.analysis.systematic.shift_e.available);
 }
 
-TEST(FlightLinesTest, GeographicCoordinatesGetNoLengths) {
+// Degrees are guessed from the positions' range and the differences'
+// sizes, never from the range alone.
+TEST(FlightLinesTest, DegreesGuessedFromRangeAndDifferences) {
+  const struct {
+    const char* what;
+    double e0, n0, spacing;  // a 3 x 3 grid
+    double dxy, dz;
+    bool crs;
+    bool expected;
+  } cases[] = {
+      {"a site grid of 100 units", 20, 10, 50, 0.05, 0.05, false, false},
+      {"degrees close together", 17, 51, 1e-3, 1e-7, 0.1, false, true},
+      {"degrees far apart, metres of height", 10, 40, 2, 1e-6, 0.1, false,
+       true},
+      {"the same, a --crs named", 10, 40, 2, 1e-6, 0.1, true, false},
+      {"beyond 90 north", 17, 95, 1e-3, 1e-7, 0.1, false, false},
+      {"close together, equal differences", 17, 51, 1e-3, 0.05, 0.05, false,
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FlownProject p;
+    for (int row = 0; row < 3; ++row) {
+      for (int column = 0; column < 3; ++column) {
+        p.add(c.e0 + c.spacing * column, c.n0 + c.spacing * row, 0, c.dxy, 0,
+              c.dz);
+      }
+    }
+    ViewSettings settings;
+    settings.crs = c.crs;
+    EXPECT_EQ(c.expected,
+              Analysed(p.text(), settings).analysis.degrees_guessed);
+  }
+}
+
+// Without --crs, longitude and latitude get the height's figures only.
+TEST(FlightLinesTest, DegreesWithoutCrsGetHeightsOnly) {
   FlownProject p;
   for (int l = 0; l < 4; ++l) {
     for (int k = 0; k < 10; ++k) {
@@ -154,20 +190,25 @@ TEST(FlightLinesTest, GeographicCoordinatesGetNoLengths) {
     }
   }
   const Analysed a(p.text());
-  EXPECT_TRUE(a.analysis.geographic);
+  EXPECT_TRUE(a.analysis.degrees_guessed);
   EXPECT_EQ(4U, a.analysis.lines.lines.size());
-  EXPECT_FALSE(a.analysis.systematic.shift_z.available);
-  EXPECT_FALSE(a.analysis.agreement.available);
+  EXPECT_FALSE(a.analysis.systematic.shift_e.available);
+  EXPECT_TRUE(a.analysis.systematic.shift_z.available);
+  EXPECT_TRUE(a.analysis.agreement.available);
+  EXPECT_FALSE(a.analysis.agreement.horizontal);
   const std::string summary = a.summary();
   for (const char* row :
-       {"shift Z             n/a        n/a       n/a\n",
-        "CE90                n/a\n", "LE95                n/a\n",
+       {"shift E             n/a        n/a       n/a\n",
+        "cross-track         n/a        n/a       n/a\n",
+        "CE90                n/a\n", "RMSEx               n/a\n",
+        "RMSEz            0.1000\n", "LE95             0.1960\n",
         "flight lines             4\n"}) {
-    EXPECT_NE(std::string::npos, summary.find(row)) << row;
+    EXPECT_NE(std::string::npos, summary.find(row)) << row << summary;
   }
+  EXPECT_EQ(std::string::npos, summary.find("shift Z             n/a"));
   const std::string page = a.page();
-  EXPECT_NE(std::string::npos,
-            page.find("the coordinates look geographic (degrees)"));
+  EXPECT_NE(std::string::npos, page.find("the positions look like degrees"));
+  EXPECT_NE(std::string::npos, page.find("--crs EPSG:4326"));
   const std::string csv = a.csv();
   EXPECT_NE(std::string::npos, csv.find(",1,,,0,1\n")) << csv;
 }

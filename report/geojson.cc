@@ -14,6 +14,7 @@ namespace {
 // for angles.
 constexpr int k_length_decimals = 6;
 constexpr int k_angle_decimals = 8;
+constexpr int k_angle_position_decimals = 9;
 
 // A property: the value in fixed notation, exactly rounded, or null. In
 // degrees, where six decimals could show a difference as zero, the shortest
@@ -57,7 +58,11 @@ GeoJsonWritten write_geojson(std::ostream& stream, const ProjectView& view,
                              const Analysis& analysis, std::string_view crs) {
   TextSink out(stream);
   GeoJsonWritten written;
-  const bool degrees = analysis.geographic;
+  // Differences of positions that look like degrees; with --crs they are
+  // metres.
+  const bool degrees = analysis.degrees_guessed;
+  const int position_decimals =
+      view.geographic() ? k_angle_position_decimals : k_length_decimals;
   out << R"({"type":"FeatureCollection",)";
   if (const std::optional<std::string> urn = crs_urn(crs)) {
     out << R"("crs":{"type":"name","properties":{"name":")" << *urn
@@ -100,9 +105,9 @@ GeoJsonWritten write_geojson(std::ostream& stream, const ProjectView& view,
     const bool given = p.has_given();
     const Planar given_at = given ? view.planar(p.given) : Planar{NAN, NAN};
     out << R"(,"given_e":)";
-    put_number(out, given_at.e, k_length_decimals, degrees);
+    put_number(out, given_at.e, position_decimals, degrees);
     out << R"(,"given_n":)";
-    put_number(out, given_at.n, k_length_decimals, degrees);
+    put_number(out, given_at.n, position_decimals, degrees);
     out << R"(,"given_z":)";
     put_number(out, given ? p.given.value[2] : NAN, k_length_decimals, degrees);
     const std::optional<Differences> d = view.differences(i);
@@ -124,7 +129,7 @@ GeoJsonWritten write_geojson(std::ostream& stream, const ProjectView& view,
     put_number(out, difference(d_kappa), k_angle_decimals, false);
     // Along and across its line, for a photograph the statistics use.
     const bool measured =
-        line != nullptr && view.used(i) && !analysis.geographic;
+        line != nullptr && view.used(i) && !analysis.degrees_guessed;
     out << R"(,"along":)";
     put_number(out, measured ? line->along(de, dn) : NAN, k_length_decimals,
                degrees);

@@ -29,7 +29,8 @@ class PageWriter {
         summary_(analysis.summary),
         analysis_(analysis),
         options_(options),
-        unit_(view.settings().angle_unit) {}
+        unit_(view.settings().angle_unit),
+        units_(view.settings().length_unit) {}
 
   void write() {
     out_ << "<!DOCTYPE html>\n"
@@ -90,6 +91,11 @@ class PageWriter {
         out_ << ')';
       }
       out_ << ".</p>\n";
+      write_units();
+    }
+    if (analysis_.degrees_guessed) {
+      out_ << "<p class='warning'>The horizontal figures read n/a: "
+           << k_degrees_guessed << ".</p>\n";
     }
     out_ << "<table class='counts'>\n";
     for (const CountRow& row : count_rows(summary_)) {
@@ -102,6 +108,25 @@ class PageWriter {
            << ".</p>\n";
     }
     out_ << "</header>\n";
+  }
+
+  // What --crs makes of lengths and heights.
+  void write_units() {
+    const ViewSettings& settings = view_.settings();
+    if (view_.geographic()) {
+      out_ << "<p>Positions in " << settings.position_unit
+           << " (longitude, latitude). Every length (dX, dY, dXY, dXYZ, "
+              "steps, along, cross, the terms and the figures) is in metres, "
+              "in a local frame: east \xce\x94\xce\xbb \xc2\xb7 N \xc2\xb7 "
+              "cos \xcf\x86 and north \xce\x94\xcf\x86 \xc2\xb7 M, N and M "
+              "the radii of curvature of the ellipsoid at the photograph's "
+              "latitude \xcf\x86, \xce\x94\xce\xbb wrapped to half a circle; "
+              "the map scales longitude by cos \xcf\x86. Heights in "
+           << settings.height_unit << ".</p>\n";
+      return;
+    }
+    out_ << "<p>Lengths in " << settings.length_unit << ", heights in "
+         << settings.height_unit << ".</p>\n";
   }
 
   void write_statistics_table() {
@@ -149,8 +174,8 @@ class PageWriter {
             "readable, else EO), before any outlier test; a photograph "
             "continues a line when its step is at most "
          << fixed_text(k_step_factor, 0) << " times the median step ("
-         << (lines.median_step > 0 ? length(lines.median_step) : "-")
-         << " units) and turns at most " << fixed_text(k_turn_degrees, 0)
+         << (lines.median_step > 0 ? length(lines.median_step) : "-") << ' '
+         << units_ << ") and turns at most " << fixed_text(k_turn_degrees, 0)
          << "\xc2\xb0 from the line's first step (a step of length zero "
             "continues it; a group of two broken by a turn starts again at its "
             "second photograph); a group of 3 or more not all at one point is "
@@ -270,7 +295,7 @@ class PageWriter {
         continue;
       }
       out_ << (found++ == 0 ? "<ul class='findings'>\n" : "") << "<li>"
-           << term.name << ' ' << length(e.value) << " units, ";
+           << term.name << ' ' << length(e.value) << ' ' << units_ << ", ";
       if (e.p > 0) {
         out_ << "p = " << format_p(e.p);
       } else {
@@ -292,37 +317,31 @@ class PageWriter {
             "distributed, unbiased differences; EO \xe2\x88\x92 GIVEN "
             "compares two estimates, not a product against a reference, so "
             "these figures tell how well the two agree.</p>\n";
-    if (analysis_.geographic) {
-      out_ << "<p>They read n/a: the coordinates look geographic (degrees), "
-              "and these figures are lengths.</p>\n";
+    if (analysis_.degrees_guessed) {
+      out_ << "<p>RMSEx to CE95 read n/a: " << k_degrees_guessed << ".</p>\n";
     }
     out_ << "<table class='agreement'>\n<tr><th>figure</th><th>value</th>"
             "<th>formula</th></tr>\n";
-    // "-" where nothing is used; "n/a" for degrees or figures that overflow.
-    const std::string nothing =
-        summary_.used > 0 || analysis_.geographic ? "n/a" : "-";
-    const auto row = [&](std::string_view label, double value,
-                         std::string_view formula) {
-      out_ << "<tr><td>" << label << "</td><td>"
-           << (a.available ? length(value) : nothing) << "</td><td>" << formula
-           << "</td></tr>\n";
-    };
     const bool exact = a.rule == CircularRule::exact;
-    row("RMSEx", a.rmse_x, "RMSE of dX");
-    row("RMSEy", a.rmse_y, "RMSE of dY");
-    row("RMSEr", a.rmse_r,
-        "\xe2\x88\x9a(RMSE<sub>X</sub>\xc2\xb2 + RMSE<sub>Y</sub>\xc2\xb2)");
-    row("CE90", a.ce90,
+    const std::string_view formulas[k_agreement_figures] = {
+        "RMSE of dX",
+        "RMSE of dY",
+        "\xe2\x88\x9a(RMSE<sub>X</sub>\xc2\xb2 + RMSE<sub>Y</sub>\xc2\xb2)",
         exact ? "exact radius holding 90 %"
               : "2.1460 \xc2\xb7 \xc2\xbd(RMSE<sub>X</sub> + "
-                "RMSE<sub>Y</sub>)");
-    row("CE95", a.ce95,
+                "RMSE<sub>Y</sub>)",
         exact ? "exact radius holding 95 %"
               : "2.4477 \xc2\xb7 \xc2\xbd(RMSE<sub>X</sub> + "
-                "RMSE<sub>Y</sub>)");
-    row("RMSEz", a.rmse_z, "RMSE of dZ");
-    row("LE90", a.le90, "1.6449 \xc2\xb7 RMSEz");
-    row("LE95", a.le95, "1.9600 \xc2\xb7 RMSEz");
+                "RMSE<sub>Y</sub>)",
+        "RMSE of dZ",
+        "1.6449 \xc2\xb7 RMSEz",
+        "1.9600 \xc2\xb7 RMSEz"};
+    const auto figures = agreement_figures(a);
+    for (std::size_t f = 0; f < k_agreement_figures; ++f) {
+      out_ << "<tr><td>" << figures[f].label << "</td><td>"
+           << agreement_text(a, figures[f], summary_.used > 0) << "</td><td>"
+           << formulas[f] << "</td></tr>\n";
+    }
     out_ << "</table>\n";
     write_left_out();
     if (a.available && exact) {
@@ -381,7 +400,7 @@ class PageWriter {
       out_ << "</td><td>";
       write_identifier(line.last);
       out_ << "</td><td>" << line.photographs << "</td><td>";
-      if (analysis_.geographic) {
+      if (analysis_.degrees_guessed) {
         out_ << "n/a";
       } else {
         out_ << fixed_text(azimuth(line.u_e, line.u_n, unit_, angle_decimals),
@@ -395,9 +414,9 @@ class PageWriter {
         }
       } else {
         const std::string along =
-            analysis_.geographic ? "n/a" : length(line.mean_along);
+            analysis_.degrees_guessed ? "n/a" : length(line.mean_along);
         const std::string cross =
-            analysis_.geographic ? "n/a" : length(line.mean_cross);
+            analysis_.degrees_guessed ? "n/a" : length(line.mean_cross);
         out_ << "<td>" << along << "</td><td>" << cross << "</td><td>"
              << length(line.mean_dz) << "</td><td>" << angle(line.mean_domega)
              << "</td><td>" << angle(line.mean_dphi) << "</td><td>"
@@ -425,9 +444,9 @@ class PageWriter {
               "judged against its own median, never made outliers for "
               "it.</p>\n";
     }
-    if (analysis_.geographic) {
-      out_ << "<p>Azimuth, along and cross read n/a: the coordinates look "
-              "geographic (degrees).</p>\n";
+    if (analysis_.degrees_guessed) {
+      out_ << "<p>Azimuth, along and cross read n/a: " << k_degrees_guessed
+           << ".</p>\n";
     }
   }
 
@@ -599,9 +618,9 @@ class PageWriter {
   void write_outside(const FigureLayout& layout) {
     out_ << "<h2>Outside the map</h2>\n<p>Photographs outside every panel, "
             "pinned to its edge on the figure: "
-         << layout.outside_count
-         << ".</p>\n<table>\n<tr><th>identifier</th><th>easting</th>"
-            "<th>northing</th>";
+         << layout.outside_count << ".</p>\n<table>\n<tr><th>identifier</th>"
+         << (view_.geographic() ? "<th>longitude</th><th>latitude</th>"
+                                : "<th>easting</th><th>northing</th>");
     for (const std::string_view name : k_component_names) {
       out_ << "<th>" << name << "</th>";
     }
@@ -612,8 +631,8 @@ class PageWriter {
       }
       out_ << "<tr><td>";
       write_identifier(dot.first);
-      out_ << "</td><td>" << fixed_text(dot.e, 3) << "</td><td>"
-           << fixed_text(dot.n, 3) << "</td>";
+      const auto [e, n] = position_texts(view_, dot.first, {dot.e, dot.n});
+      out_ << "</td><td>" << e << "</td><td>" << n << "</td>";
       if (dot.used) {
         write_differences(*view_.differences(dot.first));
       } else {
@@ -712,6 +731,7 @@ class PageWriter {
   const Analysis& analysis_;
   const PageOptions& options_;
   AngleUnit unit_;
+  const std::string& units_;  // of lengths
 };
 
 }  // namespace

@@ -19,6 +19,7 @@
 
 #include "report/collector.h"
 #include "report/csv.h"
+#include "report/display.h"
 #include "report/geojson.h"
 #include "report/output_file.h"
 #include "report/page.h"
@@ -446,9 +447,18 @@ int run_report(int argc, char* argv[], std::ostream& out, std::ostream& err) {
     fail(err, "no photograph in " + options.photo);
     return 1;
   }
-  ProjectView view(photographs, {options.angle_unit, options.northing_first,
-                                 options.outlier_factor});
+  ViewSettings settings;
+  settings.angle_unit = options.angle_unit;
+  settings.northing_first = options.northing_first;
+  settings.outlier_factor = options.outlier_factor;
+  if (options.coordinate_system) {
+    take_coordinate_system(*options.coordinate_system, settings);
+  }
+  ProjectView view(photographs, settings);
   const Analysis analysis = analyse(view);
+  if (analysis.degrees_guessed) {
+    err << k_program << ": warning: " << k_degrees_guessed << '\n';
+  }
 
   PageOptions page_options;
   page_options.file_name = options.photo;

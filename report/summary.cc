@@ -141,6 +141,12 @@ void write_summary(std::ostream& out, const ProjectView& view,
   write_count(out, "flight lines", analysis.lines.lines.size());
   if (!crs.empty()) {
     out << pad("crs", 17) << ' ' << crs << '\n';
+    const ViewSettings& settings = view.settings();
+    if (view.geographic()) {
+      out << pad("positions", 17) << ' ' << settings.position_unit << '\n';
+    }
+    out << pad("lengths", 17) << ' ' << settings.length_unit << '\n'
+        << pad("heights", 17) << ' ' << settings.height_unit << '\n';
   }
 
   const auto row = [&](std::string_view label, const std::string& estimate,
@@ -182,23 +188,9 @@ void write_summary(std::ostream& out, const ProjectView& view,
   }
 
   const Agreement& a = analysis.agreement;
-  const auto agreement_value = [&](double v) {
-    if (analysis.geographic) {
-      return std::string("n/a");
-    }
-    if (a.available) {
-      return format_length(v);
-    }
-    // Nothing used, or figures too large for a double.
-    return std::string(summary.used > 0 ? "n/a" : "-");
-  };
   out << "\nagreement (NSSDA formulas)\n";
-  for (const auto& [label, v] :
-       {std::pair{"RMSEx", a.rmse_x}, std::pair{"RMSEy", a.rmse_y},
-        std::pair{"RMSEr", a.rmse_r}, std::pair{"CE90", a.ce90},
-        std::pair{"CE95", a.ce95}, std::pair{"RMSEz", a.rmse_z},
-        std::pair{"LE90", a.le90}, std::pair{"LE95", a.le95}}) {
-    row(label, agreement_value(v), "", "");
+  for (const AgreementFigure& figure : agreement_figures(a)) {
+    row(figure.label, agreement_text(a, figure, summary.used > 0), "", "");
   }
   if (a.available && a.rule == CircularRule::exact) {
     out << "CE90 and CE95 are the exact radii: RMSEx and RMSEy differ too "

@@ -220,7 +220,7 @@ double in_errors(double off, double spread, std::size_t n) {
 
 }  // namespace
 
-Systematic fit_systematic(const FlightLines& lines, bool geographic) {
+Systematic fit_systematic(const FlightLines& lines, bool degrees_guessed) {
   Systematic result;
   std::vector<const FlightLine*> used;
   // Rounding of the line means: an estimate this small is zero.
@@ -236,12 +236,12 @@ Systematic fit_systematic(const FlightLines& lines, bool geographic) {
   result.lines = used.size();
   constexpr double nan = std::numeric_limits<double>::quiet_NaN();
   result.departures.assign(lines.lines.size(), Departure{nan, nan});
-  if (geographic) {
-    result.horizontal_reason = result.height_reason = Unavailable::geographic;
-    return result;
-  }
   fit_height(used, result, rounding);
-  fit_horizontal(used, result, rounding);
+  if (degrees_guessed) {
+    result.horizontal_reason = Unavailable::geographic;
+  } else {
+    fit_horizontal(used, result, rounding);
+  }
   for (std::size_t l = 0; l < lines.lines.size(); ++l) {
     const FlightLine& line = lines.lines[l];
     Departure& departure = result.departures[l];

@@ -14,7 +14,7 @@ inline constexpr double k_finding_level = 0.0027;
 // Why a figure reads n/a.
 enum class Unavailable {
   none,
-  geographic,     // positions in degrees
+  geographic,     // positions that look like degrees, without --crs
   too_few_lines,  // two lines for shift Z, three for the others
   one_direction,  // no two lines 90 degrees or more apart
   indistinct,     // the directions do not tell the terms apart
@@ -53,7 +53,8 @@ struct Systematic {
 
 // Fits the terms to the lines' means (measure_lines): dE = shift E + along
 // u_E + cross r_E, dN = shift N + along u_N + cross r_N, r to the right of
-// the direction u; dZ = shift Z. Each line weighs alike.
-Systematic fit_systematic(const FlightLines& lines, bool geographic);
+// the direction u; dZ = shift Z. Each line weighs alike. Positions that
+// look like degrees get shift Z only.
+Systematic fit_systematic(const FlightLines& lines, bool degrees_guessed);
 
 }  // namespace photo2eo

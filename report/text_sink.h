@@ -92,12 +92,19 @@ class TextSink {
     return position_;
   }
   void advance(char* end) { position_ = end; }
-  // Fixed notation with `decimals` (1 to 8), as write_fixed writes it.
-  // A value that rounds to zero is written without a sign.
+  // Fixed notation with `decimals` (1 to 8 as write_fixed writes it; more,
+  // for angles of longitude and latitude, by to_chars, as exactly). A value
+  // that rounds to zero is written without a sign.
   void fixed(double value, int decimals) {
-    reserve(k_max_value_length);
-    position_ =
-        drop_negative_zero(position_, write_fixed(position_, value, decimals));
+    reserve(k_max_value_length + 2 * k_number_room);
+    char* const end =
+        decimals <= 8
+            ? write_fixed(position_, value, decimals)
+            : std::to_chars(position_,
+                            position_ + k_max_value_length + 2 * k_number_room,
+                            value, std::chars_format::fixed, decimals)
+                  .ptr;
+    position_ = drop_negative_zero(position_, end);
   }
 
  private:

@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -281,18 +283,27 @@ TEST_F(ReportTest, CrsFromTheDatabase) {
     std::string crs;
     std::string warning;  // empty for none
     std::string page;
+    std::string lengths, heights;  // as the summary and the page name them
   } cases[] = {
-      {"EPSG:2180", "", "<code>EPSG:2180</code> (projected, metre)."},
-      {"EPSG:2227", "", "<code>EPSG:2227</code> (projected, US survey foot)."},
-      {"EPSG:4807", "", "<code>EPSG:4807</code> (geographic 2D, grad)."},
-      {"IGNF:LAMB93", "", "<code>IGNF:LAMB93</code> (projected, metre)."},
+      {"EPSG:2180", "", "<code>EPSG:2180</code> (projected, metre).", "m", "m"},
+      {"EPSG:2227", "", "<code>EPSG:2227</code> (projected, US survey foot).",
+       "US survey foot", "US survey foot"},
+      {"EPSG:4807", "", "<code>EPSG:4807</code> (geographic 2D, grad).", "m",
+       "m"},
+      {"IGNF:LAMB93", "", "<code>IGNF:LAMB93</code> (projected, metre).", "m",
+       "m"},
       {"EPSG:7407", "",
        "<code>EPSG:7407</code> (compound: EPSG:32037 (projected, US survey "
-       "foot), heights in US survey foot)."},
+       "foot), heights in US survey foot).",
+       "US survey foot", "US survey foot"},
+      {"EPSG:5498", "",
+       "<code>EPSG:5498</code> (compound: EPSG:4269 (geographic 2D, degree), "
+       "heights in metre).",
+       "m", "m"},
       {"EPSG:2156",
        "photo2eo-report: warning: EPSG:2156 is deprecated; its replacement "
        "is EPSG:2195\n",
-       "<code>EPSG:2156</code> (projected, metre)."},
+       "<code>EPSG:2156</code> (projected, metre).", "m", "m"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.crs);
@@ -301,6 +312,11 @@ TEST_F(ReportTest, CrsFromTheDatabase) {
     EXPECT_EQ(native(c.warning), r.err);
     EXPECT_NE(std::string::npos,
               r.out.find(native("crs               " + c.crs + "\n")));
+    EXPECT_NE(std::string::npos,
+              r.out.find(native("lengths           " + c.lengths +
+                                "\nheights           " + c.heights + "\n")));
+    EXPECT_NE(std::string::npos, read_file(work() / "photo-report.html")
+                                     .find("in " + c.heights + ".</p>"));
     EXPECT_NE(std::string::npos,
               read_file(work() / "photo-report.html")
                   .find("<p>Coordinate reference system: " + c.page + "</p>"));
@@ -365,6 +381,354 @@ TEST_F(ReportTest, FlightLinesAndSystematicTerms) {
   const std::string second = csv.substr(csv.find("\nL2_1,") + 1);
   EXPECT_NE(std::string::npos, second.substr(0, second.find('\n')).find(",2,"))
       << "the second line's number";
+}
+
+// The number after `label` at the start of a line of `text`; NaN where
+// there is none ("n/a").
+double value_after(const std::string& text, const std::string& label,
+                   int column = 0) {
+  const std::size_t at = text.find("\n" + label + " ");
+  if (at == std::string::npos) {
+    return NAN;
+  }
+  std::istringstream row(text.substr(at + 1 + label.size()));
+  std::string field;
+  for (int c = 0; c <= column; ++c) {
+    row >> field;
+  }
+  char* end = nullptr;
+  const double value = std::strtod(field.c_str(), &end);
+  return end != field.c_str() && *end == '\0' ? value : NAN;
+}
+
+// Lines alternating east and west with known terms and a small scatter:
+// EO - GIVEN = shift + along * u + cross * r + scatter, r to the right of
+// the direction u.
+struct Terms {
+  double shift_e, shift_n, shift_z, along, cross;
+};
+struct Difference {
+  double e, n, z;
+};
+// Scatter uniform in +-1 cm from the raw numbers of mt19937, which are the
+// same with every library.
+struct Scatter {
+  std::mt19937 random{22};
+  double next() {
+    return (static_cast<double>(random()) / 4294967296.0 - 0.5) * 0.02;
+  }
+};
+Difference planted(const Terms& t, double u, Scatter& scatter) {
+  const double e = scatter.next();
+  const double n = scatter.next();
+  return {t.shift_e + t.along * u + e, t.shift_n - t.cross * u + n,
+          t.shift_z + scatter.next()};
+}
+
+// "L3_7": the photograph `k` of line `line`.
+std::string photo_name(char prefix, int line, int k) {
+  std::ostringstream name;
+  name << prefix << line << '_' << k;
+  return name.str();
+}
+
+std::string photo_block(const std::string& name, double x, double y, double z,
+                        const Difference& d_in_units) {
+  std::ostringstream block;
+  block.precision(17);
+  block << "begin photo_parameters " << name << "\n GIVEN_parameters " << x
+        << ' ' << y << ' ' << z << " 0 0 0\n EO_parameters " << x + d_in_units.e
+        << ' ' << y + d_in_units.n << ' ' << z + d_in_units.z
+        << " 0 0 0\nend photo_parameters\n";
+  return block.str();
+}
+
+// A site grid of a small drone block: E 20 to 130, N 10 to 85, flown at 60:
+// every value within 180 and 90, but a plane, with or without --crs. The
+// terms come back; EPSG:2180 names the metre.
+TEST_F(ReportTest, LocalGridStaysPlanar) {
+  const Terms truth{0.03, -0.02, 0.05, 0.04, 0.025};
+  Scatter scatter;
+  std::string photo;
+  for (int line = 0; line < 8; ++line) {
+    const double u = line % 2 == 0 ? 1 : -1;
+    for (int k = 0; k < 12; ++k) {
+      const double e = 20 + 10.0 * (u > 0 ? k : 11 - k);
+      photo += photo_block(photo_name('G', line, k), e, 10 + 75.0 / 7 * line,
+                           60, planted(truth, u, scatter));
+    }
+  }
+  write_file(work() / "photo", photo);
+  const struct {
+    std::string arguments;
+    std::string lengths;  // as the summary names them; empty for none
+    std::string page;
+  } cases[] = {
+      {"", "", " units) and turns"},
+      {"--crs EPSG:2180", "m", "<p>Lengths in m, heights in m.</p>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const Outcome r = run(c.arguments);
+    ASSERT_EQ(0, r.status);
+    EXPECT_EQ("", r.err);
+    EXPECT_NE(std::string::npos,
+              r.out.find(native("flight lines             8\n")));
+    for (const auto& [row, value] : {std::pair{"shift E", truth.shift_e},
+                                     {"shift N", truth.shift_n},
+                                     {"shift Z", truth.shift_z},
+                                     {"along-track", truth.along},
+                                     {"cross-track", truth.cross}}) {
+      const double estimate = value_after(r.out, row);
+      const double error = value_after(r.out, row, 1);
+      EXPECT_LE(std::abs(estimate - value), 3 * error + 0.0001) << row;
+    }
+    EXPECT_EQ(!c.lengths.empty(),
+              r.out.find(native("lengths           " + c.lengths + "\n")) !=
+                  std::string::npos)
+        << "named only with --crs";
+    EXPECT_NE(std::string::npos,
+              read_file(work() / "photo-report.html").find(c.page));
+  }
+}
+
+// GRS80 (WGS84 to 0.1 mm): the radii of curvature at latitude `phi`
+// (radians), and a position in Earth-centred Cartesian coordinates.
+constexpr double k_a = 6378137;
+constexpr double k_f = 1 / 298.257223563;
+constexpr double k_e2 = k_f * (2 - k_f);
+constexpr double k_degree = 3.14159265358979323846 / 180;
+double meridian_radius(double phi) {
+  const double w = 1 - k_e2 * std::sin(phi) * std::sin(phi);
+  return k_a * (1 - k_e2) / (w * std::sqrt(w));
+}
+double normal_radius(double phi) {
+  return k_a / std::sqrt(1 - k_e2 * std::sin(phi) * std::sin(phi));
+}
+struct Xyz {
+  double x, y, z;
+};
+Xyz cartesian(double lon_degrees, double lat_degrees, double h) {
+  const double lon = lon_degrees * k_degree;
+  const double lat = lat_degrees * k_degree;
+  const double n = normal_radius(lat);
+  return {(n + h) * std::cos(lat) * std::cos(lon),
+          (n + h) * std::cos(lat) * std::sin(lon),
+          (n * (1 - k_e2) + h) * std::sin(lat)};
+}
+// EO - GIVEN as the chord between them turned east and north at their
+// mean longitude and latitude: another way to metres than the report's.
+Difference chord(double lon, double lat, double h, double eo_lon, double eo_lat,
+                 double eo_h) {
+  const Xyz a = cartesian(lon, lat, 0);
+  const Xyz b = cartesian(eo_lon, eo_lat, 0);
+  const double dx = b.x - a.x;
+  const double dy = b.y - a.y;
+  const double dz = b.z - a.z;
+  const double l = (lon + eo_lon) / 2 * k_degree;
+  const double p = (lat + eo_lat) / 2 * k_degree;
+  return {-std::sin(l) * dx + std::cos(l) * dy,
+          -std::sin(p) * std::cos(l) * dx - std::sin(p) * std::sin(l) * dy +
+              std::cos(p) * dz,
+          eo_h - h};
+}
+
+// The least-squares terms of line means, solved here by Gauss-Jordan on
+// the normal equations: unknowns shift E, shift N, along, cross.
+std::array<double, 4> fit_terms(const std::vector<Difference>& means,
+                                const std::vector<double>& u_e) {
+  double n[4][5] = {};
+  for (std::size_t l = 0; l < means.size(); ++l) {
+    const double u = u_e[l];  // east or west: u_n = 0, r = (0, -u)
+    const std::array<std::array<double, 5>, 2> rows{
+        {{1, 0, u, 0, means[l].e}, {0, 1, 0, -u, means[l].n}}};
+    for (const std::array<double, 5>& row : rows) {
+      for (std::size_t i = 0; i < 4; ++i) {
+        for (std::size_t j = 0; j < 5; ++j) {
+          n[i][j] += row[i] * row[j];
+        }
+      }
+    }
+  }
+  for (std::size_t i = 0; i < 4; ++i) {
+    for (std::size_t r = 0; r < 4; ++r) {
+      if (r != i) {
+        const double f = n[r][i] / n[i][i];
+        for (std::size_t j = 0; j < 5; ++j) {
+          n[r][j] -= f * n[i][j];
+        }
+      }
+    }
+  }
+  return {n[0][4] / n[0][0], n[1][4] / n[1][1], n[2][4] / n[2][2],
+          n[3][4] / n[3][3]};
+}
+
+// Eight lines flown east and west in turn near 50 N, the differences made
+// in metres and turned into degrees on GRS80. With --crs EPSG:4326 every
+// length is metres: the terms, the agreement figures, the CSV's dx and dy
+// and the GeoJSON's de agree within 1 mm with the chord between the
+// positions, and the terms with the truth within three standard errors.
+// The same positions in grads under EPSG:4807 (another ellipsoid, 1e-4
+// apart) give the same metres; without --crs they look like degrees.
+TEST_F(ReportTest, GeographicBlockInMetres) {
+  const Terms truth{0.05, -0.12, 0.1, 0.15, 0.1};
+  Scatter scatter;
+  const double lat0 = 50.0;
+  const double lon0 = 19.0;
+  const double east = 1 / (normal_radius(lat0 * k_degree) *
+                           std::cos(lat0 * k_degree) * k_degree);
+  std::string degrees;
+  std::string grads;
+  std::vector<Difference> means(8, Difference{0, 0, 0});
+  std::vector<double> u_e;
+  double squares_e = 0;
+  double squares_n = 0;
+  double squares_z = 0;
+  std::string first_row_name;
+  Difference first_chord{};
+  constexpr int k_photographs = 10;
+  for (int line = 0; line < 8; ++line) {
+    const double u = line % 2 == 0 ? 1 : -1;
+    u_e.push_back(u);
+    const double lat =
+        lat0 + 400.0 * line / (meridian_radius(lat0 * k_degree) * k_degree);
+    const double phi = lat * k_degree;
+    for (int k = 0; k < k_photographs; ++k) {
+      const double lon = lon0 + 100.0 * (u > 0 ? k : 9 - k) * east;
+      const Difference m = planted(truth, u, scatter);
+      const Difference in_degrees{
+          m.e / (normal_radius(phi) * std::cos(phi) * k_degree),
+          m.n / (meridian_radius(phi) * k_degree), m.z};
+      const std::string name = photo_name('L', line, k);
+      degrees += photo_block(name, lon, lat, 300, in_degrees);
+      grads += photo_block(name, lon / 0.9, lat / 0.9, 300,
+                           {in_degrees.e / 0.9, in_degrees.n / 0.9, m.z});
+      const Difference c = chord(lon, lat, 300, lon + in_degrees.e,
+                                 lat + in_degrees.n, 300 + m.z);
+      if (line == 0 && k == 0) {
+        first_row_name = name;
+        first_chord = c;
+      }
+      Difference& mean = means[static_cast<std::size_t>(line)];
+      mean.e += c.e / k_photographs;
+      mean.n += c.n / k_photographs;
+      squares_e += c.e * c.e;
+      squares_n += c.n * c.n;
+      squares_z += c.z * c.z;
+    }
+  }
+  const double count = 8.0 * k_photographs;
+  const double rmse_x = std::sqrt(squares_e / count);
+  const double rmse_y = std::sqrt(squares_n / count);
+  const double rmse_z = std::sqrt(squares_z / count);
+  const std::array<double, 4> terms = fit_terms(means, u_e);
+
+  write_file(work() / "photo", degrees);
+  write_file(work() / "grads", grads);
+  for (const std::string arguments :
+       {"--crs EPSG:4326 --csv rows.csv --geojson p.geojson photo",
+        "--crs EPSG:4807 --angle-unit gon grads"}) {
+    SCOPED_TRACE(arguments);
+    const Outcome r = run(arguments);
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_EQ("", r.err);
+    EXPECT_NE(std::string::npos,
+              r.out.find(native("flight lines             8\n")));
+    EXPECT_NE(std::string::npos, r.out.find(native("lengths           m\n")));
+    EXPECT_NE(std::string::npos, r.out.find(native("heights           m\n")));
+    EXPECT_NE(std::string::npos, r.out.find("outliers left out: 0"));
+    const struct {
+      const char* row;
+      double independent;
+      double truth;
+    } expected[] = {{"shift E", terms[0], truth.shift_e},
+                    {"shift N", terms[1], truth.shift_n},
+                    {"along-track", terms[2], truth.along},
+                    {"cross-track", terms[3], truth.cross}};
+    for (const auto& e : expected) {
+      SCOPED_TRACE(e.row);
+      const double estimate = value_after(r.out, e.row);
+      EXPECT_NEAR(e.independent, estimate, 0.001) << r.out;
+      EXPECT_LE(std::abs(estimate - e.truth), 3 * value_after(r.out, e.row, 1));
+    }
+    EXPECT_NEAR(truth.shift_z, value_after(r.out, "shift Z"), 0.001);
+    const double ce_mean = (rmse_x + rmse_y) / 2;
+    ASSERT_GE(std::min(rmse_x, rmse_y), 0.6 * std::max(rmse_x, rmse_y));
+    for (const auto& [row, independent] :
+         {std::pair{"RMSEx", rmse_x},
+          {"RMSEy", rmse_y},
+          {"RMSEr", std::hypot(rmse_x, rmse_y)},
+          {"CE90", 2.1460 * ce_mean},
+          {"CE95", 2.4477 * ce_mean},
+          {"RMSEz", rmse_z},
+          {"LE95", 1.96 * rmse_z},
+          {"dX", rmse_x},
+          {"dY", rmse_y}}) {
+      EXPECT_NEAR(independent, value_after(r.out, row, row[0] == 'd'), 0.001)
+          << row;
+    }
+  }
+  // The first photograph's row: its position to 9 decimals of a degree, its
+  // differences in metres.
+  const std::string csv = read_file(work() / "rows.csv");
+  const std::size_t row = csv.find("\n" + first_row_name + ",");
+  ASSERT_NE(std::string::npos, row);
+  std::istringstream fields(csv.substr(row + 1 + first_row_name.size() + 1));
+  std::string x;
+  std::getline(fields, x, ',');
+  EXPECT_EQ(9U, x.size() - x.find('.') - 1) << x;
+  double y = 0;
+  double z = 0;
+  double dx = 0;
+  double dy = 0;
+  char comma = 0;
+  fields >> y >> comma >> z >> comma >> dx >> comma >> dy;
+  EXPECT_NEAR(first_chord.e, dx, 0.001);
+  EXPECT_NEAR(first_chord.n, dy, 0.001);
+  const std::string geojson = read_file(work() / "p.geojson");
+  const std::size_t de = geojson.find("\"de\":");
+  ASSERT_NE(std::string::npos, de);
+  EXPECT_NEAR(first_chord.e, std::strtod(geojson.c_str() + de + 5, nullptr),
+              0.001);
+  const std::string page = read_file(work() / "photo-report.html");
+  EXPECT_NE(std::string::npos, page.find("Every length (dX, dY"));
+
+  // Without --crs: heights only, and a word on what to do.
+  const Outcome guessed = run("photo");
+  EXPECT_EQ(0, guessed.status);
+  EXPECT_NE(std::string::npos, guessed.err.find("look like degrees"));
+  EXPECT_NE(std::string::npos, guessed.err.find("--crs EPSG:4326"));
+  EXPECT_EQ(1, std::count(guessed.err.begin(), guessed.err.end(), '\n'));
+  EXPECT_TRUE(std::isnan(value_after(guessed.out, "shift E")));
+  EXPECT_TRUE(std::isnan(value_after(guessed.out, "CE90")));
+  EXPECT_NEAR(truth.shift_z, value_after(guessed.out, "shift Z"), 0.001);
+  EXPECT_NEAR(rmse_z, value_after(guessed.out, "RMSEz"), 0.001);
+  EXPECT_NE(std::string::npos, read_file(work() / "photo-report.html")
+                                   .find("The horizontal figures read n/a: "
+                                         "the positions look like degrees"));
+}
+
+// A line flown north-east in metres, turned into degrees: azimuth 45.
+TEST_F(ReportTest, GeographicLineHasItsAzimuth) {
+  std::string photo;
+  double lon = 19.0;
+  double lat = 50.0;
+  const double step = 100 / std::sqrt(2.0);
+  for (int k = 0; k < 8; ++k) {
+    photo += photo_block(photo_name('P', 0, k), lon, lat, 300, {0, 0, 0.1});
+    // Half a step at the old latitude, half at the new, so that each step
+    // is the one the report measures at its mean latitude.
+    const double mid =
+        lat + step / 2 / (meridian_radius(lat * k_degree) * k_degree);
+    const double phi = mid * k_degree;
+    lat += step / (meridian_radius(phi) * k_degree);
+    lon += step / (normal_radius(phi) * std::cos(phi) * k_degree);
+  }
+  write_file(work() / "photo", photo);
+  ASSERT_EQ(0, run("--crs EPSG:4326").status);
+  EXPECT_NE(std::string::npos, read_file(work() / "photo-report.html")
+                                   .find("</td><td>8</td><td>45.0000</td>"));
 }
 
 // A file without a photograph is no project: nothing is written or
