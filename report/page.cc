@@ -498,8 +498,8 @@ class PageWriter {
     const ProjectAreas& areas = analysis_.areas;
     out_ << "<h2>Areas</h2>\n<p>Groups of at least 3 photographs joined by "
             "steps of at most "
-         << (areas.gap > 0 ? length(areas.gap) : "-")
-         << " units: " << areas.areas.size() << "; " << areas.in_none
+         << (areas.gap > 0 ? length(areas.gap) : "-") << ' ' << units_ << ": "
+         << areas.areas.size() << "; " << areas.in_none
          << " photographs with a position are in none. The figure gives a "
             "panel to "
          << (layout.panels.size() -
