@@ -18,6 +18,8 @@ import sqlite3
 import subprocess
 import sys
 
+from crs_table_fixture_test import parse  # one reader of the lookup's lines
+
 NAMED = [
     "EPSG:2180",    # projected, metre, northing first
     "EPSG:32633",   # UTM
@@ -81,25 +83,7 @@ def table(lookup, codes):
     """What the table says, by code: a dict, or the refusal as a string."""
     text = subprocess.run([lookup] + codes, check=True, stdout=subprocess.PIPE,
                           universal_newlines=True).stdout
-    result = {}
-    for code, line in zip(codes, text.splitlines()):
-        fields = line.split("\t")
-        if fields[1] == "refused":
-            result[code] = fields[2]
-            continue
-        (name, kind, horizontal, horizontal_kind, unit, factor, vertical,
-         vertical_factor, a, inverse_f, deprecated, replacements) = fields
-        result[code] = {
-            "name": name, "kind": kind, "horizontal": horizontal,
-            "horizontal_kind": horizontal_kind,
-            "unit": None if unit == "-" else (unit, float(factor)),
-            "vertical_unit": None if vertical == "-" else (
-                vertical, float(vertical_factor)),
-            "ellipsoid": None if a == "-" else (float(a), float(inverse_f)),
-            "deprecated": deprecated == "1",
-            "replacements": [] if replacements == "-" else
-            replacements.split(",")}
-    return result
+    return {code: parse(line) for code, line in zip(codes, text.splitlines())}
 
 
 def unit_of(unit):
