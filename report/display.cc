@@ -68,9 +68,11 @@ std::array<CountRow, k_count_rows> count_rows(const Summary& summary) {
            {"repeated identifiers", summary.repeated_identifiers.size()}}};
 }
 
-std::string outliers_left_out(const Summary& summary) {
+std::string outliers_left_out(const Summary& summary, bool degrees_guessed) {
   return "outliers left out: " + std::to_string(summary.outliers) +
-         " (with them: rms dXY " + format_length(summary.kept_rms_dxy) +
+         " (with them: rms dXY " +
+         (degrees_guessed ? std::string("n/a")
+                          : format_length(summary.kept_rms_dxy)) +
          ", rms dZ " + format_length(summary.kept_rms_dz) + ")";
 }
 

@@ -22,6 +22,12 @@ inline constexpr std::array<std::string_view, k_components> k_component_names =
 // The decimals of a statistics value as the summary and the page show it:
 // four, six for angles in radians.
 int statistic_decimals(Component component, AngleUnit unit);
+// A horizontal length (dX, dY, dXY, dXYZ): n/a in the component table when
+// the positions look like degrees, which would show it as 0.0000.
+inline bool horizontal_length(Component component) {
+  return component == d_x || component == d_y || component == d_xy ||
+         component == d_xyz;
+}
 std::string format_statistic(double value, Component component, AngleUnit unit);
 // A length as the tables show it: four decimals.
 std::string format_length(double value);
@@ -49,8 +55,9 @@ inline constexpr std::size_t k_count_rows = 9;
 std::array<CountRow, k_count_rows> count_rows(const Summary& summary);
 
 // The line under each table whose figures leave the outliers out: how many,
-// and the RMS dXY and dZ with them kept.
-std::string outliers_left_out(const Summary& summary);
+// and the RMS dXY (n/a for positions that look like degrees) and dZ with
+// them kept.
+std::string outliers_left_out(const Summary& summary, bool degrees_guessed);
 
 // An agreement figure as the summary and the page list it.
 struct AgreementFigure {

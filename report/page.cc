@@ -142,14 +142,18 @@ class PageWriter {
         out_ << "<td>-</td><td>-</td><td>-</td><td>-</td><td>-</td></tr>\n";
         continue;
       }
+      const bool not_shown =
+          analysis_.degrees_guessed && horizontal_length(component);
+      const auto value = [&](double v) {
+        return not_shown ? std::string("n/a")
+                         : format_statistic(v, component, unit_);
+      };
       for (const double v : {s.rms, s.mean, s.max}) {
-        out_ << "<td>" << format_statistic(v, component, unit_) << "</td>";
+        out_ << "<td>" << value(v) << "</td>";
       }
       out_ << "<td>";
       write_identifier(s.at);
-      out_ << "</td><td>"
-           << (s.n < 2 ? std::string("-")
-                       : format_statistic(s.std, component, unit_))
+      out_ << "</td><td>" << (s.n < 2 ? std::string("-") : value(s.std))
            << "</td></tr>\n";
     }
     out_ << "</table>\n";
@@ -159,7 +163,8 @@ class PageWriter {
   // Under each table whose figures leave the outliers out.
   void write_left_out() {
     if (summary_.used > 0) {
-      out_ << "<p class='left-out'>" << outliers_left_out(summary_)
+      out_ << "<p class='left-out'>"
+           << outliers_left_out(summary_, analysis_.degrees_guessed)
            << ".</p>\n";
     }
   }

@@ -109,9 +109,14 @@ void write_summary(std::ostream& out, const ProjectView& view,
                   std::string(k_component_names[c]).c_str());
     out << name;
     write_column(out, std::to_string(statistics.n), 5);
+    const bool not_shown =
+        analysis.degrees_guessed && horizontal_length(component);
     const auto value = [&](double v) {
-      return statistics.n == 0 ? std::string("-")
-                               : format_statistic(v, component, unit);
+      if (statistics.n == 0) {
+        return std::string("-");
+      }
+      return not_shown ? std::string("n/a")
+                       : format_statistic(v, component, unit);
     };
     write_column(out, value(statistics.rms), 9);
     write_column(out, value(statistics.mean), 9);
@@ -132,7 +137,7 @@ void write_summary(std::ostream& out, const ProjectView& view,
   // Under each table that leaves the outliers out.
   const auto left_out = [&] {
     if (summary.used > 0) {
-      out << outliers_left_out(summary) << '\n';
+      out << outliers_left_out(summary, analysis.degrees_guessed) << '\n';
     }
   };
   left_out();

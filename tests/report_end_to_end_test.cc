@@ -702,6 +702,17 @@ TEST_F(ReportTest, GeographicBlockInMetres) {
   EXPECT_EQ(1, std::count(guessed.err.begin(), guessed.err.end(), '\n'));
   EXPECT_TRUE(std::isnan(value_after(guessed.out, "shift E")));
   EXPECT_TRUE(std::isnan(value_after(guessed.out, "CE90")));
+  // Degrees as lengths would read 0.0000: the horizontal rows say n/a.
+  for (const char* label : {"\ndX ", "\ndY ", "\ndXY ", "\ndXYZ "}) {
+    const std::size_t at = guessed.out.find(label);
+    ASSERT_NE(std::string::npos, at) << label;
+    const std::string line =
+        guessed.out.substr(at + 1, guessed.out.find('\n', at + 1) - at - 1);
+    EXPECT_NE(std::string::npos, line.find(" n/a ")) << line;
+    EXPECT_EQ(std::string::npos, line.find("0.0000")) << line;
+  }
+  EXPECT_NEAR(rmse_z, value_after(guessed.out, "dZ", 1), 0.001);
+  EXPECT_NE(std::string::npos, guessed.out.find("(with them: rms dXY n/a, "));
   EXPECT_NEAR(truth.shift_z, value_after(guessed.out, "shift Z"), 0.001);
   EXPECT_NEAR(rmse_z, value_after(guessed.out, "RMSEz"), 0.001);
   EXPECT_NE(std::string::npos, read_file(work() / "photo-report.html")
