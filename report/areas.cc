@@ -173,15 +173,20 @@ bool near(const MapPoint& p) {
   return std::abs(p.e) <= k_far && std::abs(p.n) <= k_far;
 }
 
-}  // namespace
-
-std::vector<double> nearest_neighbour_distances(
-    const std::vector<MapPoint>& points, std::size_t stride) {
-  std::vector<double> distances = KdTree(points).nearest(stride);
+// The tree keeps squared distances; these are lengths.
+std::vector<double> nearest_distances(const KdTree& tree, std::size_t stride) {
+  std::vector<double> distances = tree.nearest(stride);
   for (double& d : distances) {
     d = std::sqrt(d);
   }
   return distances;
+}
+
+}  // namespace
+
+std::vector<double> nearest_neighbour_distances(
+    const std::vector<MapPoint>& points, std::size_t stride) {
+  return nearest_distances(KdTree(points), stride);
 }
 
 double median_positive(std::vector<double> distances) {
@@ -340,12 +345,11 @@ ProjectAreas find_areas(const ProjectView& view) {
   KdTree tree(points);
   {
     // The gap is a median: measured at an even sample of the points.
-    std::vector<double> nearest = tree.nearest(std::max<std::size_t>(
-        1, (points.size() + k_spacing_sample - 1) / k_spacing_sample));
-    for (double& d : nearest) {
-      d = std::sqrt(d);
-    }
-    result.gap = k_gap_factor * median_positive(std::move(nearest));
+    result.gap =
+        k_gap_factor * median_positive(nearest_distances(
+                           tree, std::max<std::size_t>(
+                                     1, (points.size() + k_spacing_sample - 1) /
+                                            k_spacing_sample)));
     if (!std::isfinite(result.gap)) {
       result.gap = 0;  // a lone photograph: no step to measure
     }

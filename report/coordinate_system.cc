@@ -287,6 +287,4 @@ std::string_view kind_name(CrsKind kind) {
   return "unknown";
 }
 
-std::string_view epsg_dataset_version() { return crs_table::epsg_version(); }
-
 }  // namespace photo2eo

@@ -63,7 +63,4 @@ std::string describe(const CoordinateSystem& system);
 // "compound", "engineering".
 std::string_view kind_name(CrsKind kind);
 
-// The EPSG dataset's version the table was made from, e.g. "v10.076".
-std::string_view epsg_dataset_version();
-
 }  // namespace photo2eo
