@@ -22,7 +22,7 @@ double squared_distance(const MapPoint& a, const MapPoint& b) {
 // are searched through.
 class KdTree {
  public:
-  explicit KdTree(const std::vector<MapPoint>& points)
+  explicit KdTree(std::span<const MapPoint> points)
       : items_(points.size()), split_on_n_(points.size()) {
     for (std::size_t i = 0; i < points.size(); ++i) {
       items_[i] = {points[i], i};
@@ -30,14 +30,13 @@ class KdTree {
     build(0, items_.size());
   }
 
-  // For every `stride`-th point, the squared distance to the nearest other
-  // point; NaN for the others.
+  // For every `stride`-th point, in order, the squared distance to the
+  // nearest other point.
   std::vector<double> nearest(std::size_t stride) const {
-    std::vector<double> distances(items_.size(),
-                                  std::numeric_limits<double>::quiet_NaN());
+    std::vector<double> distances((items_.size() + stride - 1) / stride);
     for (const Item& item : items_) {
       if (item.index % stride == 0) {
-        distances[item.index] = nearest_to(item);
+        distances[item.index / stride] = nearest_to(item);
       }
     }
     return distances;
@@ -133,9 +132,9 @@ class KdTree {
     }
   }
 
-  std::vector<Item> items_;
-  std::vector<char> split_on_n_;       // of the range whose middle this is
-  std::vector<std::size_t> position_;  // of each point in items_
+  LargeVector<Item> items_;
+  LargeVector<char> split_on_n_;       // of the range whose middle this is
+  LargeVector<std::size_t> position_;  // of each point in items_
 };
 
 // Sets that only grow together.
@@ -160,7 +159,7 @@ class UnionFind {
   }
 
  private:
-  std::vector<std::size_t> parent_;
+  LargeVector<std::size_t> parent_;
 };
 
 // Coordinates beyond this belong to no area: no survey is that large, and
@@ -185,7 +184,7 @@ std::vector<double> nearest_distances(const KdTree& tree, std::size_t stride) {
 }  // namespace
 
 std::vector<double> nearest_neighbour_distances(
-    const std::vector<MapPoint>& points, std::size_t stride) {
+    std::span<const MapPoint> points, std::size_t stride) {
   return nearest_distances(KdTree(points), stride);
 }
 
@@ -200,9 +199,9 @@ double median_positive(std::vector<double> distances) {
   return *mid;
 }
 
-std::vector<std::uint32_t> link_groups(const std::vector<MapPoint>& points,
+LargeVector<std::uint32_t> link_groups(std::span<const MapPoint> points,
                                        double gap) {
-  std::vector<std::uint32_t> groups(points.size(), k_no_area);
+  LargeVector<std::uint32_t> groups(points.size(), k_no_area);
   if (points.empty() || !(gap > 0) || !std::isfinite(gap)) {
     return groups;
   }
@@ -225,7 +224,7 @@ std::vector<std::uint32_t> link_groups(const std::vector<MapPoint>& points,
   const auto square_key = [](std::uint64_t column, std::uint64_t row) {
     return column << 32 | (row + 2);
   };
-  std::vector<Square> squares;
+  LargeVector<Square> squares;
   squares.reserve(points.size());
   for (std::size_t i = 0; i < points.size(); ++i) {
     const double column = std::floor((points[i].e - min_e) / side);
@@ -242,7 +241,8 @@ std::vector<std::uint32_t> link_groups(const std::vector<MapPoint>& points,
   std::sort(squares.begin(), squares.end(), by_key);
   UnionFind sets(points.size());
   // The runs of points in one square: [begin, end) of `squares`.
-  std::vector<std::pair<std::size_t, std::size_t>> runs;
+  LargeVector<std::pair<std::size_t, std::size_t>> runs;
+  runs.reserve(squares.size());
   for (std::size_t k = 0; k < squares.size();) {
     std::size_t end = k + 1;
     while (end < squares.size() && squares[end].key == squares[k].key) {
@@ -305,9 +305,9 @@ std::vector<std::uint32_t> link_groups(const std::vector<MapPoint>& points,
     }
   }
   // Numbered in the order of their first point.
-  std::vector<std::uint32_t> number(points.size(), k_no_area);
+  LargeVector<std::uint32_t> number(points.size(), k_no_area);
   std::uint32_t next = 0;
-  std::vector<char> placed(points.size(), 0);
+  LargeVector<char> placed(points.size(), 0);
   for (const Square& s : squares) {
     placed[s.point] = 1;
   }
@@ -333,7 +333,8 @@ ProjectAreas find_areas(const ProjectView& view) {
     }
     return std::nullopt;
   };
-  std::vector<MapPoint> points;
+  LargeVector<MapPoint> points;
+  points.reserve(view.size());
   for (std::size_t i = 0; i < view.size(); ++i) {
     if (const auto p = position(i)) {
       ++result.positions;
@@ -354,7 +355,7 @@ ProjectAreas find_areas(const ProjectView& view) {
       result.gap = 0;  // a lone photograph: no step to measure
     }
   }
-  const std::vector<std::uint32_t> groups = link_groups(points, result.gap);
+  const LargeVector<std::uint32_t> groups = link_groups(points, result.gap);
   // A group is an area when it holds 3 points not all at one point.
   struct Group {
     std::size_t count = 0;

@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
+#include "report/large_memory.h"
 #include "report/project_view.h"
 
 namespace photo2eo {
@@ -14,11 +16,11 @@ struct MapPoint {
   double n;
 };
 
-// For every `stride`-th point (the first, the 1 + stride-th, ...), the
-// distance to the nearest other point, infinity for a point alone; NaN for
-// the points between.
+// For every `stride`-th point (the first, the 1 + stride-th, ...), in
+// order, the distance to the nearest other point, infinity for a point
+// alone.
 std::vector<double> nearest_neighbour_distances(
-    const std::vector<MapPoint>& points, std::size_t stride = 1);
+    std::span<const MapPoint> points, std::size_t stride = 1);
 
 // The median of the positive distances (NaN is none); 0 when there is none.
 double median_positive(std::vector<double> distances);
@@ -28,7 +30,7 @@ inline constexpr std::uint32_t k_no_area = UINT32_MAX;
 // Groups of points joined by chains of steps no longer than `gap`: the group
 // of each point, numbered 0, 1, ... in the order of their first point.
 // Points farther than 2^31 gaps from the others' corner get k_no_area.
-std::vector<std::uint32_t> link_groups(const std::vector<MapPoint>& points,
+LargeVector<std::uint32_t> link_groups(std::span<const MapPoint> points,
                                        double gap);
 
 // A sub-block of the project: what its photographs show.
@@ -46,7 +48,7 @@ struct Area {
 };
 
 struct ProjectAreas {
-  std::vector<std::uint32_t> area_of;  // per photograph: 1, 2, ..., or 0
+  LargeVector<std::uint32_t> area_of;  // per photograph: 1, 2, ..., or 0
   std::vector<Area> areas;             // area k is areas[k - 1]
   double gap = 0;  // photographs farther apart than this are in two areas
   std::size_t positions = 0;  // photographs with a position

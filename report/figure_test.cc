@@ -418,7 +418,7 @@ TEST(FigureTest, NeighboursAndAreasAgreeWithBruteForce) {
   }
   for (const double gap : {3.0, 12.0, 40.0, 400.0}) {
     SCOPED_TRACE(gap);
-    const std::vector<std::uint32_t> groups = link_groups(points, gap);
+    const auto groups = link_groups(points, gap);
     // Two points share a group exactly when a chain of short steps joins
     // them: grow each group from its first point.
     std::vector<int> reached(points.size(), -1);

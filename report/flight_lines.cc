@@ -5,6 +5,7 @@
 #include <limits>
 #include <numbers>
 #include <optional>
+#include <span>
 
 namespace photo2eo {
 namespace {
@@ -30,7 +31,7 @@ using Group = std::pair<std::size_t, std::size_t>;
 // turn after its first step began at a turn: the new group starts one
 // photograph earlier.
 std::vector<Group> group_steps(const ProjectView& view,
-                               const std::vector<Flown>& flown, double limit) {
+                               const LargeVector<Flown>& flown, double limit) {
   std::vector<Group> groups;
   if (flown.empty()) {
     return groups;
@@ -75,7 +76,7 @@ std::vector<Group> group_steps(const ProjectView& view,
 
 // The median of `values` (not empty), which it reorders: the lower middle
 // one for an even count.
-double median(std::vector<double>& values) {
+double median(std::span<double> values) {
   const auto mid =
       values.begin() + static_cast<std::ptrdiff_t>((values.size() - 1) / 2);
   std::nth_element(values.begin(), mid, values.end());
@@ -117,6 +118,8 @@ bool looks_like_degrees(const ProjectView& view) {
   // withhold.
   std::vector<double> xy;
   std::vector<double> z;
+  xy.reserve(view.size());
+  z.reserve(view.size());
   for (std::size_t i = 0; i < view.size(); ++i) {
     if (const auto d = view.used_shifts(i)) {
       xy.push_back(std::hypot((*d)[0], (*d)[1]));
@@ -132,14 +135,17 @@ bool looks_like_degrees(const ProjectView& view) {
 
 FlightLines find_flight_lines(ProjectView& view) {
   FlightLines result;
-  std::vector<Flown> flown;
+  // Room for all at once: growing would copy millions and touch twice the
+  // memory.
+  LargeVector<Flown> flown;
+  flown.reserve(view.size());
   view.clear_lines();
   for (std::size_t i = 0; i < view.size(); ++i) {
     if (const auto at = view.flown_position(i)) {
       flown.push_back({i, at->e, at->n});
     }
   }
-  std::vector<double> steps;
+  LargeVector<double> steps;
   steps.reserve(flown.size());
   for (std::size_t k = 1; k < flown.size(); ++k) {
     const auto [de, dn] = step(view, flown[k - 1], flown[k]);
@@ -151,7 +157,7 @@ FlightLines find_flight_lines(ProjectView& view) {
   if (!steps.empty()) {
     result.median_step = median(steps);
   }
-  std::vector<double>().swap(steps);
+  LargeVector<double>().swap(steps);
 
   // Groups of three or more photographs that go somewhere are lines.
   for (const auto& [begin, end] :

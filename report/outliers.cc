@@ -115,8 +115,10 @@ OutlierTest find_outliers(ProjectView& view) {
   OutlierTest test;
   // The differences of every photograph used, in file order, and the line
   // of each.
-  std::vector<Triple> rows;
-  std::vector<std::uint32_t> line_of;
+  LargeVector<Triple> rows;
+  LargeVector<std::uint32_t> line_of;
+  rows.reserve(view.size());
+  line_of.reserve(view.size());
   for (std::size_t i = 0; i < view.size(); ++i) {
     if (const auto d = view.used_shifts(i)) {
       rows.push_back(*d);
@@ -129,7 +131,7 @@ OutlierTest find_outliers(ProjectView& view) {
   test.tested = true;
   const double floor = view.photographs().finest_step();
   std::vector<double> scratch;
-  scratch.reserve(std::min(rows.size(), k_max_median_sample * 2));
+  scratch.reserve(rows.size());
   for (std::size_t c = 0; c < 3; ++c) {
     scratch.clear();
     for (const Triple& row : rows) {

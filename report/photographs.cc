@@ -10,13 +10,10 @@ namespace photo2eo {
 
 Photograph& Photographs::add() {
   if (size_ % k_chunk == 0) {
-    // The values are left as they are: a record's values are read only once
-    // its set is there.
-    records_.push_back(std::make_unique_for_overwrite<Photograph[]>(k_chunk));
+    records_.emplace_back().reserve(k_chunk);
   }
   ++size_;
-  Photograph& photograph = back();
-  photograph.eo_lines = photograph.given_lines = 0;
+  Photograph& photograph = records_.back().emplace_back();
   photograph.identifier = {
       text_.empty() ? nullptr : text_.back().get() + text_used_, 0};
   return photograph;

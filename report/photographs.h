@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "extract/record_writer.h"
+#include "report/large_memory.h"
 
 namespace photo2eo {
 
@@ -51,10 +52,11 @@ class Photographs {
   static constexpr int k_max_decimals = 12;
 
  private:
-  static constexpr std::size_t k_chunk = 4096;
+  // About 7.5 MiB: a few huge pages each.
+  static constexpr std::size_t k_chunk = 65536;
   static constexpr std::size_t k_text_block = std::size_t{1} << 20;
 
-  std::vector<std::unique_ptr<Photograph[]>> records_;
+  std::vector<LargeVector<Photograph>> records_;
   std::size_t size_ = 0;
   std::vector<std::unique_ptr<char[]>> text_;
   std::size_t text_used_ = 0;  // of the last block

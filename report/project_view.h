@@ -173,7 +173,7 @@ class ProjectView {
   double half_;
   std::optional<Frame> ellipsoidal_;
   std::vector<std::uint8_t> flags_;
-  std::vector<std::uint32_t> lines_;  // empty until lines are found
+  LargeVector<std::uint32_t> lines_;  // empty until lines are found
 };
 
 }  // namespace photo2eo

@@ -16,7 +16,7 @@ namespace {
 std::vector<RepeatedIdentifier> find_repeated_identifiers(
     const Photographs& photographs) {
   const std::hash<std::string_view> hash;
-  std::vector<std::uint64_t> hashes;
+  LargeVector<std::uint64_t> hashes;
   hashes.reserve(photographs.size());
   for (std::size_t i = 0; i < photographs.size(); ++i) {
     hashes.push_back(hash(photographs[i].identifier));
@@ -29,7 +29,7 @@ std::vector<RepeatedIdentifier> find_repeated_identifiers(
       shared.push_back(hashes[i]);
     }
   }
-  std::vector<std::uint64_t>().swap(hashes);
+  LargeVector<std::uint64_t>().swap(hashes);
 
   std::vector<std::size_t> candidates;
   if (!shared.empty()) {
