@@ -8,6 +8,8 @@
 #include <optional>
 #include <tuple>
 
+#include "report/radix_sort.h"
+
 namespace photo2eo {
 namespace {
 
@@ -238,7 +240,7 @@ LargeVector<std::uint32_t> link_groups(std::span<const MapPoint> points,
   const auto by_key = [](const Square& a, const Square& b) {
     return a.key < b.key;
   };
-  std::sort(squares.begin(), squares.end(), by_key);
+  radix_sort(squares, [](const Square& s) { return s.key; });
   UnionFind sets(points.size());
   // The runs of points in one square: [begin, end) of `squares`.
   LargeVector<std::pair<std::size_t, std::size_t>> runs;

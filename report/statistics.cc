@@ -7,6 +7,8 @@
 #include <optional>
 #include <string_view>
 
+#include "report/radix_sort.h"
+
 namespace photo2eo {
 
 namespace {
@@ -21,7 +23,7 @@ std::vector<RepeatedIdentifier> find_repeated_identifiers(
   for (std::size_t i = 0; i < photographs.size(); ++i) {
     hashes.push_back(hash(photographs[i].identifier));
   }
-  std::sort(hashes.begin(), hashes.end());
+  radix_sort(hashes, [](std::uint64_t h) { return h; });
   std::vector<std::uint64_t> shared;
   for (std::size_t i = 1; i < hashes.size(); ++i) {
     if (hashes[i] == hashes[i - 1] &&
