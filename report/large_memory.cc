@@ -10,6 +10,8 @@
 
 #if defined(__linux__) && !defined(PHOTO2EO_PLAIN_HEAP)
 #include <sys/mman.h>
+
+#include <array>
 #define PHOTO2EO_MAPPED 1
 #endif
 
@@ -18,31 +20,89 @@ namespace photo2eo {
 #if defined(PHOTO2EO_MAPPED)
 
 namespace {
+
 // Two huge pages: below this a mapping of its own gains nothing, and a
 // small project keeps the footprint it had.
 constexpr std::size_t k_mapped = std::size_t{4} << 20;
+constexpr std::size_t k_page = 4096;
+
+std::size_t in_pages(std::size_t bytes) {
+  return (bytes + k_page - 1) / k_page * k_page;
+}
+
+// Mappings given back, kept for the next array: on virtual machines the
+// first touch of a page costs more than anything done with it after, and
+// the analysis frees one array of a value a photograph just before it makes
+// the next. One that fits is taken and cut to size; when none fits, all are
+// unmapped before a new one is made, so that no more is held than without
+// them.
+struct Kept {
+  void* memory = nullptr;
+  std::size_t bytes = 0;  // whole pages
+};
+std::array<Kept, 8> g_kept;
+
+void unmap_kept() {
+  for (Kept& kept : g_kept) {
+    if (kept.memory != nullptr) {
+      munmap(kept.memory, kept.bytes);
+      kept = {};
+    }
+  }
+}
+
 }  // namespace
 
 void* allocate_large(std::size_t bytes) {
   if (bytes < k_mapped) {
     return ::operator new(bytes);
   }
-  void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+  const std::size_t pages = in_pages(bytes);
+  Kept* best = nullptr;
+  for (Kept& kept : g_kept) {
+    if (kept.memory != nullptr && kept.bytes >= pages &&
+        (best == nullptr || kept.bytes < best->bytes)) {
+      best = &kept;
+    }
+  }
+  if (best != nullptr) {
+    void* memory = best->memory;
+    if (best->bytes > pages) {
+      munmap(static_cast<char*>(memory) + pages, best->bytes - pages);
+    }
+    *best = {};
+    return memory;
+  }
+  unmap_kept();
+  void* memory = mmap(nullptr, pages, PROT_READ | PROT_WRITE,
                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (memory == MAP_FAILED) {
     throw std::bad_alloc();
   }
   // Only advice: without transparent huge pages nothing changes.
-  madvise(memory, bytes, MADV_HUGEPAGE);
+  madvise(memory, pages, MADV_HUGEPAGE);
   return memory;
 }
 
 void release_large(void* memory, std::size_t bytes) noexcept {
   if (bytes < k_mapped) {
     ::operator delete(memory);
-  } else {
-    munmap(memory, bytes);
+    return;
   }
+  const std::size_t pages = in_pages(bytes);
+  Kept* slot = g_kept.data();
+  for (Kept& kept : g_kept) {
+    if (kept.memory == nullptr || kept.bytes < slot->bytes) {
+      slot = &kept;  // a free slot, or else the smallest
+      if (kept.memory == nullptr) {
+        break;
+      }
+    }
+  }
+  if (slot->memory != nullptr) {
+    munmap(slot->memory, slot->bytes);
+  }
+  *slot = {memory, pages};
 }
 
 #else
