@@ -58,7 +58,9 @@ class KdTree {
   }
 
  private:
-  static constexpr std::size_t k_leaf = 8;
+  // Queries are few (a sample) and the points many: larger leaves make the
+  // tree quicker to build.
+  static constexpr std::size_t k_leaf = 32;
 
   struct Item {
     MapPoint p;
@@ -93,12 +95,17 @@ class KdTree {
     const bool on_n = max_n - min_n > max_e - min_e;
     const std::size_t mid = lo + (hi - lo) / 2;
     const auto first = items_.begin();
-    std::nth_element(first + static_cast<std::ptrdiff_t>(lo),
-                     first + static_cast<std::ptrdiff_t>(mid),
-                     first + static_cast<std::ptrdiff_t>(hi),
-                     [on_n](const Item& a, const Item& b) {
-                       return coordinate(a, on_n) < coordinate(b, on_n);
-                     });
+    const auto split = [&](auto less) {
+      std::nth_element(first + static_cast<std::ptrdiff_t>(lo),
+                       first + static_cast<std::ptrdiff_t>(mid),
+                       first + static_cast<std::ptrdiff_t>(hi), less);
+    };
+    // One comparison for each axis: no test of the axis in the inner loop.
+    if (on_n) {
+      split([](const Item& a, const Item& b) { return a.p.n < b.p.n; });
+    } else {
+      split([](const Item& a, const Item& b) { return a.p.e < b.p.e; });
+    }
     split_on_n_[mid] = on_n ? 1 : 0;
     build(lo, mid);
     build(mid + 1, hi);
