@@ -24,7 +24,9 @@ namespace {
 // Two huge pages: below this a mapping of its own gains nothing, and a
 // small project keeps the footprint it had.
 constexpr std::size_t k_mapped = std::size_t{4} << 20;
-constexpr std::size_t k_page = 4096;
+// Mappings are made in whole huge pages: the system then places them on a
+// huge page's boundary, and every page of them can be huge.
+constexpr std::size_t k_page = std::size_t{2} << 20;
 
 std::size_t in_pages(std::size_t bytes) {
   return (bytes + k_page - 1) / k_page * k_page;
