@@ -352,9 +352,10 @@ ProjectAreas find_areas(const ProjectView& view) {
       }
     }
   }
-  KdTree tree(points);
   {
-    // The gap is a median: measured at an even sample of the points.
+    // The gap is a median: measured at an even sample of the points. The
+    // tree goes before the groups are linked, which need as much memory.
+    const KdTree tree(points);
     result.gap =
         k_gap_factor * median_positive(nearest_distances(
                            tree, std::max<std::size_t>(
@@ -440,6 +441,7 @@ ProjectAreas find_areas(const ProjectView& view) {
   // The spacing of each area at an even sample of its points.
   std::vector<std::size_t> taken(areas, 0);
   std::vector<std::vector<double>> spacing(areas);
+  KdTree tree(points);
   tree.index_positions();
   for (std::size_t k = 0; k < points.size(); ++k) {
     const std::uint32_t a =

@@ -12,6 +12,7 @@
 #include <sys/mman.h>
 
 #include <array>
+#include <utility>
 #define PHOTO2EO_MAPPED 1
 #endif
 
@@ -35,22 +36,59 @@ std::size_t in_pages(std::size_t bytes) {
 // Mappings given back, kept for the next array: on virtual machines the
 // first touch of a page costs more than anything done with it after, and
 // the analysis frees one array of a value a photograph just before it makes
-// the next. One that fits is taken and cut to size; when none fits, all are
-// unmapped before a new one is made, so that no more is held than without
-// them.
+// the next. One that fits is taken, what it has beyond kept apart; when
+// none fits, the largest grows into the new one and the others are unmapped
+// first. No more is then held than without them: held memory only grows
+// where it would have grown anyway.
 struct Kept {
   void* memory = nullptr;
   std::size_t bytes = 0;  // whole pages
 };
 std::array<Kept, 8> g_kept;
 
-void unmap_kept() {
+Kept* smallest_fitting(std::size_t pages) {
+  Kept* best = nullptr;
   for (Kept& kept : g_kept) {
-    if (kept.memory != nullptr) {
-      munmap(kept.memory, kept.bytes);
-      kept = {};
+    if (kept.memory != nullptr && kept.bytes >= pages &&
+        (best == nullptr || kept.bytes < best->bytes)) {
+      best = &kept;
     }
   }
+  return best;
+}
+
+// Unmaps all kept but the largest, which it returns (empty when none).
+Kept take_largest() {
+  Kept largest;
+  for (Kept& kept : g_kept) {
+    if (kept.memory == nullptr) {
+      continue;
+    }
+    if (kept.bytes > largest.bytes) {
+      std::swap(kept, largest);
+    }
+    if (kept.memory != nullptr) {
+      munmap(kept.memory, kept.bytes);
+    }
+    kept = {};
+  }
+  return largest;
+}
+
+void* map_new(Kept grown, std::size_t pages) {
+  void* memory = grown.memory != nullptr
+                     ? mremap(grown.memory, grown.bytes, pages, MREMAP_MAYMOVE)
+                     : mmap(nullptr, pages, PROT_READ | PROT_WRITE,
+                            MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) {
+    if (grown.memory != nullptr) {
+      munmap(grown.memory, grown.bytes);
+    }
+    throw std::bad_alloc();
+  }
+  // Only advice: without transparent huge pages nothing changes.
+  madvise(memory, pages, MADV_HUGEPAGE);
+  return memory;
 }
 
 }  // namespace
@@ -60,30 +98,16 @@ void* allocate_large(std::size_t bytes) {
     return ::operator new(bytes);
   }
   const std::size_t pages = in_pages(bytes);
-  Kept* best = nullptr;
-  for (Kept& kept : g_kept) {
-    if (kept.memory != nullptr && kept.bytes >= pages &&
-        (best == nullptr || kept.bytes < best->bytes)) {
-      best = &kept;
+  if (Kept* fitting = smallest_fitting(pages)) {
+    void* memory = fitting->memory;
+    if (fitting->bytes > pages) {
+      *fitting = {static_cast<char*>(memory) + pages, fitting->bytes - pages};
+    } else {
+      *fitting = {};
     }
-  }
-  if (best != nullptr) {
-    void* memory = best->memory;
-    if (best->bytes > pages) {
-      munmap(static_cast<char*>(memory) + pages, best->bytes - pages);
-    }
-    *best = {};
     return memory;
   }
-  unmap_kept();
-  void* memory = mmap(nullptr, pages, PROT_READ | PROT_WRITE,
-                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (memory == MAP_FAILED) {
-    throw std::bad_alloc();
-  }
-  // Only advice: without transparent huge pages nothing changes.
-  madvise(memory, pages, MADV_HUGEPAGE);
-  return memory;
+  return map_new(take_largest(), pages);
 }
 
 void release_large(void* memory, std::size_t bytes) noexcept {
