@@ -33,6 +33,35 @@ TEST(LargeMemoryTest, ArraysOfEverySizeHoldTheirValues) {
   }
 }
 
+// Arrays made and given back in a random order, of sizes that make kept
+// mappings be split, grown and dropped: each keeps what was written into
+// it, so none ever shares memory with another.
+TEST(LargeMemoryTest, ArraysMadeAndGivenBackNeverShareMemory) {
+  std::mt19937 random(11);
+  std::vector<LargeVector<std::uint16_t>> live;
+  std::vector<std::uint16_t> marks;
+  std::uint16_t next_mark = 1;
+  for (int step = 0; step < 200; ++step) {
+    if (!live.empty() && random() % 3 == 0) {
+      const std::size_t k = random() % live.size();
+      live.erase(live.begin() + static_cast<std::ptrdiff_t>(k));
+      marks.erase(marks.begin() + static_cast<std::ptrdiff_t>(k));
+      continue;
+    }
+    // 1 to 12 MiB, past the size of a mapping of its own.
+    const std::size_t n =
+        (1 + random() % (6 << 20)) * 2 / sizeof(std::uint16_t);
+    live.emplace_back(n, next_mark);
+    marks.push_back(next_mark++);
+    for (std::size_t k = 0; k < live.size(); ++k) {
+      const auto& values = live[k];
+      ASSERT_TRUE(values.front() == marks[k] && values.back() == marks[k] &&
+                  values[values.size() / 2] == marks[k])
+          << "step " << step << ", array " << k;
+    }
+  }
+}
+
 // The order of a comparison sort, on arrays long enough to go by digits:
 // keys that differ in every digit, keys whose high digits are all equal
 // (passes skipped), keys alike but for the top digit, and many repeats.
