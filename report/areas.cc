@@ -48,7 +48,7 @@ class KdTree {
   void index_positions() {
     position_.resize(items_.size());
     for (std::size_t k = 0; k < items_.size(); ++k) {
-      position_[items_[k].index] = k;
+      position_[items_[k].index] = static_cast<std::uint32_t>(k);
     }
   }
 
@@ -142,24 +142,26 @@ class KdTree {
   }
 
   LargeVector<Item> items_;
-  LargeVector<char> split_on_n_;       // of the range whose middle this is
-  LargeVector<std::size_t> position_;  // of each point in items_
+  LargeVector<char> split_on_n_;         // of the range whose middle this is
+  LargeVector<std::uint32_t> position_;  // of each point in items_
 };
 
 // Sets that only grow together.
 class UnionFind {
  public:
+  // Points are numbered in 32 bits: four billion photographs would not fit
+  // in memory.
   explicit UnionFind(std::size_t n) : parent_(n) {
-    std::iota(parent_.begin(), parent_.end(), std::size_t{0});
+    std::iota(parent_.begin(), parent_.end(), std::uint32_t{0});
   }
-  std::size_t find(std::size_t i) {
+  std::uint32_t find(std::uint32_t i) {
     while (parent_[i] != i) {
       parent_[i] = parent_[parent_[i]];
       i = parent_[i];
     }
     return i;
   }
-  void join(std::size_t a, std::size_t b) {
+  void join(std::uint32_t a, std::uint32_t b) {
     a = find(a);
     b = find(b);
     if (a != b) {
@@ -168,7 +170,7 @@ class UnionFind {
   }
 
  private:
-  LargeVector<std::size_t> parent_;
+  LargeVector<std::uint32_t> parent_;
 };
 
 // Coordinates beyond this belong to no area: no survey is that large, and
@@ -228,7 +230,7 @@ LargeVector<std::uint32_t> link_groups(std::span<const MapPoint> points,
   constexpr double k_max_square = 2147483647.0 - 4;  // 2^31 - 5
   struct Square {
     std::uint64_t key;
-    std::size_t point;
+    std::uint32_t point;
   };
   const auto square_key = [](std::uint64_t column, std::uint64_t row) {
     return column << 32 | (row + 2);
@@ -241,7 +243,7 @@ LargeVector<std::uint32_t> link_groups(std::span<const MapPoint> points,
     if (column <= k_max_square && row <= k_max_square) {
       squares.push_back({square_key(static_cast<std::uint64_t>(column),
                                     static_cast<std::uint64_t>(row)),
-                         i});
+                         static_cast<std::uint32_t>(i)});
     }
   }
   const auto by_key = [](const Square& a, const Square& b) {
@@ -313,18 +315,21 @@ LargeVector<std::uint32_t> link_groups(std::span<const MapPoint> points,
       }
     }
   }
+  // The points in a square are marked in `groups` until they are numbered;
+  // the squares go first, to make room.
+  for (const Square& s : squares) {
+    groups[s.point] = 0;
+  }
+  LargeVector<Square>().swap(squares);
+  LargeVector<std::pair<std::size_t, std::size_t>>().swap(runs);
   // Numbered in the order of their first point.
   LargeVector<std::uint32_t> number(points.size(), k_no_area);
   std::uint32_t next = 0;
-  LargeVector<char> placed(points.size(), 0);
-  for (const Square& s : squares) {
-    placed[s.point] = 1;
-  }
   for (std::size_t i = 0; i < points.size(); ++i) {
-    if (placed[i] == 0) {
+    if (groups[i] == k_no_area) {
       continue;
     }
-    const std::size_t root = sets.find(i);
+    const std::uint32_t root = sets.find(static_cast<std::uint32_t>(i));
     if (number[root] == k_no_area) {
       number[root] = next++;
     }
