@@ -99,6 +99,40 @@ std::string agreement_text(const Agreement& agreement,
   return format_length(figure.value);
 }
 
+std::string findings_sentence(const Systematic& fit, std::string_view unit) {
+  const std::pair<std::string_view, const Estimate*> terms[] = {
+      {"shift E", &fit.shift_e},
+      {"shift N", &fit.shift_n},
+      {"shift Z", &fit.shift_z},
+      {"along-track", &fit.along},
+      {"cross-track", &fit.cross}};
+  std::string sentence;
+  std::size_t available = 0;
+  std::size_t found = 0;
+  for (const auto& [name, e] : terms) {
+    available += e->available ? 1 : 0;
+    if (!e->available || !e->finding) {
+      continue;
+    }
+    // Two significant digits: enough to tell the size of a term.
+    const int decimals =
+        e->value == 0 || !std::isfinite(e->value)
+            ? 0
+            : std::max(0, 1 - static_cast<int>(
+                                  std::floor(std::log10(std::abs(e->value)))));
+    sentence += (found++ == 0 ? "" : "; ");
+    sentence += std::string(name) + ' ' + fixed_text(e->value, decimals) + ' ' +
+                std::string(unit) + ", ";
+    sentence += !(e->p > 0)    ? "the same on every line"
+                : e->p < 1e-15 ? "p < 1e-15"
+                               : "p = " + format_p(e->p);
+  }
+  if (found == 0) {
+    return available == 0 ? "no term can be fitted" : "no term is a finding";
+  }
+  return found < available ? sentence + "; no other term" : sentence;
+}
+
 std::string_view unavailable_text(Unavailable reason, bool height) {
   switch (reason) {
     case Unavailable::none:

@@ -246,7 +246,7 @@ class Layout {
       area_panels += p.overview ? 0 : 1;
     }
     const std::size_t budget =
-        k_max_marks / std::max<std::size_t>(1, area_panels);
+        k_map_marks / std::max<std::size_t>(1, area_panels);
     // The marks each panel's lines would take when merged.
     std::vector<double> line_marks(layout_.panels.size(), 0);
     for (const FlightLine& line : lines_.lines) {

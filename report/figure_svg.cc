@@ -751,7 +751,11 @@ class FigureWriter {
   }
 
   void write_caption() {
-    out_ << "<figcaption>";
+    out_ << "<figcaption><p class='rule'>EO \xe2\x88\x92 GIVEN at each "
+            "photograph's position: colour for dZ, a vector for the "
+            "horizontal difference, magnified for each panel by the factor "
+            "under it; outliers and photographs in no area ringed.</p>\n"
+            "<details><summary>The rule in full</summary>\n<p>";
     std::size_t marks = 0;
     std::size_t merged = 0;
     for (const Mark& mark : layout_.marks) {
@@ -811,7 +815,7 @@ class FigureWriter {
               "90): at equal "
               "scale in degrees the map is stretched east\xe2\x80\x93west.";
     }
-    out_ << "</figcaption>\n";
+    out_ << "</p>\n</details></figcaption>\n";
   }
 
   TextSink& out_;

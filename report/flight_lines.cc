@@ -257,8 +257,13 @@ void measure_lines(const ProjectView& view, FlightLines& lines) {
     line.mean_de += delta_e / n;
     line.mean_dn += delta_n / n;
     line.mean_dz += delta_z / n;
-    line.spread +=
-        delta_e * (h.e - line.mean_de) + delta_n * (h.n - line.mean_dn);
+    const double after_e = h.e - line.mean_de;
+    const double after_n = h.n - line.mean_dn;
+    line.spread += delta_e * after_e + delta_n * after_n;
+    line.spread_along +=
+        line.along(delta_e, delta_n) * line.along(after_e, after_n);
+    line.spread_cross +=
+        line.cross(delta_e, delta_n) * line.cross(after_e, after_n);
     line.spread_z += delta_z * ((*d)[d_z] - line.mean_dz);
     // Sums for now, means below.
     line.mean_domega += (*d)[d_omega];

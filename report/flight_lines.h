@@ -27,6 +27,7 @@ struct FlightLine {
   double rms_dxy = 0;
   double spread = 0;    // sum of |d - mean| squared over easting and northing
   double spread_z = 0;  // sum of (dZ - mean) squared
+  double spread_along = 0, spread_cross = 0;  // the same along and across
 
   // EO minus GIVEN along the line and across it, to its right.
   double along(double de, double dn) const { return de * u_e + dn * u_n; }

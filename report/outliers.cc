@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace photo2eo {
 namespace {
@@ -56,15 +57,25 @@ struct Limits {
         horizontal(k * std::hypot(s[0].scale, s[1].scale)),
         vertical(k * s[2].scale) {}
 
-  bool beyond(const Triple& d) const {
+  // Horizontal distance and |dZ| from the centre over the limits: an
+  // outlier has one above 1.
+  std::array<double, 2> scores(const Triple& d) const {
     const double e = d[0] - scales[0].centre;
     const double n = d[1] - scales[1].centre;
     // hypot only where the squares overflow: it is several times slower.
     const double squares = e * e + n * n;
     const double distance =
         std::isfinite(squares) ? std::sqrt(squares) : std::hypot(e, n);
-    return distance > horizontal ||
-           std::abs(d[2] - scales[2].centre) > vertical;
+    return {score(distance, horizontal),
+            score(std::abs(d[2] - scales[2].centre), vertical)};
+  }
+
+  // A limit of 0 passes a distance of 0 only.
+  static double score(double distance, double limit) {
+    if (limit > 0) {
+      return distance / limit;
+    }
+    return distance > 0 ? std::numeric_limits<double>::infinity() : 0;
   }
 
   const std::array<RobustScale, 3>& scales;
@@ -184,10 +195,12 @@ OutlierTest find_outliers(ProjectView& view) {
       continue;
     }
     // Stage 2's verdict replaces stage 1's; the rows hold what each judges.
-    const bool outlier =
-        (judged[row] ? within_lines : project).beyond(rows[row]);
+    const auto [horizontal, vertical] =
+        (judged[row] ? within_lines : project).scores(rows[row]);
     ++row;
-    if (outlier) {
+    test.horizontal.add(horizontal);
+    test.vertical.add(vertical);
+    if (horizontal > 1 || vertical > 1) {
       view.set_outlier(i);
     }
   }

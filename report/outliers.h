@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <vector>
@@ -31,6 +32,24 @@ struct RobustScale {
 // REQUIRES: `values` not empty.
 RobustScale robust_scale(std::vector<double>& values, double floor);
 
+// What the test judged, in its own scale: a photograph's horizontal distance
+// or |dZ| from the centre of the stage that judged it, over k times that
+// stage's scale, so that the limit stands at 1 for every photograph. Bins of
+// equal width over [0, 1], then one for every score beyond 1 (the outliers
+// by this measure). Every photograph used is in one bin of each.
+inline constexpr std::size_t k_score_bins = 20;
+struct ScoreHistogram {
+  std::array<std::size_t, k_score_bins + 1> counts{};
+
+  void add(double score) {
+    // A score that is not a number counts beyond the limit, not in a bar.
+    ++counts[score <= 1
+                 ? std::min(static_cast<std::size_t>(score * k_score_bins),
+                            k_score_bins - 1)
+                 : k_score_bins];
+  }
+};
+
 // How the photographs were judged, component by component (E, N, Z).
 struct OutlierTest {
   bool tested = false;                   // more than two photographs used
@@ -39,6 +58,8 @@ struct OutlierTest {
   // its line, over every photograph judged in its line.
   std::size_t in_lines = 0;
   std::array<RobustScale, 3> within_lines{};
+  ScoreHistogram horizontal;  // of every photograph used
+  ScoreHistogram vertical;
 };
 
 // Marks the outliers in `view`, whose flight lines are found already. A

@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "report/area_terms.h"
+#include "report/chart_svg.h"
 #include "report/display.h"
 #include "report/figure_layout.h"
 #include "report/figure_svg.h"
+#include "report/line_chart.h"
 #include "report/markup.h"
 #include "report/round_numbers.h"
 #include "report/student_t.h"
@@ -41,7 +43,9 @@ class PageWriter {
     write_header();
     const FigureLayout layout = lay_out_figure(view_, analysis_);
     write_figure(out_, layout, view_, analysis_);
+    write_charts();
     out_ << "<main>\n";
+    write_counts();
     write_statistics_table();
     write_systematic();
     write_area_systematics();
@@ -56,14 +60,18 @@ class PageWriter {
 
  private:
   static constexpr std::string_view k_style =
-      "body{margin:0;font:14px/1.4 sans-serif;color:#222;display:grid;"
-      "grid-template-columns:960px minmax(320px,1fr);"
-      "grid-template-areas:'figure header' 'main main'}\n"
-      "header{grid-area:header;padding:0 16px}\n"
-      "figure{grid-area:figure;margin:0}\n"
+      "body{margin:0;font:14px/1.4 sans-serif;color:#222}\n"
+      "header,main,.charts>h2{padding:0 16px}\n"
+      "main{padding-bottom:16px}\n"
+      "figure{margin:0 0 12px}\n"
       "figure svg{display:block}\n"
-      "figcaption{padding:4px 16px}\n"
-      "main{grid-area:main;padding:0 16px 16px}\n"
+      "figcaption,figure>details{padding:4px 16px;max-width:928px}\n"
+      ".key-figures{display:grid;grid-template-columns:max-content auto;"
+      "gap:2px 16px;margin:8px 0 12px;padding:8px 12px;border:1px solid #999;"
+      "background:#f6f6f6;max-width:900px}\n"
+      ".key-figures dt{font-weight:bold}.key-figures dd{margin:0}\n"
+      "p.rule{margin:4px 0}details{margin:0 0 8px}"
+      "details p{max-width:928px}\n"
       "table{border-collapse:collapse;margin:4px 0 12px}\n"
       "th,td{padding:1px 8px;border-bottom:1px solid #ddd;text-align:right}\n"
       "th:first-child,td:first-child{text-align:left}\n"
@@ -97,17 +105,76 @@ class PageWriter {
       out_ << "<p class='warning'>The horizontal figures read n/a: "
            << k_degrees_guessed << ".</p>\n";
     }
-    out_ << "<table class='counts'>\n";
-    for (const CountRow& row : count_rows(summary_)) {
-      out_ << "<tr><td>" << row.label << "</td><td>" << row.count
-           << "</td></tr>\n";
-    }
-    out_ << "</table>\n";
+    write_key_figures();
     if (summary_.used == 0) {
       out_ << "<p class='warning'>Nothing to compare: " << k_nothing_to_compare
            << ".</p>\n";
     }
     out_ << "</header>\n";
+  }
+
+  // What a reviewer wants first, with units.
+  void write_key_figures() {
+    const Agreement& a = analysis_.agreement;
+    const auto figures = agreement_figures(a);
+    const auto figure = [&](std::size_t f) {
+      std::string text = agreement_text(a, figures[f], summary_.used > 0);
+      if (text != "-" && text != "n/a") {
+        text += ' ';
+        text += figures[f].horizontal ? units_ : view_.settings().height_unit;
+      }
+      return std::string(figures[f].label) + ' ' + text;
+    };
+    out_ << "<dl class='key-figures'>\n<dt>Photographs</dt><dd>"
+         << summary_.used << " used, " << summary_.outliers
+         << (summary_.outliers == 1 ? " outlier" : " outliers") << " (of "
+         << summary_.photographs
+         << " in the file)</dd>\n<dt>Horizontal</dt><dd>" << figure(2) << ", "
+         << figure(4) << "</dd>\n<dt>Height</dt><dd>" << figure(5) << ", "
+         << figure(7) << "</dd>\n<dt>Findings</dt><dd>"
+         << escape_markup(findings_sentence(analysis_.systematic, units_))
+         << "</dd>\n</dl>\n";
+  }
+
+  // A rule as one short caption, its full wording folded away; the text
+  // between open_rule and close_rule is that wording.
+  void open_rule(std::string_view caption) {
+    out_ << "<p class='rule'>" << caption
+         << "</p>\n<details><summary>The rule in full</summary>\n<p>";
+  }
+  void close_rule() { out_ << "</p>\n</details>\n"; }
+
+  // The counts of the file's photographs.
+  void write_counts() {
+    out_ << "<h2>Photographs</h2>\n<table class='counts'>\n";
+    for (const CountRow& row : count_rows(summary_)) {
+      out_ << "<tr><td>" << row.label << "</td><td>" << row.count
+           << "</td></tr>\n";
+    }
+    out_ << "</table>\n";
+  }
+
+  // The pictures of the distributions, between the map and the tables.
+  void write_charts() {
+    out_ << "<section class='charts'>\n<h2>Outlier scores</h2>\n";
+    if (analysis_.outliers.tested) {
+      write_score_histograms(out_, analysis_.outliers,
+                             view_.settings().outlier_factor);
+    } else {
+      out_ << "<p>None: with two photographs used or fewer there is no "
+              "test.</p>\n";
+    }
+    out_ << "<h2>Flight lines: mean differences along and across</h2>\n";
+    const LineChart chart = line_chart(analysis_.lines);
+    if (analysis_.degrees_guessed) {
+      out_ << "<p>None: along and across read n/a, " << k_degrees_guessed
+           << ".</p>\n";
+    } else if (chart.points.empty()) {
+      out_ << "<p>None: no flight line has a photograph used.</p>\n";
+    } else {
+      write_line_chart(out_, chart, analysis_.systematic, units_);
+    }
+    out_ << "</section>\n";
   }
 
   // What --crs makes of lengths and heights.
@@ -174,7 +241,13 @@ class PageWriter {
   void write_systematic() {
     const Systematic& s = analysis_.systematic;
     const FlightLines& lines = analysis_.lines;
-    out_ << "<h2>Systematic differences</h2>\n<p>Flight lines: the "
+    out_ << "<h2>Systematic differences</h2>\n";
+    open_rule(
+        "Terms fitted to the mean differences of the flight lines "
+        "(consecutive photographs in one direction), each line alike; a "
+        "term is a finding when its p is below " +
+        format_p(k_finding_level) + ".");
+    out_ << "Flight lines: the "
             "photographs in file order, by their flown positions (GIVEN where "
             "readable, else EO), before any outlier test; a photograph "
             "continues a line when its step is at most "
@@ -196,7 +269,8 @@ class PageWriter {
             "direction and r the direction to its right. Each term's p is the "
             "two-sided probability of Student's t with the fit's degrees of "
             "freedom; a term is a finding when p is below "
-         << format_p(k_finding_level) << ".</p>\n";
+         << format_p(k_finding_level) << '.';
+    close_rule();
     if (lines.out_of_order) {
       out_ << "<p class='warning'>Two flight lines flown within 90\xc2\xb0 "
               "of each other have mean kappa about half a circle apart: the "
@@ -317,11 +391,16 @@ class PageWriter {
 
   void write_agreement() {
     const Agreement& a = analysis_.agreement;
-    out_ << "<h2>Agreement (NSSDA formulas)</h2>\n<p>Over every photograph "
+    out_ << "<h2>Agreement (NSSDA formulas)</h2>\n";
+    open_rule(
+        "Over every photograph used, outliers left out; two estimates "
+        "compared, not a product against a reference.");
+    out_ << "Over every photograph "
             "used, outliers left out. The formulas assume normally "
             "distributed, unbiased differences; EO \xe2\x88\x92 GIVEN "
             "compares two estimates, not a product against a reference, so "
-            "these figures tell how well the two agree.</p>\n";
+            "these figures tell how well the two agree.";
+    close_rule();
     if (analysis_.degrees_guessed) {
       out_ << "<p>RMSEx to CE95 read n/a: " << k_degrees_guessed << ".</p>\n";
     }
@@ -360,7 +439,12 @@ class PageWriter {
 
   void write_flight_lines() {
     const FlightLines& lines = analysis_.lines;
-    out_ << "<h2>Flight lines</h2>\n<table class='flight-lines'>\n<tr><th>"
+    out_ << "<h2>Flight lines</h2>\n";
+    if (lines.lines.empty()) {
+      out_ << "<p>None.</p>\n";
+      return;
+    }
+    out_ << "<table class='flight-lines'>\n<tr><th>"
             "line</th><th>first</th><th>last</th><th>photographs</th><th>"
             "azimuth</th><th>mean along</th><th>mean cross</th><th>mean dZ"
             "</th><th>mean domega</th><th>mean dphi</th><th>mean dkappa</th>"
@@ -501,7 +585,11 @@ class PageWriter {
   // The project's areas, as the figure numbers them.
   void write_areas(const FigureLayout& layout) {
     const ProjectAreas& areas = analysis_.areas;
-    out_ << "<h2>Areas</h2>\n<p>Groups of at least 3 photographs joined by "
+    out_ << "<h2>Areas</h2>\n";
+    open_rule("Areas: groups of photographs joined by short steps; " +
+              std::to_string(areas.areas.size()) + ", with " +
+              std::to_string(areas.in_none) + " photographs in none.");
+    out_ << "Groups of at least 3 photographs joined by "
             "steps of at most "
          << (areas.gap > 0 ? length(areas.gap) : "-") << ' ' << units_ << ": "
          << areas.areas.size() << "; " << areas.in_none
@@ -509,7 +597,13 @@ class PageWriter {
             "panel to "
          << (layout.panels.size() -
              (layout.panels.empty() || !layout.panels[0].overview ? 0 : 1))
-         << " of them.</p>\n<table class='areas'>\n<tr><th>area</th><th>"
+         << " of them.";
+    close_rule();
+    if (areas.areas.empty()) {
+      out_ << "<p>None.</p>\n";
+      return;
+    }
+    out_ << "<table class='areas'>\n<tr><th>area</th><th>"
             "photographs</th><th>rms dXY</th><th>rms dZ</th><th>outliers</th>"
             "<th>panel</th></tr>\n";
     std::vector<char> has_panel(areas.areas.size() + 1, 0);
@@ -549,7 +643,11 @@ class PageWriter {
   void write_outliers() {
     const OutlierTest& test = analysis_.outliers;
     const std::string factor = factor_text(view_.settings().outlier_factor);
-    out_ << "<h2>Outliers</h2>\n<p>Judged component by component (dE, dN, "
+    out_ << "<h2>Outliers</h2>\n";
+    open_rule("An outlier lies more than " + factor +
+              " robust standard deviations from the median, of the project or "
+              "of its flight line; outliers are left out of every figure.");
+    out_ << "Judged component by component (dE, dN, "
             "dZ) in two stages. Stage 1, over every photograph used: the "
             "median, and the median absolute deviation from it times 1.4826 "
             "as the scale \xcf\x83 (where that is 0, 1.2533 times the mean "
@@ -570,7 +668,8 @@ class PageWriter {
          << " \xc2\xb7 \xcf\x83<sub>Z</sub> in height; with two "
             "photographs used or fewer there is none. Outliers are left out of "
             "the line means, the fit, the statistics and the agreement "
-            "figures.</p>\n";
+            "figures.";
+    close_rule();
     if (test.tested) {
       out_ << "<table class='outlier-scales'>\n<tr><th>stage</th>"
               "<th>photographs judged</th><th>\xcf\x83<sub>E</sub></th>"
@@ -589,6 +688,10 @@ class PageWriter {
         scales("2, within lines", test.in_lines, test.within_lines);
       }
       out_ << "</table>\n";
+    }
+    if (summary_.outliers == 0) {
+      out_ << "<p>Outliers: none.</p>\n";
+      return;
     }
     out_ << "<p>Outliers: " << summary_.outliers
          << ".</p>\n<table>\n<tr><th>identifier</th>";
@@ -622,8 +725,12 @@ class PageWriter {
   // The photographs the figure pins to the edge of a panel.
   void write_outside(const FigureLayout& layout) {
     out_ << "<h2>Outside the map</h2>\n<p>Photographs outside every panel, "
-            "pinned to its edge on the figure: "
-         << layout.outside_count << ".</p>\n<table>\n<tr><th>identifier</th>"
+            "pinned to its edge on the figure: ";
+    if (layout.outside_count == 0) {
+      out_ << "none.</p>\n";
+      return;
+    }
+    out_ << layout.outside_count << ".</p>\n<table>\n<tr><th>identifier</th>"
          << (view_.geographic() ? "<th>longitude</th><th>latitude</th>"
                                 : "<th>easting</th><th>northing</th>");
     for (const std::string_view name : k_component_names) {
@@ -655,8 +762,12 @@ class PageWriter {
   template <class Detail>
   void write_list(std::string_view title, std::string_view column,
                   std::size_t total, Detail&& detail) {
-    out_ << "<h2>" << title << "</h2>\n<table>\n<tr><th>identifier</th><th>"
-         << column << "</th></tr>\n";
+    out_ << "<h2>" << title << "</h2>\n";
+    if (total == 0) {
+      out_ << "<p>None.</p>\n";
+      return;
+    }
+    out_ << "<table>\n<tr><th>identifier</th><th>" << column << "</th></tr>\n";
     const std::size_t shown = std::min(total, k_max_listed);
     for (std::size_t i = 0, found = 0; found < shown && i < view_.size(); ++i) {
       const std::string text = detail(photograph(i));
@@ -718,8 +829,12 @@ class PageWriter {
                                                 std::to_string(p.given_lines)
                                           : std::string();
                });
-    out_ << "<h2>Repeated identifiers</h2>\n<table>\n<tr><th>identifier</th>"
-            "<th>photographs</th></tr>\n";
+    out_ << "<h2>Repeated identifiers</h2>\n";
+    if (summary_.repeated_identifiers.empty()) {
+      out_ << "<p>None.</p>\n";
+      return;
+    }
+    out_ << "<table>\n<tr><th>identifier</th><th>photographs</th></tr>\n";
     for (std::size_t k = 0;
          k < summary_.repeated_identifiers.size() && k < k_max_listed; ++k) {
       const RepeatedIdentifier& r = summary_.repeated_identifiers[k];

@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
 """Renders photo2eo-report's page in headless Chromium and checks what a
 browser shows: pixels where the figure puts a dot and the colour bar, that
-identifiers carrying markup create no element, and that no text of the
-figure overlaps another or leaves the figure, on the bundled example, a block
-with blunders and a generated project of many sub-blocks.
+identifiers carrying markup create no element, and that no text of the map
+or of a chart overlaps another or leaves its figure, on the bundled example,
+the bundled block, a block with blunders and a generated project of many
+sub-blocks; on each the key figures stand above the map, no table is empty
+and each histogram's bars add up to the photographs used; on the bundled
+block the line chart tells the two directions of flight apart.
 
     report_browser_test.py REPORT FIXTURE_DIR [GENERATOR]
     report_browser_test.py REPORT FIXTURE_DIR --screenshot PNG PHOTO
@@ -28,6 +31,8 @@ import zlib
 
 SVG = "{http://www.w3.org/2000/svg}"
 WIDTH, HEIGHT = 1400, 1000
+# Tall enough for the key figures, the map and the charts.
+SCREENSHOT_HEIGHT = 2000
 
 
 def chromium():
@@ -38,8 +43,9 @@ def chromium():
     return None
 
 
-def browse(page, *arguments):
-    """Runs headless Chromium on the page; returns its standard output."""
+def browse(page, *arguments, height=HEIGHT):
+    """Runs headless Chromium on the page in a window `height` tall; returns
+    its standard output."""
     profile = tempfile.mkdtemp()
     try:
         result = subprocess.run(
@@ -48,7 +54,7 @@ def browse(page, *arguments):
              "--disable-background-networking", "--disable-component-update",
              "--disable-sync", "--hide-scrollbars",
              "--force-device-scale-factor=1", "--user-data-dir=" + profile,
-             f"--window-size={WIDTH},{HEIGHT}", *arguments,
+             f"--window-size={WIDTH},{height}", *arguments,
              "file://" + os.path.abspath(page)],
             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=120,
             check=True)
@@ -99,11 +105,12 @@ def read_png(path):
     return rows
 
 
-def check_dot(pixels, dot, name, failures):
+def check_dot(pixels, dot, origin, name, failures):
     """The dot's colour shows around its centre, where its vector, drawn
     over it from the centre, leaves room: at two of four pixels beside the
-    centre."""
-    x, y = float(dot.get("cx")), float(dot.get("cy"))
+    centre. `origin` is where the map's SVG stands on the page."""
+    x = float(dot.get("cx")) + origin[0]
+    y = float(dot.get("cy")) + origin[1]
     seen = [pixels[int(y) + dy][int(x) + dx]
             for dx, dy in ((2, 0), (-2, 0), (0, 2), (0, -2))]
     if sum(near(p, colour(dot.get("fill"))) for p in seen) < 2:
@@ -121,9 +128,17 @@ def near(a, b, tolerance=12):
 # Measures every text of each figure where Chromium draws it and writes what
 # it finds into the page, which --dump-dom then shows.
 MEASURE = """<script>
-const found = {texts: 0, overlaps: [], outside: []};
+const found = {texts: 0, overlaps: [], outside: [], frames: []};
+const key = document.querySelector('.key-figures');
+if (key) {
+  const b = key.getBoundingClientRect();
+  found.key = {top: b.top + scrollY, bottom: b.bottom + scrollY};
+}
 for (const svg of document.querySelectorAll('svg')) {
   const frame = svg.getBoundingClientRect();
+  found.frames.push({kind: svg.getAttribute('class'),
+                     x: frame.left + scrollX, y: frame.top + scrollY,
+                     texts: svg.querySelectorAll('text').length});
   const boxes = [];
   for (const t of svg.querySelectorAll('text')) {
     const b = t.getBoundingClientRect();
@@ -161,7 +176,9 @@ document.body.appendChild(pre);
 
 def measure(page):
     """Every text box of the page's figures, as Chromium lays them out:
-    (number of texts, overlapping pairs, texts outside their figure)."""
+    texts (their number), overlaps (pairs), outside (texts outside their
+    figure), frames (each SVG's kind, place on the page and texts) and key
+    (the top and bottom of the box of key figures)."""
     measured = page + ".measured.html"
     with open(page, encoding="utf-8") as f:
         text = f.read()
@@ -169,15 +186,25 @@ def measure(page):
         f.write(text.replace("</body>", MEASURE + "</body>"))
     dom = browse(measured, "--dump-dom")
     start = dom.index("<pre id=\"measured\">") + len("<pre id=\"measured\">")
-    found = json.loads(html.unescape(dom[start:dom.index("</pre>", start)]))
-    return found["texts"], found["overlaps"], found["outside"]
+    return json.loads(html.unescape(dom[start:dom.index("</pre>", start)]))
+
+
+def map_origin(page):
+    """Where the map's SVG, the page's first, stands on the page."""
+    frame = measure(page)["frames"][0]
+    return frame["x"], frame["y"]
 
 
 def check_texts(name, page, failures):
-    """No text of the figure over another, none beyond its edges."""
-    texts, overlaps, outside = measure(page)
-    if texts == 0:
-        failures.append(f"{name}: no text measured")
+    """No text of the map or of a chart over another, none beyond its edges;
+    the key figures above the map."""
+    found = measure(page)
+    overlaps, outside = found["overlaps"], found["outside"]
+    for frame in found["frames"]:
+        if frame["texts"] == 0:
+            failures.append(f"{name}: no text in the SVG {frame['kind']}")
+    if "key" not in found or found["key"]["bottom"] > found["frames"][0]["y"]:
+        failures.append(f"{name}: the key figures are not above the map")
     for a, b in overlaps[:5]:
         failures.append(f"{name}: {a['text']!r} overlaps {b['text']!r}")
     if len(overlaps) > 5:
@@ -217,6 +244,43 @@ def blunder_block(path):
                         f" {0 if east else 180}\n")
 
 
+def check_page(name, page, failures):
+    """Every table has a row beyond its head; each histogram's bars count
+    every photograph used."""
+    root = ET.parse(page).getroot()
+    xhtml = "{http://www.w3.org/1999/xhtml}"
+    for table in root.iter(f"{xhtml}table"):
+        if not any(row.find(f"{xhtml}td") is not None
+                   for row in table.iter(f"{xhtml}tr")):
+            failures.append(f"{name}: an empty table {table.get('class')}")
+    with open(page, encoding="utf-8") as f:
+        used = int(re.search(r"<td>used in statistics</td><td>(\d+)</td>",
+                             f.read()).group(1))
+    histograms = [g for g in root.iter(f"{SVG}g")
+                  if g.get("class", "").startswith("histogram ")]
+    if used > 2 and len(histograms) != 2:
+        failures.append(f"{name}: {len(histograms)} histograms, expected 2")
+    for g in histograms:
+        counted = sum(int(r.get("data-count")) for r in g.iter(f"{SVG}rect"))
+        if counted != used:
+            failures.append(f"{name}: {g.get('class')} counts {counted} "
+                            f"photographs, {used} used")
+
+
+def line_chart_means(page):
+    """The along-track marks of the line chart by direction: for each, the
+    mean of its marks and that mean's standard error."""
+    root = ET.parse(page).getroot()
+    by_direction = {}
+    for mark in root.iter(f"{SVG}path"):
+        if mark.get("class") == "along":
+            by_direction.setdefault(mark.get("data-direction"), []).append(
+                (float(mark.get("data-mean")), float(mark.get("data-error"))))
+    return {d: (sum(m for m, _ in marks) / len(marks),
+                sum(e * e for _, e in marks) ** 0.5 / len(marks))
+            for d, marks in by_direction.items()}
+
+
 def run_report(report, photo, directory, relative=False):
     """Runs the report on photo; with relative=True on a copy named by its
     base name only, so that the page names no folder of this machine."""
@@ -240,15 +304,17 @@ def main():
     try:
         if len(sys.argv) == 6 and sys.argv[3] == "--screenshot":
             page = run_report(report, sys.argv[5], work, relative=True)
-            browse(page, "--screenshot=" + os.path.abspath(sys.argv[4]))
+            browse(page, "--screenshot=" + os.path.abspath(sys.argv[4]),
+                   height=SCREENSHOT_HEIGHT)
             return 0
         failures = []
 
-        # Pixels: the figure stands at the page's top left, one SVG unit a
-        # pixel, so a dot and the colour bar are where the SVG puts them.
+        # Pixels: one SVG unit a pixel from where the map stands, so a dot
+        # and the colour bar are where the SVG puts them.
         page = run_report(report, os.path.join(fixtures, "photo"), work)
+        origin = map_origin(page)
         shot = os.path.join(work, "page.png")
-        browse(page, "--screenshot=" + shot)
+        browse(page, "--screenshot=" + shot, height=SCREENSHOT_HEIGHT)
         pixels = read_png(shot)
         svg = ET.parse(page).getroot().find(f".//{SVG}svg")
         dots = [c for c in svg.iter(f"{SVG}circle")
@@ -257,11 +323,12 @@ def main():
         if len(dots) != 12:
             failures.append(f"{len(dots)} filled dots, expected 12")
         for dot in dots:
-            check_dot(pixels, dot, "dot", failures)
+            check_dot(pixels, dot, origin, "dot", failures)
         bar = next(r for r in svg.iter(f"{SVG}rect")
                    if r.get("class") == "colour-bar")
-        x = round(float(bar.get("x")) + float(bar.get("width")) / 2)
-        top = float(bar.get("y"))
+        x = round(origin[0] + float(bar.get("x")) +
+                  float(bar.get("width")) / 2)
+        top = origin[1] + float(bar.get("y"))
         height = float(bar.get("height"))
         for at, expected in ((0.02, "#b2182b"), (0.5, "#f7f7f7"),
                              (0.98, "#2166ac")):
@@ -283,8 +350,9 @@ def main():
                     b" GIVEN_parameters 513000 5662300 1850 0 0 91.2\n"
                     b"end photo_parameters\n")
         page = run_report(report, blunder, work)
+        origin = map_origin(page)
         shot = os.path.join(work, "blunder.png")
-        browse(page, "--screenshot=" + shot)
+        browse(page, "--screenshot=" + shot, height=SCREENSHOT_HEIGHT)
         pixels = read_png(shot)
         svg = ET.parse(page).getroot().find(f".//{SVG}svg")
         group = next(g for g in svg.iter(f"{SVG}g")
@@ -294,7 +362,7 @@ def main():
             failures.append(f"{len(dots)} dots beside the blunder, expected 5")
         centres = [(float(d.get("cx")), float(d.get("cy"))) for d in dots]
         for dot in dots:
-            check_dot(pixels, dot, "example dot", failures)
+            check_dot(pixels, dot, origin, "example dot", failures)
         closest = min((abs(a[0] - b[0]) + abs(a[1] - b[1])
                        for i, a in enumerate(centres)
                        for b in centres[i + 1:]), default=0)
@@ -354,14 +422,30 @@ def main():
             if text not in dom:
                 failures.append(f"identifier not shown as text: {text}")
 
-        # No text on text, on the example, a block with blunders and a
-        # project of many sub-blocks.
+        # No text on text, on the example, the bundled block, a block with
+        # blunders and a project of many sub-blocks.
         page = run_report(report, os.path.join(examples, "photo"), work)
         check_texts("example", page, failures)
+        check_page("example", page, failures)
+        page = run_report(report, os.path.join(examples, "block", "photo"),
+                          work)
+        check_texts("bundled block", page, failures)
+        check_page("bundled block", page, failures)
+        # Its shift has a part along the flight axis: the two directions'
+        # mean along-track differences lie apart.
+        means = line_chart_means(page)
+        if len(means) != 2:
+            failures.append(f"bundled block: {len(means)} directions")
+        else:
+            (a, a_error), (b, b_error) = means.values()
+            if abs(a - b) <= 4 * (a_error ** 2 + b_error ** 2) ** 0.5:
+                failures.append(f"bundled block: along-track {a} and {b} "
+                                "within 4 standard errors")
         block = os.path.join(work, "block")
         blunder_block(block)
         page = run_report(report, block, work)
         check_texts("block with blunders", page, failures)
+        check_page("block with blunders", page, failures)
         with open(page, encoding="utf-8") as f:
             figure = f.read().split("</svg>")[0]
         if ">17 photographs</text>" not in figure:
@@ -386,6 +470,7 @@ def main():
             if "; 0 photographs with a position are in none." not in text:
                 failures.append("generated project: photographs in no area")
             check_texts("generated project", page, failures)
+            check_page("generated project", page, failures)
 
         for failure in failures:
             print("FAIL:", failure)
