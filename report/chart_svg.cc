@@ -202,7 +202,14 @@ class LineChartWriter {
     out_ << "<g class='legend'>\n";
     double x = k_right;
     if (chart_.scale == DirectionScale::two_ways) {
+      std::array<bool, 2> flown{};
+      for (const ChartPoint& p : chart_.points) {
+        flown[p.direction] = true;
+      }
       for (std::size_t d = 2; d-- > 0;) {
+        if (!flown[d]) {
+          continue;
+        }
         const std::string label =
             "flown towards " +
             degrees_text(chart_.first_azimuth + 180.0 * static_cast<double>(d));
@@ -298,10 +305,10 @@ class LineChartWriter {
     out_ << "<path class='" << (panel == 0 ? "along" : "cross") << "' d='";
     if (std::isfinite(error)) {
       out_ << 'M' << at(x) << ' ' << at(y_of(mean + 2 * error)) << 'V'
-           << at(y_of(mean - 2 * error)) << 'M' << at(x - 3) << ' '
-           << at(y_of(mean)) << "h6";
+           << at(y_of(mean - 2 * error)) << 'M' << at(x - 5) << ' '
+           << at(y_of(mean)) << "h10";
     } else {
-      out_ << 'M' << at(x - 4) << ' ' << at(y_of(mean)) << "h8";
+      out_ << 'M' << at(x - 5) << ' ' << at(y_of(mean)) << "h10";
     }
     out_ << "' stroke='" << colour(p) << "' stroke-width='2' fill='none'"
          << " data-direction='" << p.direction << "' data-mean='"

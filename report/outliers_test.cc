@@ -205,5 +205,38 @@ TEST(OutliersTest, TwoPhotographsHaveNone) {
   EXPECT_EQ(std::vector<std::size_t>{1}, Analysed(p.text()).outliers());
 }
 
+// The scores the test judged, as the page's histograms count them: every
+// photograph used in each, the limit at 1 for both stages, and beyond it
+// exactly the outliers by that measure.
+TEST(OutliersTest, ScoresCountEveryPhotographOnce) {
+  Truth truth;
+  truth.shift_e = 0.1;
+  truth.along = 0.3;
+  FlownProject p = serpentine(6, 20, truth);
+  p.photographs[30].de += 1;           // judged in its line, horizontally
+  p.photographs[75].dz += 1;           // in height only
+  p.add(900000, 5000000, 0, 5, 5, 0);  // in no line: the project judges
+  const Analysed a(p.text());
+  EXPECT_EQ((std::vector<std::size_t>{30, 75, 120}), a.outliers());
+  const OutlierTest& test = a.analysis.outliers;
+  const struct {
+    const char* name;
+    const ScoreHistogram& histogram;
+    std::size_t beyond;
+  } cases[] = {{"horizontal", test.horizontal, 2},
+               {"vertical", test.vertical, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::size_t counted = 0;
+    for (const std::size_t n : c.histogram.counts) {
+      counted += n;
+    }
+    EXPECT_EQ(a.analysis.summary.used, counted);
+    EXPECT_EQ(c.beyond, c.histogram.counts[k_score_bins]);
+  }
+  // Noise of 0.02 against limits of 3 sigma: no good photograph near 1.
+  EXPECT_EQ(0U, test.horizontal.counts[k_score_bins - 1]);
+}
+
 }  // namespace
 }  // namespace photo2eo
