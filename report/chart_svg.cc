@@ -20,8 +20,11 @@ static_assert(2 * k_max_chart_points + 2 * (k_score_bins + 1) +
                   static_cast<std::size_t>(360 / k_sector_degrees) + 2 <=
               k_chart_marks);
 
-// A drawing coordinate: a tenth of a pixel is enough.
-std::string at(double v) { return fixed_text(v, 1); }
+// A drawing coordinate: a tenth of a pixel is enough. Kept within a range
+// any viewer takes, whatever the differences.
+std::string at(double v) {
+  return fixed_text(std::isnan(v) ? 0 : std::clamp(v, -1e6, 1e6), 1);
+}
 
 // Values on an axis from `low` to `high`, `pixels` long, whose labels need
 // `room` pixels each: a round step at which no two labels meet.
@@ -30,6 +33,9 @@ struct Ticks {
   int decimals;
 };
 Ticks ticks(double low, double high, double pixels, double room) {
+  if (!(high > low) || !std::isfinite(high - low)) {
+    return {1, 0};
+  }
   const double most = std::max(1.0, std::floor(pixels / room));
   const double step = round_up((high - low) / most);
   return {step,
@@ -64,7 +70,7 @@ void write_histogram(TextSink& out, double x0, const ScoreHistogram& h,
   const double bottom = k_plot_top + k_plot_height;
   const double limit_x = x0 + k_bin_pixels * k_score_bins;
   const double overflow_x = limit_x + 12;
-  std::size_t most = 1;
+  std::size_t most = std::max<std::size_t>(1, h.beyond);
   for (const std::size_t c : h.counts) {
     most = std::max(most, c);
   }
@@ -87,11 +93,12 @@ void write_histogram(TextSink& out, double x0, const ScoreHistogram& h,
     const bool beyond = b == k_score_bins;
     const double x =
         beyond ? overflow_x : x0 + k_bin_pixels * static_cast<double>(b);
-    const auto count = static_cast<double>(h.counts[b]);
+    const std::size_t n = beyond ? h.beyond : h.counts[b];
+    const auto count = static_cast<double>(n);
     out << "<rect class='bin' x='" << at(x + 1) << "' y='" << at(y_of(count))
         << "' width='" << at(k_bin_pixels - 2) << "' height='"
         << at(bottom - y_of(count)) << "' fill='"
-        << (beyond ? "#d6604d" : "#6b8fb5") << "' data-count='" << h.counts[b]
+        << (beyond ? "#d6604d" : "#6b8fb5") << "' data-count='" << n
         << "'><title>";
     if (beyond) {
       out << "beyond 1 (outliers by this measure): ";
@@ -99,7 +106,7 @@ void write_histogram(TextSink& out, double x0, const ScoreHistogram& h,
       out << number(static_cast<double>(b) / k_score_bins, 2) << " to "
           << number(static_cast<double>(b + 1) / k_score_bins, 2) << ": ";
     }
-    out << h.counts[b] << (h.counts[b] == 1 ? " photograph" : " photographs")
+    out << n << (n == 1 ? " photograph" : " photographs")
         << "</title></rect>\n";
   }
   out << "<line x1='" << at(x0) << "' y1='" << at(bottom) << "' x2='"
@@ -122,13 +129,14 @@ struct Rgb {
 
 std::string hex(Rgb c) {
   static constexpr char k_hex[] = "0123456789abcdef";
-  std::string text = "#";
+  std::string colour = "#";
   for (const double channel : {c.r, c.g, c.b}) {
-    const auto v = static_cast<unsigned>(std::clamp(channel, 0.0, 255.0) + 0.5);
-    text += k_hex[(v >> 4) & 0xf];
-    text += k_hex[v & 0xf];
+    const auto v =
+        static_cast<unsigned>(std::lround(std::clamp(channel, 0.0, 255.0)));
+    colour += k_hex[(v >> 4) & 0xf];
+    colour += k_hex[v & 0xf];
   }
-  return text;
+  return colour;
 }
 
 // The two ways along one axis, and the hue of an azimuth otherwise: a
@@ -242,7 +250,8 @@ class LineChartWriter {
 
   void write_panel(std::size_t panel, std::string_view name,
                    const Estimate& term) {
-    double low = 0, high = 0;
+    double low = 0;
+    double high = 0;
     for (const ChartPoint& p : chart_.points) {
       const double mean = panel == 0 ? p.along : p.cross;
       const double error = panel == 0 ? p.along_error : p.cross_error;
@@ -254,7 +263,9 @@ class LineChartWriter {
       low = std::min(low, term.value);
       high = std::max(high, term.value);
     }
-    if (!(high > low)) {
+    if (!(high > low) || !std::isfinite(high - low)) {
+      // Nothing to spread, or differences too large to span: one unit.
+      low = std::isfinite(low) ? std::max(low, -1e300) : 0;
       high = low + 1;
     }
     const Ticks y = ticks(low, high, k_panel_height, 28);
@@ -271,8 +282,9 @@ class LineChartWriter {
     out_ << "<rect x='" << k_left << "' y='" << top << "' width='"
          << k_right - k_left << "' height='" << k_panel_height
          << "' fill='#fcfcfc' stroke='#999'/>\n";
-    for (double k = std::ceil(low / y.step - 1e-9);
-         k * y.step <= high + y.step * 1e-9; ++k) {
+    const double first = std::ceil(low / y.step - 1e-9);
+    for (double k = first; k * y.step <= high + y.step * 1e-9 && k < first + 20;
+         ++k) {
       const double v = k * y.step;
       const double py = y_of(v);
       out_ << "<line x1='" << k_left - 4 << "' y1='" << at(py) << "' x2='"

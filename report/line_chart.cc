@@ -10,6 +10,12 @@ namespace {
 
 constexpr double k_degrees = 180 / std::numbers::pi;
 
+// A line with a mean to draw: differences too large for a double have none.
+bool charted(const FlightLine& line) {
+  return line.used > 0 && std::isfinite(line.mean_along) &&
+         std::isfinite(line.mean_cross);
+}
+
 double azimuth_degrees(const FlightLine& line) {
   const double a = std::atan2(line.u_e, line.u_n) * k_degrees;
   return a < 0 ? a + 360 : a;
@@ -46,8 +52,12 @@ ChartPoint merged(const std::vector<ChartPoint>& points) {
   ChartPoint m = points.front();
   m.last_line = points.back().last_line;
   m.lines = points.size();
-  double along = 0, cross = 0, along_squares = 0, cross_squares = 0;
-  double east = 0, north = 0;
+  double along = 0;
+  double cross = 0;
+  double along_squares = 0;
+  double cross_squares = 0;
+  double east = 0;
+  double north = 0;
   m.photographs = 0;
   for (const ChartPoint& p : points) {
     m.photographs += p.photographs;
@@ -73,10 +83,11 @@ ChartPoint merged(const std::vector<ChartPoint>& points) {
 LineChart line_chart(const FlightLines& lines) {
   LineChart chart;
   // The axis of the directions: the mean of the doubled angles.
-  double c = 0, s = 0;
+  double c = 0;
+  double s = 0;
   bool first = true;
   for (const FlightLine& line : lines.lines) {
-    if (line.used == 0) {
+    if (!charted(line)) {
       continue;
     }
     const double a = azimuth_degrees(line) / k_degrees;
@@ -89,11 +100,12 @@ LineChart line_chart(const FlightLines& lines) {
     ++chart.lines;
   }
   const double axis = std::atan2(s, c) / 2;
-  const double ax_e = std::sin(axis), ax_n = std::cos(axis);
+  const double ax_e = std::sin(axis);
+  const double ax_n = std::cos(axis);
   const double limit = std::cos(k_turn_degrees / k_degrees);
   bool along_axis = true;
   for (const FlightLine& line : lines.lines) {
-    if (line.used > 0 && std::abs(line.u_e * ax_e + line.u_n * ax_n) < limit) {
+    if (charted(line) && std::abs(line.u_e * ax_e + line.u_n * ax_n) < limit) {
       along_axis = false;
     }
   }
@@ -105,7 +117,7 @@ LineChart line_chart(const FlightLines& lines) {
   std::vector<std::vector<ChartPoint>> by_direction(directions);
   for (std::size_t k = 0; k < lines.lines.size(); ++k) {
     const FlightLine& line = lines.lines[k];
-    if (line.used == 0) {
+    if (!charted(line)) {
       continue;
     }
     const std::size_t direction =

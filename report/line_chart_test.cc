@@ -46,7 +46,8 @@ TEST(LineChartTest, LinesAlongOneAxisAreTwoWays) {
     EXPECT_EQ(k % 2, point.direction);
     // East: along = dE, cross (to the right, south) = -dN; west: both turn.
     const double u = k % 2 == 0 ? 1 : -1;
-    std::vector<double> along, cross;
+    std::vector<double> along;
+    std::vector<double> cross;
     for (std::size_t i = 20 * k; i < 20 * (k + 1); ++i) {
       along.push_back(u * p.photographs[i].de);
       cross.push_back(-u * p.photographs[i].dn);

@@ -35,18 +35,20 @@ RobustScale robust_scale(std::vector<double>& values, double floor);
 // What the test judged, in its own scale: a photograph's horizontal distance
 // or |dZ| from the centre of the stage that judged it, over k times that
 // stage's scale, so that the limit stands at 1 for every photograph. Bins of
-// equal width over [0, 1], then one for every score beyond 1 (the outliers
-// by this measure). Every photograph used is in one bin of each.
+// equal width over [0, 1], and a count of the scores beyond 1 (the outliers
+// by this measure). Every photograph used is counted once in each.
 inline constexpr std::size_t k_score_bins = 20;
 struct ScoreHistogram {
-  std::array<std::size_t, k_score_bins + 1> counts{};
+  std::array<std::size_t, k_score_bins> counts{};
+  std::size_t beyond = 0;
 
   void add(double score) {
-    // A score that is not a number counts beyond the limit, not in a bar.
-    ++counts[score <= 1
-                 ? std::min(static_cast<std::size_t>(score * k_score_bins),
-                            k_score_bins - 1)
-                 : k_score_bins];
+    if (score <= 1) {
+      ++counts[std::min(static_cast<std::size_t>(score * k_score_bins),
+                        k_score_bins - 1)];
+    } else {
+      ++beyond;  // a score that is not a number too
+    }
   }
 };
 

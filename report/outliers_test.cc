@@ -227,12 +227,12 @@ TEST(OutliersTest, ScoresCountEveryPhotographOnce) {
                {"vertical", test.vertical, 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::size_t counted = 0;
+    std::size_t counted = c.histogram.beyond;
     for (const std::size_t n : c.histogram.counts) {
       counted += n;
     }
     EXPECT_EQ(a.analysis.summary.used, counted);
-    EXPECT_EQ(c.beyond, c.histogram.counts[k_score_bins]);
+    EXPECT_EQ(c.beyond, c.histogram.beyond);
   }
   // Noise of 0.02 against limits of 3 sigma: no good photograph near 1.
   EXPECT_EQ(0U, test.horizontal.counts[k_score_bins - 1]);
