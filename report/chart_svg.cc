@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <string>
 
@@ -23,7 +24,20 @@ static_assert(2 * k_max_chart_points + 2 * (k_score_bins + 1) +
 // A drawing coordinate: a tenth of a pixel is enough. Kept within a range
 // any viewer takes, whatever the differences.
 std::string at(double v) {
-  return fixed_text(std::isnan(v) ? 0 : std::clamp(v, -1e6, 1e6), 1);
+  // Whole tenths: the charts have a thousand marks of several coordinates,
+  // and exact decimal rounding of each would cost more than the rest.
+  const long tenths =
+      std::lround(std::isnan(v) ? 0 : std::clamp(v, -1e6, 1e6) * 10);
+  std::array<char, 16> text{};
+  char* p = text.data();
+  if (tenths < 0) {
+    *p++ = '-';
+  }
+  const long size = std::abs(tenths);
+  p = std::to_chars(p, text.data() + 12, size / 10).ptr;  // 7 digits at most
+  *p++ = '.';
+  *p++ = static_cast<char>('0' + size % 10);
+  return {text.data(), p};
 }
 
 // Values on an axis from `low` to `high`, `pixels` long, whose labels need
@@ -314,6 +328,10 @@ class LineChartWriter {
     const double error = panel == 0 ? p.along_error : p.cross_error;
     const double x =
         x_of((static_cast<double>(p.first_line) + p.last_line) / 2.0);
+    // The mean and the half-length of the bar, as the tooltip gives them.
+    const std::string mean_text = fixed_text(mean, 4);
+    const std::string bar_text =
+        std::isfinite(error) ? fixed_text(2 * error, 4) : "n/a";
     out_ << "<path class='" << (panel == 0 ? "along" : "cross") << "' d='";
     if (std::isfinite(error)) {
       out_ << 'M' << at(x) << ' ' << at(y_of(mean + 2 * error)) << 'V'
@@ -323,10 +341,8 @@ class LineChartWriter {
       out_ << 'M' << at(x - 5) << ' ' << at(y_of(mean)) << "h10";
     }
     out_ << "' stroke='" << colour(p) << "' stroke-width='2' fill='none'"
-         << " data-direction='" << p.direction << "' data-mean='"
-         << fixed_text(mean, 6) << "' data-error='"
-         << (std::isfinite(error) ? fixed_text(error, 6) : "n/a")
-         << "'><title>";
+         << " data-direction='" << p.direction << "' data-mean='" << mean_text
+         << "' data-bar='" << bar_text << "'><title>";
     if (p.lines == 1) {
       out_ << "line " << p.first_line;
     } else {
@@ -336,10 +352,9 @@ class LineChartWriter {
     out_ << ", flown towards " << degrees_text(p.azimuth) << ", "
          << p.photographs
          << (p.photographs == 1 ? " photograph" : " photographs") << "\n"
-         << name << ' ' << fixed_text(mean, 4);
+         << name << ' ' << mean_text;
     if (std::isfinite(error)) {
-      out_ << " \xc2\xb1 " << fixed_text(2 * error, 4)
-           << " (2 standard errors)";
+      out_ << " \xc2\xb1 " << bar_text << " (2 standard errors)";
     }
     out_ << "</title></path>\n";
   }

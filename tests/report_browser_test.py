@@ -269,13 +269,15 @@ def check_page(name, page, failures):
 
 def line_chart_means(page):
     """The along-track marks of the line chart by direction: for each, the
-    mean of its marks and that mean's standard error."""
+    mean of its marks and that mean's standard error (each mark's bar is 2
+    standard errors each way)."""
     root = ET.parse(page).getroot()
     by_direction = {}
     for mark in root.iter(f"{SVG}path"):
         if mark.get("class") == "along":
             by_direction.setdefault(mark.get("data-direction"), []).append(
-                (float(mark.get("data-mean")), float(mark.get("data-error"))))
+                (float(mark.get("data-mean")),
+                 float(mark.get("data-bar")) / 2))
     return {d: (sum(m for m, _ in marks) / len(marks),
                 sum(e * e for _, e in marks) ** 0.5 / len(marks))
             for d, marks in by_direction.items()}
