@@ -28,16 +28,16 @@ std::string at(double v) {
   // and exact decimal rounding of each would cost more than the rest.
   const long tenths =
       std::lround(std::isnan(v) ? 0 : std::clamp(v, -1e6, 1e6) * 10);
-  std::array<char, 16> text{};
-  char* p = text.data();
+  std::array<char, 16> digits{};
+  char* p = digits.data();
   if (tenths < 0) {
     *p++ = '-';
   }
   const long size = std::abs(tenths);
-  p = std::to_chars(p, text.data() + 12, size / 10).ptr;  // 7 digits at most
+  p = std::to_chars(p, digits.data() + 12, size / 10).ptr;  // 7 digits at most
   *p++ = '.';
   *p++ = static_cast<char>('0' + size % 10);
-  return {text.data(), p};
+  return {digits.data(), p};
 }
 
 // Values on an axis from `low` to `high`, `pixels` long, whose labels need
@@ -397,7 +397,8 @@ class LineChartWriter {
                          "\xc2\xb0 sector)"
                    : std::string())
            << " make one mark, the mean of their lines' means, each line "
-              "alike; lines are never merged across directions, which would "
+              "alike, its error propagated from those of two photographs or "
+              "more; lines are never merged across directions, which would "
               "cancel the bands.";
     }
     out_ << "</figcaption>\n";

@@ -46,8 +46,9 @@ ChartPoint point_of(const FlightLine& line, std::uint32_t number,
   return p;
 }
 
-// The run `points` as one point: the lines' means alike, their errors
-// propagated, the azimuth a circular mean.
+// The run `points` as one point: the lines' means alike, the errors of
+// those that have one propagated (a line of one photograph has none), the
+// azimuth a circular mean.
 ChartPoint merged(const std::vector<ChartPoint>& points) {
   ChartPoint m = points.front();
   m.last_line = points.back().last_line;
@@ -56,6 +57,7 @@ ChartPoint merged(const std::vector<ChartPoint>& points) {
   double cross = 0;
   double along_squares = 0;
   double cross_squares = 0;
+  std::size_t with_error = 0;
   double east = 0;
   double north = 0;
   m.photographs = 0;
@@ -63,16 +65,22 @@ ChartPoint merged(const std::vector<ChartPoint>& points) {
     m.photographs += p.photographs;
     along += p.along;
     cross += p.cross;
-    along_squares += p.along_error * p.along_error;
-    cross_squares += p.cross_error * p.cross_error;
+    if (std::isfinite(p.along_error) && std::isfinite(p.cross_error)) {
+      along_squares += p.along_error * p.along_error;
+      cross_squares += p.cross_error * p.cross_error;
+      ++with_error;
+    }
     east += std::sin(p.azimuth / k_degrees);
     north += std::cos(p.azimuth / k_degrees);
   }
   const auto n = static_cast<double>(points.size());
   m.along = along / n;
   m.cross = cross / n;
-  m.along_error = std::sqrt(along_squares) / n;
-  m.cross_error = std::sqrt(cross_squares) / n;
+  const double known = with_error > 0
+                           ? static_cast<double>(with_error)
+                           : std::numeric_limits<double>::quiet_NaN();
+  m.along_error = std::sqrt(along_squares) / known;
+  m.cross_error = std::sqrt(cross_squares) / known;
   const double a = std::atan2(east, north) * k_degrees;
   m.azimuth = a < 0 ? a + 360 : a;
   return m;

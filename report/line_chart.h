@@ -31,7 +31,8 @@ struct ChartPoint {
   std::size_t direction = 0;
   double azimuth = 0;  // degrees, clockwise from grid north, in [0, 360)
   double along = 0, cross = 0;  // the mean of the lines' means, alike
-  // Their standard errors; not a number where a line has one photograph.
+  // Their standard errors, from the lines of two photographs or more; not a
+  // number where there is none.
   double along_error = 0, cross_error = 0;
 };
 

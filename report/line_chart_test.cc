@@ -106,22 +106,37 @@ TEST(LineChartTest, ManyLinesMergeOnlyWithinADirection) {
       line.mean_along = static_cast<double>(way) + 1;
       line.mean_cross = -static_cast<double>(way);
       line.spread_along = line.spread_cross = 9 * 0.01;
+      // Every seventh line of one photograph: a mean without an error.
+      if (k % 7 == 0) {
+        line.used = 1;
+        line.spread_along = line.spread_cross = 0;
+      }
       lines.lines.push_back(line);
     }
     const LineChart chart = line_chart(lines);
     EXPECT_LE(chart.points.size(), k_max_chart_points);
     EXPECT_GT(chart.per_point, 1U);
     std::size_t counted = 0;
+    std::size_t photographs = 0;
     for (const ChartPoint& point : chart.points) {
       counted += point.lines;
+      photographs += point.photographs;
       const double band = point.along - 1;
       EXPECT_EQ(std::round(band), band) << "merged across directions";
       EXPECT_DOUBLE_EQ(-band, point.cross);
-      // Each line's error 0.1 / sqrt(10), those of a run of n propagated.
-      EXPECT_NEAR(0.1 / std::sqrt(10.0 * static_cast<double>(point.lines)),
-                  point.along_error, 1e-12);
+      if (std::isnan(point.along_error)) {
+        EXPECT_EQ(1U, point.photographs) << "only a line of one has none";
+        continue;
+      }
+      // Each line's error 0.1 / sqrt(10), those of the k of a run with one
+      // propagated: 0.1 / sqrt(10 k), k all but about a seventh of the run.
+      const double known = 0.01 / (10 * point.along_error * point.along_error);
+      EXPECT_NEAR(std::round(known), known, 1e-6);
+      EXPECT_LE(known, static_cast<double>(point.lines) + 1e-6);
+      EXPECT_GE(known, static_cast<double>(point.lines) * 6 / 7 - 1);
     }
     EXPECT_EQ(c.lines, counted);
+    EXPECT_EQ(10 * c.lines - 9 * ((c.lines + 6) / 7), photographs);
   }
 }
 
