@@ -251,7 +251,7 @@ TEST(FigureTest, AGridOfTenThousandIsDrawnInMeans) {
   EXPECT_NE(Marks::dots, f.layout.panels[0].marks);
   const std::vector<Mark> marks = dots(f.layout, false);
   EXPECT_GE(closest_pair(marks), 8);
-  EXPECT_LE(marks.size(), k_max_marks);
+  EXPECT_LE(marks.size(), k_map_marks);  // the charts take the rest
   std::size_t photographs = dots(f.layout, true).size();
   for (const Mark& m : marks) {
     photographs += m.count;

@@ -15,7 +15,8 @@ GENERATOR is bench's generate_photo; without it the generated project is
 left out.
 
 Exits 77 (skipped) when Chromium is not installed. With --screenshot it only
-renders the page for PHOTO to PNG (how docs/report-example.png is made).
+renders the page for PHOTO to PNG, 1400 by 2000 pixels: the key figures, the
+map and the charts (how docs/report-example.png is made).
 """
 import html
 import json
