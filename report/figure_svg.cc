@@ -573,10 +573,10 @@ class FigureWriter {
   void write_title(const Mark& mark) {
     const Photograph& p = photograph(mark.first);
     out_ << "<title>";
-    write_escaped(out_, p.identifier);
+    write_identifier(out_, p.identifier);
     if (mark.count > 1) {
       out_ << " \xe2\x80\x93 ";
-      write_escaped(out_, photograph(mark.last).identifier);
+      write_identifier(out_, photograph(mark.last).identifier);
       out_ << ": " << mark.count << " photographs";
       if (mark.used) {
         out_ << ", means";

@@ -142,6 +142,20 @@ void write_decoded(TextSink& out, std::string_view bytes) {
 template void write_decoded<Syntax::markup>(TextSink&, std::string_view);
 template void write_decoded<Syntax::json>(TextSink&, std::string_view);
 
+void write_identifier(TextSink& out, std::string_view identifier) {
+  if (identifier.size() <= k_shown_identifier) {
+    write_escaped(out, identifier);
+    return;
+  }
+  std::size_t cut = k_shown_identifier;
+  while (cut > 0 &&
+         (static_cast<unsigned char>(identifier[cut]) & 0xc0) == 0x80) {
+    --cut;  // within a character: back to its first byte
+  }
+  write_escaped(out, identifier.substr(0, cut));
+  out << "\xe2\x80\xa6";
+}
+
 std::string escape_markup(std::string_view bytes) {
   std::ostringstream out;
   {

@@ -20,4 +20,11 @@ inline void write_escaped(TextSink& out, std::string_view bytes) {
 }
 std::string escape_markup(std::string_view bytes);
 
+// An identifier as the page shows it: escaped, and beyond
+// k_shown_identifier bytes cut at the start of a character, with an
+// ellipsis. A thousand listed names and ten thousand tooltips then keep the
+// page small whatever the file holds; the CSV has every identifier whole.
+inline constexpr std::size_t k_shown_identifier = 64;
+void write_identifier(TextSink& out, std::string_view identifier);
+
 }  // namespace photo2eo

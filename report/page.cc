@@ -80,7 +80,7 @@ class PageWriter {
   const Photograph& photograph(std::size_t i) const { return view_[i]; }
 
   void write_identifier(std::size_t i) {
-    write_escaped(out_, photograph(i).identifier);
+    photo2eo::write_identifier(out_, photograph(i).identifier);
   }
 
   void write_header() {

@@ -117,5 +117,23 @@ TEST(PageTest, KeyFiguresAndCharts) {
   }
 }
 
+// A long identifier is cut on the page at the start of a character, with an
+// ellipsis, wherever the page names it; the short ones stay whole.
+TEST(PageTest, LongIdentifiersAreCut) {
+  // 63 bytes, then a two-byte character across the 64-byte limit.
+  const std::string long_name = std::string(63, 'a') + "\xc5\x82" + "zzqq";
+  const std::string page =
+      Analysed("begin photo_parameters " + long_name +
+               "\n EO_parameters 1 2 3 4 5 6\nend photo_parameters\n"
+               "begin photo_parameters short\n"
+               " EO_parameters 1 2 3 4 5 6\nend photo_parameters\n")
+          .page();
+  const std::string shown = std::string(63, 'a') + "\xe2\x80\xa6";
+  EXPECT_NE(std::string::npos, page.find("<td>" + shown + "</td>"));
+  EXPECT_EQ(std::string::npos, page.find("zzqq"));
+  EXPECT_EQ(std::string::npos, page.find("\xef\xbf\xbd"));  // no broken byte
+  EXPECT_NE(std::string::npos, page.find("<td>short</td>"));
+}
+
 }  // namespace
 }  // namespace photo2eo
