@@ -123,7 +123,7 @@ std::string findings_sentence(const Systematic& fit, std::string_view unit) {
     sentence += (found++ == 0 ? "" : "; ");
     sentence += std::string(name) + ' ' + fixed_text(e->value, decimals) + ' ' +
                 std::string(unit) + ", ";
-    sentence += !(e->p > 0)    ? "the same on every line"
+    sentence += e->exact       ? "the same on every line"
                 : e->p < 1e-15 ? "p < 1e-15"
                                : "p = " + format_p(e->p);
   }

@@ -32,6 +32,11 @@ TEST(DisplayTest, FindingsInOneSentence) {
   several.cross = term(0.00567, 0.001);
   Systematic all = several;
   all.shift_n = term(2, 0);  // a standard error of zero
+  all.shift_n.error = 0;
+  all.shift_n.exact = true;
+  // Thousands of lines: a p too small for a double, yet a spread.
+  Systematic underflow = none;
+  underflow.along = term(0.3, 0);
   all.shift_z = term(0.5, 1e-3);
   Systematic quiet = along;
   quiet.along = term(0.3, 0.01);
@@ -53,6 +58,7 @@ TEST(DisplayTest, FindingsInOneSentence) {
       {"no finding", quiet, "no term is a finding"},
       {"nothing fitted", none, "no term can be fitted"},
       {"height alone", height_only, "shift Z 0.12 m, p = 1e-09"},
+      {"p of 0 with a spread", underflow, "along-track 0.30 m, p < 1e-15"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -375,10 +375,10 @@ class PageWriter {
       }
       out_ << (found++ == 0 ? "<ul class='findings'>\n" : "") << "<li>"
            << term.name << ' ' << length(e.value) << ' ' << units_ << ", ";
-      if (e.p > 0) {
-        out_ << "p = " << format_p(e.p);
-      } else {
+      if (e.exact) {
         out_ << "the same on every line";
+      } else {
+        out_ << "p = " << format_p(e.p);
       }
       out_ << ": " << term.meaning << ".</li>\n";
     }

@@ -90,7 +90,8 @@ bool some_pair_opposed(const std::vector<const FlightLine*>& lines) {
 // Takes in the probability of `e` at `degrees` of freedom. An estimate and
 // error within `rounding` of zero are zero.
 void weigh(Estimate& e, double degrees, double rounding) {
-  if (e.error <= rounding) {
+  e.exact = e.error <= rounding;
+  if (e.exact) {
     e.p = std::abs(e.value) <= rounding ? 1 : 0;
   } else {
     e.p = two_sided_p(e.value / e.error, degrees);

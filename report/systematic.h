@@ -29,6 +29,9 @@ struct Estimate {
   double error = 0;
   double p = 1;
   bool finding = false;  // p below k_finding_level
+  // No spread about the estimate: the same on every line. Its p is then 0
+  // or 1; a p of 0 alone is a finding too strong for a double to hold.
+  bool exact = false;
 };
 
 // How far a line's means lie from the fitted terms, in standard errors of
