@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "report/figure_layout.h"
 #include "report/markup.h"
@@ -58,6 +59,16 @@ Ticks ticks(double low, double high, double pixels, double room) {
 
 std::string number(double value, int decimals) {
   return fixed_text(value, decimals);
+}
+
+// A value in at most 3 significant digits, with an exponent where it needs
+// one: for an axis whose fixed decimals would not fit the margin.
+std::string compact(double value) {
+  std::array<char, 32> digits{};
+  const auto result =
+      std::to_chars(digits.data(), digits.data() + digits.size(),
+                    value == 0 ? 0.0 : value, std::chars_format::general, 3);
+  return {digits.data(), result.ptr};
 }
 
 void text(TextSink& out, double x, double y, std::string_view content,
@@ -297,14 +308,22 @@ class LineChartWriter {
          << k_right - k_left << "' height='" << k_panel_height
          << "' fill='#fcfcfc' stroke='#999'/>\n";
     const double first = std::ceil(low / y.step - 1e-9);
+    std::vector<double> values;
+    bool fits = true;
     for (double k = first; k * y.step <= high + y.step * 1e-9 && k < first + 20;
          ++k) {
-      const double v = k * y.step;
+      values.push_back(k * y.step);
+      fits = fits &&
+             text_width(number(values.back(), y.decimals), 12) <= k_left - 10;
+    }
+    // Differences of 1e-10 or 1e14 take an exponent instead.
+    for (const double v : values) {
       const double py = y_of(v);
       out_ << "<line x1='" << k_left - 4 << "' y1='" << at(py) << "' x2='"
            << k_right << "' y2='" << at(py) << "' stroke='"
-           << (k == 0 ? "#888" : "#eee") << "'/>\n";
-      text(out_, k_left - 6, py + 4, number(v, y.decimals), "end");
+           << (v == 0 ? "#888" : "#eee") << "'/>\n";
+      text(out_, k_left - 6, py + 4, fits ? number(v, y.decimals) : compact(v),
+           "end");
     }
     if (term.available) {
       out_ << "<line class='fitted' x1='" << k_left << "' y1='"
@@ -367,7 +386,10 @@ class LineChartWriter {
     const double step = std::max(
         1.0, std::ceil(round_up(static_cast<double>(last_line_) / most)));
     for (double n = step; n <= last_line_; n += step) {
-      text(out_, x_of(n), bottom + 20, number(n, 0), "middle");
+      // The last may reach past the right edge: held within it.
+      const std::string label = number(n, 0);
+      text(out_, std::min(x_of(n), k_width - text_width(label, 12) / 2 - 1),
+           bottom + 20, label, "middle");
     }
     if (step > 1) {
       text(out_, x_of(1), bottom + 20, "1", "middle");
