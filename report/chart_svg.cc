@@ -183,7 +183,8 @@ std::string azimuth_colour(double degrees) {
 }
 
 std::string degrees_text(double degrees) {
-  return number(std::fmod(degrees + 360, 360), 0) + "\xc2\xb0";
+  // Rounded first: 359.7 is 0 degrees, not 360.
+  return number(std::fmod(std::round(degrees) + 360, 360), 0) + "\xc2\xb0";
 }
 
 // The line chart's plot: x from the left margin, two panels.

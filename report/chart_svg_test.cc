@@ -61,5 +61,31 @@ TEST(ChartSvgTest, LineChartTextsStayInTheFigure) {
   }
 }
 
+// Directions are named in whole degrees from 0 to 359: a line flown at
+// 359.7 degrees is flown towards 0, and the other way towards 180.
+TEST(ChartSvgTest, DirectionsInWholeDegrees) {
+  LineChart chart;
+  chart.first_azimuth = 359.7;
+  chart.lines = 2;
+  for (std::uint32_t k = 1; k <= 2; ++k) {
+    ChartPoint p;
+    p.first_line = p.last_line = k;
+    p.direction = k - 1;
+    p.lines = p.photographs = 1;
+    p.along = p.cross = 0.1;
+    p.along_error = p.cross_error = 0.01;
+    chart.points.push_back(p);
+  }
+  std::ostringstream svg;
+  {
+    TextSink out(svg);
+    write_line_chart(out, chart, Systematic{}, "m");
+  }
+  const std::string text = svg.str();
+  EXPECT_NE(std::string::npos, text.find("flown towards 0\xc2\xb0"));
+  EXPECT_NE(std::string::npos, text.find("flown towards 180\xc2\xb0"));
+  EXPECT_EQ(std::string::npos, text.find("360\xc2\xb0"));
+}
+
 }  // namespace
 }  // namespace photo2eo

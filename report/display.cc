@@ -99,7 +99,8 @@ std::string agreement_text(const Agreement& agreement,
   return format_length(figure.value);
 }
 
-std::string findings_sentence(const Systematic& fit, std::string_view unit) {
+std::string findings_sentence(const Systematic& fit, std::string_view unit,
+                              std::string_view height_unit) {
   const std::pair<std::string_view, const Estimate*> terms[] = {
       {"shift E", &fit.shift_e},
       {"shift N", &fit.shift_n},
@@ -122,7 +123,7 @@ std::string findings_sentence(const Systematic& fit, std::string_view unit) {
                                   std::floor(std::log10(std::abs(e->value)))));
     sentence += (found++ == 0 ? "" : "; ");
     sentence += std::string(name) + ' ' + fixed_text(e->value, decimals) + ' ' +
-                std::string(unit) + ", ";
+                std::string(e == &fit.shift_z ? height_unit : unit) + ", ";
     sentence += e->exact       ? "the same on every line"
                 : e->p < 1e-15 ? "p < 1e-15"
                                : "p = " + format_p(e->p);

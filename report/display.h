@@ -73,10 +73,12 @@ std::array<AgreementFigure, k_agreement_figures> agreement_figures(
 std::string agreement_text(const Agreement& agreement,
                            const AgreementFigure& figure, bool used);
 
-// The findings of `fit` in one sentence, two significant digits and `unit`
-// for each: "along-track 0.30 m, p < 1e-15; no other term"; "no term is a
-// finding"; "no term can be fitted" where every one reads n/a.
-std::string findings_sentence(const Systematic& fit, std::string_view unit);
+// The findings of `fit` in one sentence, two significant digits and the
+// unit for each (`height_unit` for shift Z, `unit` for the others):
+// "along-track 0.30 m, p < 1e-15; no other term"; "no term is a finding";
+// "no term can be fitted" where every one reads n/a.
+std::string findings_sentence(const Systematic& fit, std::string_view unit,
+                              std::string_view height_unit);
 
 // Why the horizontal figures read n/a when positions look like degrees.
 inline constexpr std::string_view k_degrees_guessed =

@@ -53,16 +53,17 @@ TEST(DisplayTest, FindingsInOneSentence) {
        "cross-track 0.0057 m, p = 0.001; no other term"},
       {"every term", all,
        "shift E -12 m, p = 4.2e-07; shift N 2.0 m, the same on every line; "
-       "shift Z 0.50 m, p = 0.001; along-track 0.30 m, p < 1e-15; "
+       "shift Z 0.50 ft, p = 0.001; along-track 0.30 m, p < 1e-15; "
        "cross-track 0.0057 m, p = 0.001"},
       {"no finding", quiet, "no term is a finding"},
       {"nothing fitted", none, "no term can be fitted"},
-      {"height alone", height_only, "shift Z 0.12 m, p = 1e-09"},
+      {"height alone", height_only, "shift Z 0.12 ft, p = 1e-09"},
       {"p of 0 with a spread", underflow, "along-track 0.30 m, p < 1e-15"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(c.expected, findings_sentence(c.fit, "m"));
+    // Heights in another unit than lengths, as a compound system may have.
+    EXPECT_EQ(c.expected, findings_sentence(c.fit, "m", "ft"));
   }
 }
 

@@ -100,7 +100,7 @@ struct FigureLayout {
 };
 
 // Lists on the page show this many rows, then point to the CSV.
-inline constexpr std::size_t k_max_listed = 1000;
+inline constexpr std::size_t k_max_listed = 500;
 // At most this many areas get a panel.
 inline constexpr std::size_t k_max_panels = 6;
 // Marks of the page: of the photographs that set the map's frames, over all

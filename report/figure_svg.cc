@@ -572,11 +572,12 @@ class FigureWriter {
 
   void write_title(const Mark& mark) {
     const Photograph& p = photograph(mark.first);
+    // Names as short as on the figure: thousands of tooltips.
     out_ << "<title>";
-    write_identifier(out_, p.identifier);
+    write_escaped(out_, short_name(p.identifier));
     if (mark.count > 1) {
       out_ << " \xe2\x80\x93 ";
-      write_identifier(out_, photograph(mark.last).identifier);
+      write_escaped(out_, short_name(photograph(mark.last).identifier));
       out_ << ": " << mark.count << " photographs";
       if (mark.used) {
         out_ << ", means";

@@ -61,7 +61,7 @@ class PageWriter {
  private:
   static constexpr std::string_view k_style =
       "body{margin:0;font:14px/1.4 sans-serif;color:#222}\n"
-      "header,main,.charts>h2{padding:0 16px}\n"
+      "header,main,.charts>h2,.charts>p{padding:0 16px}\n"
       "main{padding-bottom:16px}\n"
       "figure{margin:0 0 12px}\n"
       "figure svg{display:block}\n"
@@ -132,7 +132,8 @@ class PageWriter {
          << " in the file)</dd>\n<dt>Horizontal</dt><dd>" << figure(2) << ", "
          << figure(4) << "</dd>\n<dt>Height</dt><dd>" << figure(5) << ", "
          << figure(7) << "</dd>\n<dt>Findings</dt><dd>"
-         << escape_markup(findings_sentence(analysis_.systematic, units_))
+         << escape_markup(findings_sentence(analysis_.systematic, units_,
+                                            view_.settings().height_unit))
          << "</dd>\n</dl>\n";
   }
 
@@ -169,6 +170,8 @@ class PageWriter {
     if (analysis_.degrees_guessed) {
       out_ << "<p>None: along and across read n/a, " << k_degrees_guessed
            << ".</p>\n";
+    } else if (analysis_.lines.lines.empty()) {
+      out_ << "<p>None: no flight line was found.</p>\n";
     } else if (chart.points.empty()) {
       out_ << "<p>None: no flight line has a photograph used.</p>\n";
     } else {
@@ -374,7 +377,9 @@ class PageWriter {
         continue;
       }
       out_ << (found++ == 0 ? "<ul class='findings'>\n" : "") << "<li>"
-           << term.name << ' ' << length(e.value) << ' ' << units_ << ", ";
+           << term.name << ' ' << length(e.value) << ' '
+           << (&e == &s.shift_z ? view_.settings().height_unit : units_)
+           << ", ";
       if (e.exact) {
         out_ << "the same on every line";
       } else {

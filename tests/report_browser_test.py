@@ -271,11 +271,12 @@ def check_page(name, page, failures):
 def line_chart_means(page):
     """The along-track marks of the line chart by direction: for each, the
     mean of its marks and that mean's standard error (each mark's bar is 2
-    standard errors each way)."""
+    standard errors each way). Marks without a bar (a line of one
+    photograph) give no error and are left out."""
     root = ET.parse(page).getroot()
     by_direction = {}
     for mark in root.iter(f"{SVG}path"):
-        if mark.get("class") == "along":
+        if mark.get("class") == "along" and mark.get("data-bar") != "n/a":
             by_direction.setdefault(mark.get("data-direction"), []).append(
                 (float(mark.get("data-mean")),
                  float(mark.get("data-bar")) / 2))

@@ -1065,6 +1065,61 @@ TEST_F(ReportTest, OutputsGetTheModeOfANewFile) {
   }
 }
 
+// Every list full and every name long: 6 sub-blocks of 11,400 photographs
+// whose identifiers of about 70 characters fill the page's tooltips and tables,
+// with blunders, missing sets, unreadable values, repeated lines and
+// repeated identifiers among them. The page stays under 2 MB.
+TEST_F(ReportTest, PageOfLongNamesAndFullListsStaysSmall) {
+  std::mt19937 random(7);
+  std::normal_distribution<double> scatter(0, 0.1);
+  std::uniform_real_distribution<double> draw(0, 1);
+  std::string photo;
+  std::string previous = "first";
+  for (int area = 0; area < 6; ++area) {
+    for (int line = 0; line < 60; ++line) {
+      for (int k = 0; k < 190; ++k) {
+        const int at = line % 2 == 0 ? k : 189 - k;
+        const double e = 500000 + 400000.0 * area + 600.0 * at;
+        const double n = 5600000 + 800.0 * line;
+        const double r = draw(random);
+        std::ostringstream block;
+        block.precision(12);
+        std::ostringstream named;
+        named << 'A' << area << '_' << line << '_' << at << '_'
+              << std::string(60, 'x');
+        std::string name = named.str();
+        if (r > 0.10 && r < 0.12) {
+          name = previous;
+        }
+        previous = name;
+        block << "begin photo_parameters " << name << "\n GIVEN_parameters "
+              << e << ' ' << n << " 1000 0 0 90\n";
+        if (r < 0.02) {
+          // a missing set
+        } else if (r < 0.04) {
+          block << " EO_parameters " << e << " oops 1000 0 0 90\n";
+        } else {
+          block << " EO_parameters "
+                << e + (r < 0.07 ? 40 : 0) + scatter(random) << ' '
+                << n + scatter(random) << ' ' << 1000 + scatter(random)
+                << " 0 0 90\n";
+        }
+        if (r > 0.2 && r < 0.22) {
+          block << " EO_parameters " << e << ' ' << n << " 1000 0 0 90\n";
+        }
+        photo += block.str() + "end photo_parameters\n";
+      }
+    }
+  }
+  write_file(work() / "photo", photo);
+  const Outcome r = run("-o page.html");
+  ASSERT_EQ(0, r.status) << r.err;
+  const std::string page = read_file(work() / "page.html");
+  EXPECT_LT(page.size(), std::size_t{2} << 20);
+  // Each list is full: the page points to the CSV for the rest.
+  EXPECT_NE(std::string::npos, page.find(" more: see the CSV</p>"));
+}
+
 // Identifiers are text from the file: shown, never taken as markup.
 TEST_F(ReportTest, IdentifiersAreEscaped) {
   write_file(work() / "photo",
