@@ -11,6 +11,7 @@
 #if defined(__linux__) && !defined(PHOTO2EO_PLAIN_HEAP)
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 #define PHOTO2EO_MAPPED 1
@@ -57,16 +58,13 @@ Kept* smallest_fitting(std::size_t pages) {
   return best;
 }
 
+bool fewer_bytes(const Kept& a, const Kept& b) { return a.bytes < b.bytes; }
+
 // Unmaps all kept but the largest, which it returns (empty when none).
 Kept take_largest() {
-  Kept largest;
+  const Kept largest = std::exchange(
+      *std::max_element(g_kept.begin(), g_kept.end(), fewer_bytes), Kept{});
   for (Kept& kept : g_kept) {
-    if (kept.memory == nullptr) {
-      continue;
-    }
-    if (kept.bytes > largest.bytes) {
-      std::swap(kept, largest);
-    }
     if (kept.memory != nullptr) {
       munmap(kept.memory, kept.bytes);
     }
@@ -116,15 +114,8 @@ void release_large(void* memory, std::size_t bytes) noexcept {
     return;
   }
   const std::size_t pages = in_pages(bytes);
-  Kept* slot = g_kept.data();
-  for (Kept& kept : g_kept) {
-    if (kept.memory == nullptr || kept.bytes < slot->bytes) {
-      slot = &kept;  // a free slot, or else the smallest
-      if (kept.memory == nullptr) {
-        break;
-      }
-    }
-  }
+  // An empty slot holds no bytes: the smallest, unless all are taken.
+  Kept* slot = &*std::min_element(g_kept.begin(), g_kept.end(), fewer_bytes);
   if (slot->memory != nullptr) {
     munmap(slot->memory, slot->bytes);
   }
