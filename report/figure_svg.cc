@@ -264,10 +264,12 @@ class FigureWriter {
         write_mark(mark);
       }
     }
-    // Vectors over the marks, so that short ones show.
+    // Vectors over the marks, so that short ones show; an outlier's too,
+    // cut where longer, so that a blunder shows its direction. A pinned
+    // mark stands at an edge, not where its vector starts.
     out_ << "</g>\n<g class='vectors' stroke='#222' stroke-width='1.2'>\n";
     for (const Mark& mark : layout_.marks) {
-      if (mark.used && !mark.marked && !layout_.panels[mark.panel].overview) {
+      if (mark.used && !mark.pinned && !layout_.panels[mark.panel].overview) {
         write_vector(mark);
       }
     }

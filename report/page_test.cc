@@ -117,6 +117,23 @@ TEST(PageTest, KeyFiguresAndCharts) {
   }
 }
 
+// A blunder's vector is drawn, cut and dashed, so that its direction shows;
+// the other vectors fit.
+TEST(PageTest, AnOutliersVectorShowsItsDirection) {
+  FlownProject block = block_with_outlier();
+  block.photographs[30].de += 50;
+  const std::string page = Analysed(block.text()).page();
+  const std::size_t vectors = at(page, "<g class='vectors'");
+  const std::string g =
+      page.substr(vectors, page.find("</g>", vectors) - vectors);
+  std::size_t clipped = 0;
+  for (std::size_t k = g.find("class='clipped'"); k != std::string::npos;
+       k = g.find("class='clipped'", k + 1)) {
+    ++clipped;
+  }
+  EXPECT_EQ(1U, clipped);
+}
+
 // A long identifier is cut on the page at the start of a character, with an
 // ellipsis, wherever the page names it; the short ones stay whole.
 TEST(PageTest, LongIdentifiersAreCut) {
