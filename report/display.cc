@@ -1,6 +1,7 @@
 #include "report/display.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -99,18 +100,44 @@ std::string agreement_text(const Agreement& agreement,
   return format_length(figure.value);
 }
 
+namespace {
+
+using Term = std::pair<std::string_view, const Estimate*>;
+std::array<Term, 5> terms_of(const Systematic& fit) {
+  return {{{"shift E", &fit.shift_e},
+           {"shift N", &fit.shift_n},
+           {"shift Z", &fit.shift_z},
+           {"along-track", &fit.along},
+           {"cross-track", &fit.cross}}};
+}
+
+}  // namespace
+
+std::string significance_text(const Estimate& e) {
+  return e.exact       ? "the same on every line"
+         : e.p < 1e-15 ? "p < 1e-15"
+                       : "p = " + format_p(e.p);
+}
+
+std::string unfitted_terms(const Systematic& fit) {
+  std::string names;
+  std::size_t available = 0;
+  for (const auto& [name, e] : terms_of(fit)) {
+    if (e->available) {
+      ++available;
+    } else {
+      names += (names.empty() ? "" : ", ") + std::string(name);
+    }
+  }
+  return available == 0 ? std::string() : names;
+}
+
 std::string findings_sentence(const Systematic& fit, std::string_view unit,
                               std::string_view height_unit) {
-  const std::pair<std::string_view, const Estimate*> terms[] = {
-      {"shift E", &fit.shift_e},
-      {"shift N", &fit.shift_n},
-      {"shift Z", &fit.shift_z},
-      {"along-track", &fit.along},
-      {"cross-track", &fit.cross}};
   std::string sentence;
   std::size_t available = 0;
   std::size_t found = 0;
-  for (const auto& [name, e] : terms) {
+  for (const auto& [name, e] : terms_of(fit)) {
     available += e->available ? 1 : 0;
     if (!e->available || !e->finding) {
       continue;
@@ -123,15 +150,19 @@ std::string findings_sentence(const Systematic& fit, std::string_view unit,
                                   std::floor(std::log10(std::abs(e->value)))));
     sentence += (found++ == 0 ? "" : "; ");
     sentence += std::string(name) + ' ' + fixed_text(e->value, decimals) + ' ' +
-                std::string(e == &fit.shift_z ? height_unit : unit) + ", ";
-    sentence += e->exact       ? "the same on every line"
-                : e->p < 1e-15 ? "p < 1e-15"
-                               : "p = " + format_p(e->p);
+                std::string(e == &fit.shift_z ? height_unit : unit) + ", " +
+                significance_text(*e);
+  }
+  if (available == 0) {
+    return "no term can be fitted";
   }
   if (found == 0) {
-    return available == 0 ? "no term can be fitted" : "no term is a finding";
+    sentence = "no term is a finding";
+  } else if (found < available) {
+    sentence += "; no other term";
   }
-  return found < available ? sentence + "; no other term" : sentence;
+  const std::string unfitted = unfitted_terms(fit);
+  return unfitted.empty() ? sentence : sentence + "; not fitted: " + unfitted;
 }
 
 std::string_view unavailable_text(Unavailable reason, bool height) {

@@ -77,8 +77,15 @@ std::string agreement_text(const Agreement& agreement,
 // unit for each (`height_unit` for shift Z, `unit` for the others):
 // "along-track 0.30 m, p < 1e-15; no other term"; "no term is a finding";
 // "no term can be fitted" where every one reads n/a.
+// Terms fitted but not all: "; not fitted: shift E, shift N" is added.
 std::string findings_sentence(const Systematic& fit, std::string_view unit,
                               std::string_view height_unit);
+// How sure a finding is: "the same on every line", "p < 1e-15" or
+// "p = 0.0012".
+std::string significance_text(const Estimate& e);
+// The terms that could not be fitted, "shift E, shift N"; empty when all or
+// none were.
+std::string unfitted_terms(const Systematic& fit);
 
 // Why the horizontal figures read n/a when positions look like degrees.
 inline constexpr std::string_view k_degrees_guessed =

@@ -42,6 +42,8 @@ TEST(DisplayTest, FindingsInOneSentence) {
   quiet.along = term(0.3, 0.01);
   Systematic height_only;
   height_only.shift_z = term(0.12, 1e-9);
+  Systematic height_quiet;
+  height_quiet.shift_z = term(0.12, 0.3);
   const struct {
     const char* name;
     const Systematic& fit;
@@ -57,8 +59,17 @@ TEST(DisplayTest, FindingsInOneSentence) {
        "cross-track 0.0057 m, p = 0.001"},
       {"no finding", quiet, "no term is a finding"},
       {"nothing fitted", none, "no term can be fitted"},
-      {"height alone", height_only, "shift Z 0.12 ft, p = 1e-09"},
-      {"p of 0 with a spread", underflow, "along-track 0.30 m, p < 1e-15"},
+      // Positions taken for degrees: the horizontal terms are not fitted,
+      // which a finding on the heights alone must not hide.
+      {"height alone", height_only,
+       "shift Z 0.12 ft, p = 1e-09; not fitted: shift E, shift N, "
+       "along-track, cross-track"},
+      {"height alone, no finding", height_quiet,
+       "no term is a finding; not fitted: shift E, shift N, along-track, "
+       "cross-track"},
+      {"p of 0 with a spread", underflow,
+       "along-track 0.30 m, p < 1e-15; not fitted: shift E, shift N, "
+       "shift Z, cross-track"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

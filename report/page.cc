@@ -380,17 +380,16 @@ class PageWriter {
            << term.name << ' ' << length(e.value) << ' '
            << (&e == &s.shift_z ? view_.settings().height_unit : units_)
            << ", ";
-      if (e.exact) {
-        out_ << "the same on every line";
-      } else {
-        out_ << "p = " << format_p(e.p);
-      }
-      out_ << ": " << term.meaning << ".</li>\n";
+      out_ << escape_markup(significance_text(e)) << ": " << term.meaning
+           << ".</li>\n";
     }
     if (found > 0) {
       out_ << "</ul>\n";
     } else if (available > 0) {
       out_ << "<p>No term is a finding.</p>\n";
+    }
+    if (const std::string unfitted = unfitted_terms(s); !unfitted.empty()) {
+      out_ << "<p>Not fitted: " << unfitted << ".</p>\n";
     }
   }
 
