@@ -19,17 +19,20 @@ double squared_distance(const MapPoint& a, const MapPoint& b) {
   return de * de + dn * dn;
 }
 
-// A k-d tree kept in an order of the points: each range splits at its
-// middle element, along the axis on which the range is widest; small ranges
-// are searched through.
-class KdTree {
+// A tree of boxes over the points in the order of a curve that visits the
+// plane square by square (the bits of the column and row interleaved): it is
+// built by a radix sort and one pass, where splitting at medians takes a pass
+// for every level. Each range of the order splits at its middle; each holds
+// the box around its points, and a range of few points is searched through.
+class NeighbourTree {
  public:
-  explicit KdTree(std::span<const MapPoint> points)
-      : items_(points.size()), split_on_n_(points.size()) {
-    for (std::size_t i = 0; i < points.size(); ++i) {
-      items_[i] = {points[i], i};
+  explicit NeighbourTree(std::span<const MapPoint> points) {
+    sort_along_curve(points);
+    if (!items_.empty()) {
+      // Leaves hold at least k_leaf / 2 points.
+      boxes_.reserve(items_.size() / (k_leaf / 4) + 1);
+      build(0, items_.size());
     }
-    build(0, items_.size());
   }
 
   // For every `stride`-th point, in order, the squared distance to the
@@ -58,61 +61,119 @@ class KdTree {
   }
 
  private:
-  // Queries are few (a sample) and the points many: larger leaves make the
-  // tree quicker to build.
   static constexpr std::size_t k_leaf = 32;
 
   struct Item {
     MapPoint p;
-    std::size_t index;
+    std::uint32_t index;
+  };
+  struct Box {
+    double min_e, max_e, min_n, max_n;
+    std::uint32_t second;  // the box of the second half of the range
   };
 
-  double nearest_to(const Item& item) const {
-    double best = std::numeric_limits<double>::infinity();
-    search(0, items_.size(), item, best);
-    return best;
+  // The bits of `x` moved to the even places.
+  static std::uint64_t spread(std::uint64_t x) {
+    x = (x | x << 16) & 0x0000ffff0000ffff;
+    x = (x | x << 8) & 0x00ff00ff00ff00ff;
+    x = (x | x << 4) & 0x0f0f0f0f0f0f0f0f;
+    x = (x | x << 2) & 0x3333333333333333;
+    return (x | x << 1) & 0x5555555555555555;
   }
 
-  static double coordinate(const Item& item, bool n) {
-    return n ? item.p.n : item.p.e;
-  }
-
-  void build(std::size_t lo, std::size_t hi) {
-    if (hi - lo <= k_leaf) {
+  void sort_along_curve(std::span<const MapPoint> points) {
+    if (points.empty()) {
       return;
     }
-    double min_e = items_[lo].p.e;
+    double min_e = points[0].e;
     double max_e = min_e;
-    double min_n = items_[lo].p.n;
+    double min_n = points[0].n;
     double max_n = min_n;
-    for (std::size_t k = lo + 1; k < hi; ++k) {
-      const MapPoint& p = items_[k].p;
+    for (const MapPoint& p : points) {
       min_e = std::min(min_e, p.e);
       max_e = std::max(max_e, p.e);
       min_n = std::min(min_n, p.n);
       max_n = std::max(max_n, p.n);
     }
-    const bool on_n = max_n - min_n > max_e - min_e;
-    const std::size_t mid = lo + (hi - lo) / 2;
-    const auto first = items_.begin();
-    const auto split = [&](auto less) {
-      std::nth_element(first + static_cast<std::ptrdiff_t>(lo),
-                       first + static_cast<std::ptrdiff_t>(mid),
-                       first + static_cast<std::ptrdiff_t>(hi), less);
+    // One scale for both axes, so that the squares are squares; where
+    // the points stand is all the order needs, and any order is exact.
+    constexpr double k_last = 4294967295.0;  // 2^32 - 1
+    const double extent = std::max(max_e - min_e, max_n - min_n);
+    const double scale = extent > 0 ? k_last / extent : 0;
+    const auto cell = [&](double x, double min) -> std::uint64_t {
+      const double c = (x - min) * scale;
+      return c >= k_last ? std::uint64_t{0xffffffff}
+             : c > 0     ? static_cast<std::uint64_t>(c)
+                         : 0;  // NaN too
     };
-    // One comparison for each axis: no test of the axis in the inner loop.
-    if (on_n) {
-      split([](const Item& a, const Item& b) { return a.p.n < b.p.n; });
-    } else {
-      split([](const Item& a, const Item& b) { return a.p.e < b.p.e; });
+    struct Keyed {
+      std::uint64_t key;
+      std::uint32_t index;
+    };
+    LargeVector<Keyed> keyed(points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      keyed[i] = {spread(cell(points[i].e, min_e)) |
+                      spread(cell(points[i].n, min_n)) << 1,
+                  static_cast<std::uint32_t>(i)};
     }
-    split_on_n_[mid] = on_n ? 1 : 0;
-    build(lo, mid);
-    build(mid + 1, hi);
+    radix_sort(keyed, [](const Keyed& k) { return k.key; });
+    items_.resize(points.size());
+    for (std::size_t k = 0; k < keyed.size(); ++k) {
+      items_[k] = {points[keyed[k].index], keyed[k].index};
+    }
   }
 
-  void search(std::size_t lo, std::size_t hi, const Item& q,
-              double& best) const {
+  // Adds the box of items [lo, hi) and those of its halves; returns its
+  // number.
+  std::uint32_t build(std::size_t lo, std::size_t hi) {
+    const auto number = static_cast<std::uint32_t>(boxes_.size());
+    boxes_.emplace_back();
+    Box box{};
+    if (hi - lo <= k_leaf) {
+      box.min_e = box.max_e = items_[lo].p.e;
+      box.min_n = box.max_n = items_[lo].p.n;
+      for (std::size_t k = lo + 1; k < hi; ++k) {
+        const MapPoint& p = items_[k].p;
+        box.min_e = std::min(box.min_e, p.e);
+        box.max_e = std::max(box.max_e, p.e);
+        box.min_n = std::min(box.min_n, p.n);
+        box.max_n = std::max(box.max_n, p.n);
+      }
+    } else {
+      const std::size_t mid = lo + (hi - lo) / 2;
+      build(lo, mid);
+      box.second = build(mid, hi);
+      const Box& a = boxes_[number + 1];
+      const Box& b = boxes_[box.second];
+      box.min_e = std::min(a.min_e, b.min_e);
+      box.max_e = std::max(a.max_e, b.max_e);
+      box.min_n = std::min(a.min_n, b.min_n);
+      box.max_n = std::max(a.max_n, b.max_n);
+    }
+    boxes_[number] = box;
+    return number;
+  }
+
+  // No point of `box` is nearer to `q` than this: rounding keeps each
+  // difference, and so the sum, at most the one to any point inside.
+  static double lower_bound(const Box& box, const MapPoint& q) {
+    const double de = q.e < box.min_e   ? box.min_e - q.e
+                      : q.e > box.max_e ? q.e - box.max_e
+                                        : 0.0;
+    const double dn = q.n < box.min_n   ? box.min_n - q.n
+                      : q.n > box.max_n ? q.n - box.max_n
+                                        : 0.0;
+    return de * de + dn * dn;
+  }
+
+  double nearest_to(const Item& item) const {
+    double best = std::numeric_limits<double>::infinity();
+    search(0, 0, items_.size(), item, best);
+    return best;
+  }
+
+  void search(std::uint32_t number, std::size_t lo, std::size_t hi,
+              const Item& q, double& best) const {
     if (hi - lo <= k_leaf) {
       for (std::size_t k = lo; k < hi; ++k) {
         if (items_[k].index != q.index) {
@@ -122,27 +183,30 @@ class KdTree {
       return;
     }
     const std::size_t mid = lo + (hi - lo) / 2;
-    const Item& split = items_[mid];
-    if (split.index != q.index) {
-      best = std::min(best, squared_distance(split.p, q.p));
-    }
-    const bool on_n = split_on_n_[mid] != 0;
-    const double d = coordinate(q, on_n) - coordinate(split, on_n);
-    if (d < 0) {
-      search(lo, mid, q, best);
-      if (d * d <= best) {
-        search(mid + 1, hi, q, best);
+    const std::uint32_t first = number + 1;
+    const std::uint32_t second = boxes_[number].second;
+    const double to_first = lower_bound(boxes_[first], q.p);
+    const double to_second = lower_bound(boxes_[second], q.p);
+    // The nearer half first: the other is then mostly left out.
+    if (to_first <= to_second) {
+      if (to_first < best) {
+        search(first, lo, mid, q, best);
+      }
+      if (to_second < best) {
+        search(second, mid, hi, q, best);
       }
     } else {
-      search(mid + 1, hi, q, best);
-      if (d * d <= best) {
-        search(lo, mid, q, best);
+      if (to_second < best) {
+        search(second, mid, hi, q, best);
+      }
+      if (to_first < best) {
+        search(first, lo, mid, q, best);
       }
     }
   }
 
   LargeVector<Item> items_;
-  LargeVector<char> split_on_n_;         // of the range whose middle this is
+  std::vector<Box> boxes_;
   LargeVector<std::uint32_t> position_;  // of each point in items_
 };
 
@@ -184,7 +248,8 @@ bool near(const MapPoint& p) {
 }
 
 // The tree keeps squared distances; these are lengths.
-std::vector<double> nearest_distances(const KdTree& tree, std::size_t stride) {
+std::vector<double> nearest_distances(const NeighbourTree& tree,
+                                      std::size_t stride) {
   std::vector<double> distances = tree.nearest(stride);
   for (double& d : distances) {
     d = std::sqrt(d);
@@ -196,7 +261,7 @@ std::vector<double> nearest_distances(const KdTree& tree, std::size_t stride) {
 
 std::vector<double> nearest_neighbour_distances(
     std::span<const MapPoint> points, std::size_t stride) {
-  return nearest_distances(KdTree(points), stride);
+  return nearest_distances(NeighbourTree(points), stride);
 }
 
 double median_positive(std::vector<double> distances) {
@@ -360,7 +425,7 @@ ProjectAreas find_areas(const ProjectView& view) {
   {
     // The gap is a median: measured at an even sample of the points. The
     // tree goes before the groups are linked, which need as much memory.
-    const KdTree tree(points);
+    const NeighbourTree tree(points);
     result.gap =
         k_gap_factor * median_positive(nearest_distances(
                            tree, std::max<std::size_t>(
@@ -446,7 +511,7 @@ ProjectAreas find_areas(const ProjectView& view) {
   // The spacing of each area at an even sample of its points.
   std::vector<std::size_t> taken(areas, 0);
   std::vector<std::vector<double>> spacing(areas);
-  KdTree tree(points);
+  NeighbourTree tree(points);
   tree.index_positions();
   for (std::size_t k = 0; k < points.size(); ++k) {
     const std::uint32_t a =

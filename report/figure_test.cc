@@ -448,6 +448,44 @@ TEST(FigureTest, NeighboursAndAreasAgreeWithBruteForce) {
   }
 }
 
+// Enough points for the radix sort, in shapes that strain a tree of boxes:
+// flight lines in file order, a lone far blunder that squeezes the rest into
+// few squares, points in random order, repeats and a straight row. The
+// distance must be the very double brute force gives.
+TEST(FigureTest, NeighboursOfManyPointsAreExact) {
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> unit(0, 1);
+  std::vector<MapPoint> points;
+  for (int line = 0; line < 120; ++line) {
+    for (int k = 0; k < 500; ++k) {
+      points.push_back({500000 + 31.7 * k + unit(random),
+                        5700000 + 97.3 * line + unit(random)});
+    }
+  }
+  points.push_back({7.0e9, -3.0e9});  // a position with its point lost
+  for (int k = 0; k < 6000; ++k) {
+    points.push_back({480000 + 3000 * unit(random), 5690000 + unit(random)});
+  }
+  for (int k = 0; k < 300; ++k) {
+    points.push_back(points[static_cast<std::size_t>(k) * 211]);
+  }
+  constexpr std::size_t k_stride = 97;
+  const std::vector<double> nearest =
+      nearest_neighbour_distances(points, k_stride);
+  ASSERT_EQ((points.size() + k_stride - 1) / k_stride, nearest.size());
+  for (std::size_t i = 0; i < points.size(); i += k_stride) {
+    double best = HUGE_VAL;
+    for (std::size_t j = 0; j < points.size(); ++j) {
+      if (j != i) {
+        const double de = points[j].e - points[i].e;
+        const double dn = points[j].n - points[i].n;
+        best = std::min(best, de * de + dn * dn);
+      }
+    }
+    ASSERT_EQ(std::sqrt(best), nearest[i / k_stride]) << i;
+  }
+}
+
 // Many areas: an overview and six panels, the areas with outliers first;
 // the others are outlined on the overview, nothing of them pinned.
 TEST(FigureTest, ManyAreasGetSixReadablePanels) {
