@@ -39,9 +39,9 @@ class NeighbourTree {
   // nearest other point.
   std::vector<double> nearest(std::size_t stride) const {
     std::vector<double> distances((items_.size() + stride - 1) / stride);
-    for (const Item& item : items_) {
-      if (item.index % stride == 0) {
-        distances[item.index / stride] = nearest_to(item);
+    for (std::size_t k = 0; k < items_.size(); ++k) {
+      if (items_[k].index % stride == 0) {
+        distances[items_[k].index / stride] = nearest_to(k);
       }
     }
     return distances;
@@ -57,11 +57,12 @@ class NeighbourTree {
 
   // The squared distance from point `i` to the nearest other point.
   double nearest_to_point(std::size_t i) const {
-    return nearest_to(items_[position_[i]]);
+    return nearest_to(position_[i]);
   }
 
  private:
   static constexpr std::size_t k_leaf = 32;
+  static constexpr std::size_t k_seed = 4;
 
   struct Item {
     MapPoint p;
@@ -166,8 +167,19 @@ class NeighbourTree {
     return de * de + dn * dn;
   }
 
-  double nearest_to(const Item& item) const {
+  // The squared distance from items_[k] to the nearest other point.
+  double nearest_to(std::size_t k) const {
+    const Item& item = items_[k];
+    // Its neighbours along the curve are mostly near: a bound to start from
+    // leaves most boxes out.
     double best = std::numeric_limits<double>::infinity();
+    const std::size_t lo = k >= k_seed ? k - k_seed : 0;
+    const std::size_t hi = std::min(items_.size(), k + k_seed + 1);
+    for (std::size_t j = lo; j < hi; ++j) {
+      if (j != k) {
+        best = std::min(best, squared_distance(items_[j].p, item.p));
+      }
+    }
     search(0, 0, items_.size(), item, best);
     return best;
   }
