@@ -73,54 +73,69 @@ class NeighbourTree {
     std::uint32_t second;  // the box of the second half of the range
   };
 
-  // The bits of `x` moved to the even places.
-  static std::uint64_t spread(std::uint64_t x) {
-    x = (x | x << 16) & 0x0000ffff0000ffff;
-    x = (x | x << 8) & 0x00ff00ff00ff00ff;
-    x = (x | x << 4) & 0x0f0f0f0f0f0f0f0f;
-    x = (x | x << 2) & 0x3333333333333333;
-    return (x | x << 1) & 0x5555555555555555;
+  // The bits of `x` (16) moved to the even places.
+  static std::uint32_t spread(std::uint32_t x) {
+    x = (x | x << 8) & 0x00ff00ff;
+    x = (x | x << 4) & 0x0f0f0f0f;
+    x = (x | x << 2) & 0x33333333;
+    return (x | x << 1) & 0x55555555;
   }
 
+  // The range of one axis that the squares cover: that of the bulk of the
+  // points, widened, so that a lone blunder far off does not squeeze the
+  // others into a few squares. Points beyond it go to the edge squares.
+  static std::pair<double, double> axis_range(std::span<const MapPoint> points,
+                                              bool n) {
+    constexpr std::size_t k_sample = 4096;
+    std::vector<double> values;
+    const std::size_t step = std::max<std::size_t>(1, points.size() / k_sample);
+    for (std::size_t i = 0; i < points.size(); i += step) {
+      values.push_back(n ? points[i].n : points[i].e);
+    }
+    const auto at = [&values](std::size_t k) {
+      std::nth_element(values.begin(),
+                       values.begin() + static_cast<std::ptrdiff_t>(k),
+                       values.end());
+      return values[k];
+    };
+    const double low = at(values.size() / 100);
+    const double high = at(values.size() - 1 - values.size() / 100);
+    return {low - (high - low), high + (high - low)};
+  }
+
+  // Items sorted by squares of 2^16 by 2^16 across the points; the squares
+  // of one order keep the points' own order, which mostly follows flight
+  // lines.
   void sort_along_curve(std::span<const MapPoint> points) {
     if (points.empty()) {
       return;
     }
-    double min_e = points[0].e;
-    double max_e = min_e;
-    double min_n = points[0].n;
-    double max_n = min_n;
-    for (const MapPoint& p : points) {
-      min_e = std::min(min_e, p.e);
-      max_e = std::max(max_e, p.e);
-      min_n = std::min(min_n, p.n);
-      max_n = std::max(max_n, p.n);
-    }
-    // One scale for both axes, so that the squares are squares; where
-    // the points stand is all the order needs, and any order is exact.
-    constexpr double k_last = 4294967295.0;  // 2^32 - 1
+    const auto [min_e, max_e] = axis_range(points, false);
+    const auto [min_n, max_n] = axis_range(points, true);
+    // One scale for both axes, so that the squares are squares. Where the
+    // points stand is all the order needs: any order gives exact distances.
+    constexpr double k_last = 65535;
     const double extent = std::max(max_e - min_e, max_n - min_n);
     const double scale = extent > 0 ? k_last / extent : 0;
-    const auto cell = [&](double x, double min) -> std::uint64_t {
+    const auto square = [&](double x, double min) -> std::uint32_t {
       const double c = (x - min) * scale;
-      return c >= k_last ? std::uint64_t{0xffffffff}
-             : c > 0     ? static_cast<std::uint64_t>(c)
+      return c >= k_last ? 0xffff
+             : c > 0     ? static_cast<std::uint32_t>(c)
                          : 0;  // NaN too
     };
-    struct Keyed {
-      std::uint64_t key;
-      std::uint32_t index;
-    };
-    LargeVector<Keyed> keyed(points.size());
+    // The square's place along the curve above, the point's number below:
+    // 8 bytes a point while they are sorted.
+    LargeVector<std::uint64_t> keyed(points.size());
     for (std::size_t i = 0; i < points.size(); ++i) {
-      keyed[i] = {spread(cell(points[i].e, min_e)) |
-                      spread(cell(points[i].n, min_n)) << 1,
-                  static_cast<std::uint32_t>(i)};
+      const std::uint64_t curve = spread(square(points[i].e, min_e)) |
+                                  spread(square(points[i].n, min_n)) << 1;
+      keyed[i] = curve << 32 | i;
     }
-    radix_sort(keyed, [](const Keyed& k) { return k.key; });
+    radix_sort(keyed, [](std::uint64_t k) { return k >> 32; });
     items_.resize(points.size());
     for (std::size_t k = 0; k < keyed.size(); ++k) {
-      items_[k] = {points[keyed[k].index], keyed[k].index};
+      const auto i = static_cast<std::uint32_t>(keyed[k]);
+      items_[k] = {points[i], i};
     }
   }
 
