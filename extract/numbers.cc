@@ -74,7 +74,11 @@ std::optional<double> read_long_number(std::string_view number,
 }  // namespace number_detail
 
 std::optional<double> read_number(std::string_view& text) {
-  return parse_number(text);
+  double value = 0;
+  if (!parse_number(text, value)) {
+    return std::nullopt;
+  }
+  return value;
 }
 
 void LongNumberReader::keep(char digit) {

@@ -38,8 +38,10 @@ std::optional<double> read_long_number(std::string_view number,
 
 }  // namespace number_detail
 
-// read_number, inline for a caller's loop.
-inline std::optional<double> parse_number(std::string_view& text) {
+// read_number, inline for a caller's loop; `value` is set only when a number
+// is read. A bool and a double, not an optional, so that the value stays in a
+// register rather than passing through memory.
+inline bool parse_number(std::string_view& text, double& value) {
   const char* p = text.data();
   const char* const end = p + text.size();
   while (p != end && is_space(*p)) {
@@ -68,7 +70,7 @@ inline std::optional<double> parse_number(std::string_view& text) {
   }
   const char* const fraction_end = p;
   if (integer_end == integer_begin && fraction_end == fraction_begin) {
-    return std::nullopt;  // no digit: not a number
+    return false;  // no digit: not a number
   }
   const char* exponent_begin = p;
   if (p != end && (*p == 'e' || *p == 'E')) {
@@ -90,7 +92,6 @@ inline std::optional<double> parse_number(std::string_view& text) {
       static_cast<std::size_t>(integer_end - integer_begin);
   const auto fraction_digits =
       static_cast<std::size_t>(fraction_end - fraction_begin);
-  std::optional<double> value;
   if (p == fraction_end && integer_digits + fraction_digits <= 19 &&
       mantissa <= (std::uint64_t{1} << 53)) {
     // Clinger's fast path: the mantissa and a power of ten up to 10^19 are
@@ -102,16 +103,17 @@ inline std::optional<double> parse_number(std::string_view& text) {
         static_cast<double>(mantissa) / k_powers_of_ten[fraction_digits];
     value = *start == '-' ? -magnitude : magnitude;
   } else {
-    value = number_detail::read_long_number(
+    const std::optional<double> long_value = number_detail::read_long_number(
         {start, static_cast<std::size_t>(p - start)},
         {integer_begin, integer_digits}, {fraction_begin, fraction_digits},
         {exponent_begin, static_cast<std::size_t>(p - exponent_begin)});
-    if (!value) {
-      return std::nullopt;
+    if (!long_value) {
+      return false;
     }
+    value = *long_value;
   }
   text.remove_prefix(static_cast<std::size_t>(p - text.data()));
-  return value;
+  return true;
 }
 
 // Reads one number a character at a time, in the notation read_number takes,

@@ -168,11 +168,9 @@ std::string_view read_parameters(std::string_view line,
   const std::string_view keyword = take_word(rest);
   values.value.fill(std::numeric_limits<double>::quiet_NaN());
   for (double& value : values.value) {
-    const std::optional<double> number = parse_number(rest);
-    if (!number) {
+    if (!parse_number(rest, value)) {
       break;
     }
-    value = *number;
   }
   return keyword;
 }

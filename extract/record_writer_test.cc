@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <locale>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -112,7 +113,11 @@ TEST(RecordWriterTest, ReadNumberTurnsTooSmallNumbersIntoZero) {
 }
 
 // Random number texts of every shape the notation allows, read as strtod
-// reads them (the tests run in the "C" locale).
+// reads them (the tests run in the "C" locale). Characters follow the number
+// up to the end of the text, at every distance from it, so that the number
+// ends both where eight characters can still be read at once and where fewer
+// remain; they are read from a buffer of the exact size, where the sanitizer
+// sees any read past the end.
 TEST(RecordWriterTest, ReadNumberAgreesWithStrtod) {
   std::mt19937_64 random(20261214);
   const auto digits = [&](std::size_t max_count) {
@@ -123,8 +128,11 @@ TEST(RecordWriterTest, ReadNumberAgreesWithStrtod) {
     }
     return s;
   };
+  // Either side of the digits in the character set, and bytes with the top
+  // bit set.
+  constexpr std::string_view k_followers = " \t/:0123456789.eE+-,\x80\xff";
   for (int i = 0; i < 300000; ++i) {
-    std::string text;
+    std::string text(random() % 3, ' ');
     const int sign = static_cast<int>(random() % 3);
     text += sign == 0 ? "" : sign == 1 ? "-" : "+";
     // Short mantissas as real files have them, and long ones.
@@ -138,15 +146,21 @@ TEST(RecordWriterTest, ReadNumberAgreesWithStrtod) {
       text += random() % 2 == 0 ? "-" : "";
       text += std::to_string(random() % 340);
     }
+    for (std::size_t n = random() % 17; n != 0; --n) {
+      text += k_followers[random() % k_followers.size()];
+    }
     char* end = nullptr;
     errno = 0;
     const double expected = std::strtod(text.c_str(), &end);
     const bool overflow = errno == ERANGE && std::isinf(expected);
-    std::string_view view = text;
+    const auto exact = std::make_unique<char[]>(text.size());
+    std::memcpy(exact.get(), text.data(), text.size());
+    std::string_view view(exact.get(), text.size());
     const std::optional<double> value = read_number(view);
     SCOPED_TRACE(text);
     if (end == text.c_str() || overflow) {
       ASSERT_FALSE(value.has_value());
+      ASSERT_EQ(text.size(), view.size());
       continue;
     }
     ASSERT_TRUE(value.has_value());
