@@ -1,8 +1,10 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -26,6 +28,56 @@ namespace number_detail {
 // The value of a decimal digit; above 9 for any other character.
 constexpr unsigned digit_value(char c) {
   return static_cast<unsigned>(static_cast<unsigned char>(c)) - '0';
+}
+
+// The value of eight digits already less '0', the first in the lowest byte:
+// pairs, then fours, then all eight, each step one or two multiplications.
+constexpr std::uint64_t eight_digits_value(std::uint64_t digits) {
+  digits = digits * 10 + (digits >> 8);
+  constexpr std::uint64_t k_pairs = 0x000000FF000000FF;
+  return ((digits & k_pairs) * (100 + (std::uint64_t{1000000} << 32)) +
+          ((digits >> 16) & k_pairs) * (1 + (std::uint64_t{10000} << 32))) >>
+         32;
+}
+
+// Appends the digits that start at `p` to `mantissa` (modulo 2^64, as one
+// digit at a time would) and returns the end of them. Eight characters at a
+// time while eight remain, so that a number's end costs no mispredicted
+// branch; never reads at or past `end`.
+inline const char* take_digits(const char* p, const char* const end,
+                               std::uint64_t& mantissa) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t k_ones = 0x0101010101010101;
+    while (end - p >= 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, p, 8);
+      word -= '0' * k_ones;
+      // A byte's top bit is set where it is no digit: below '0' it wrapped,
+      // above '9' adding 0x76 reaches it. Carries and borrows only move to
+      // later characters, so the first non-digit is found exactly.
+      const std::uint64_t non_digits =
+          (word | (word + 0x76 * k_ones)) & (0x80 * k_ones);
+      const int count = std::countr_zero(non_digits) / 8;
+      if (count == 8) {
+        mantissa = mantissa * 100000000 + eight_digits_value(word);
+        p += 8;
+        continue;
+      }
+      if (count != 0) {
+        static constexpr std::uint64_t k_scale[] = {
+            1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+        // Shifted up, the characters after the digits fall out and zeros
+        // lead in their place.
+        mantissa = mantissa * k_scale[count] +
+                   eight_digits_value(word << (64 - 8 * count));
+      }
+      return p + count;
+    }
+  }
+  for (unsigned d = 0; p != end && (d = digit_value(*p)) <= 9; ++p) {
+    mantissa = mantissa * 10 + d;
+  }
+  return p;
 }
 
 // Numbers the short path below does not take: exponents, long mantissas.
@@ -55,18 +107,12 @@ inline bool parse_number(std::string_view& text, double& value) {
   // used only when there are few enough of them to fit.
   std::uint64_t mantissa = 0;
   const char* const integer_begin = p;
-  for (unsigned d = 0; p != end && (d = number_detail::digit_value(*p)) <= 9;
-       ++p) {
-    mantissa = mantissa * 10 + d;
-  }
+  p = number_detail::take_digits(p, end, mantissa);
   const char* const integer_end = p;
   const char* fraction_begin = p;
   if (p != end && *p == '.') {
     fraction_begin = ++p;
-    for (unsigned d = 0; p != end && (d = number_detail::digit_value(*p)) <= 9;
-         ++p) {
-      mantissa = mantissa * 10 + d;
-    }
+    p = number_detail::take_digits(p, end, mantissa);
   }
   const char* const fraction_end = p;
   if (integer_end == integer_begin && fraction_end == fraction_begin) {
