@@ -22,10 +22,14 @@ constexpr std::size_t k_max_value_length = 320;
 // Room for the six values and the spaces between them.
 using ValuesText = std::array<char, 6 * (k_max_value_length + 1)>;
 
+// Whether a negative value that rounds to zero keeps its sign ("-0.000").
+enum class NegativeZero { keep, drop };
+
 // Writes `value` at `out` in fixed notation with `precision` (1 to 8)
 // decimals, rounded from its binary value as printf rounds it; NaN as "nan".
 // Needs room for k_max_value_length characters. Returns the end.
-char* write_fixed(char* out, double value, int precision);
+char* write_fixed(char* out, double value, int precision,
+                  NegativeZero zero = NegativeZero::keep);
 
 // Values 1-3 with three decimals, 4-6 with four, separated by single spaces;
 // a value that was not read is written as "nan". No line end. The text is

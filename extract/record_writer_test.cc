@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "extract/long_lines.h"
 
@@ -256,6 +258,65 @@ TEST(RecordWriterTest, FormatValuesAgreesWithPrintf) {
       ASSERT_EQ(printf_format(format, value),
                 std::string(static_cast<const char*>(text.data()), end))
           << "value " << printf_format("%a", value) << ", " << precision;
+    }
+  }
+}
+
+// Every precision, both ways with a zero's sign, at the values where digit
+// generation and rounding go wrong: powers of ten and what rounds up to
+// them, exact ties, subnormals, zeros, the ends of the exact method, and
+// random values of every magnitude.
+TEST(RecordWriterTest, WriteFixedAgreesWithPrintfAtEveryPrecision) {
+  std::mt19937_64 random(15122026);
+  std::vector<double> values = {
+      0.0,
+      std::numeric_limits<double>::denorm_min(),
+      std::numeric_limits<double>::min(),
+      std::nextafter(std::numeric_limits<double>::min(), 0.0),
+      0.5,
+      9.9999995,
+      99999.9999995,
+      0.99999999,
+      9223372036854775807.0,
+      std::numeric_limits<double>::max()};
+  for (int k = -10; k <= 19; ++k) {
+    const double power = std::pow(10.0, k);
+    for (int decimals = 1; decimals <= 8; ++decimals) {
+      // Half a unit of the last decimal below a power of ten rounds up to it.
+      const double up = power - 0.5 * std::pow(10.0, -decimals);
+      for (const double v : {power, up, 9 * power}) {
+        values.insert(values.end(),
+                      {v, std::nextafter(v, 0.0), std::nextafter(v, 2 * v)});
+      }
+    }
+  }
+  for (int i = 0; i < 100000; ++i) {
+    const auto odd =
+        static_cast<double>(random() % (std::uint64_t{1} << 50) | 1);
+    // A tie at decimals - 1 places: an odd multiple of 2^-decimals.
+    values.push_back(std::ldexp(odd, -static_cast<int>(random() % 60)));
+    values.push_back(
+        std::ldexp(std::uniform_real_distribution<double>(1, 2)(random),
+                   static_cast<int>(random() % 150) - 85));
+    values.push_back(std::bit_cast<double>(random() >> 12));  // subnormal
+  }
+  for (const double magnitude : values) {
+    for (const double value : {magnitude, -magnitude}) {
+      for (int precision = 1; precision <= 8; ++precision) {
+        std::string expected = printf_format(
+            ("%." + std::to_string(precision) + "f").c_str(), value);
+        std::array<char, k_max_value_length> text;
+        char* end = write_fixed(text.data(), value, precision);
+        ASSERT_EQ(expected, std::string(text.data(), end))
+            << "value " << printf_format("%a", value) << ", " << precision;
+        if (expected.find_first_not_of("-0.") == std::string::npos) {
+          expected.erase(0, expected.find_first_not_of('-'));
+        }
+        end = write_fixed(text.data(), value, precision, NegativeZero::drop);
+        ASSERT_EQ(expected, std::string(text.data(), end))
+            << "value " << printf_format("%a", value) << ", " << precision
+            << ", no negative zero";
+      }
     }
   }
 }

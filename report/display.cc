@@ -18,9 +18,9 @@ int statistic_decimals(Component component, AngleUnit unit) {
 std::string format_statistic(double value, Component component,
                              AngleUnit unit) {
   std::array<char, k_max_value_length> text;
-  char* end = drop_negative_zero(
-      text.data(),
-      write_fixed(text.data(), value, statistic_decimals(component, unit)));
+  const char* end =
+      write_fixed(text.data(), value, statistic_decimals(component, unit),
+                  NegativeZero::drop);
   return {text.data(), static_cast<std::size_t>(end - text.data())};
 }
 

@@ -97,13 +97,15 @@ class TextSink {
   // that rounds to zero is written without a sign.
   void fixed(double value, int decimals) {
     reserve(k_max_value_length + 2 * k_number_room);
+    if (decimals <= 8) {
+      position_ = write_fixed(position_, value, decimals, NegativeZero::drop);
+      return;
+    }
     char* const end =
-        decimals <= 8
-            ? write_fixed(position_, value, decimals)
-            : std::to_chars(position_,
-                            position_ + k_max_value_length + 2 * k_number_room,
-                            value, std::chars_format::fixed, decimals)
-                  .ptr;
+        std::to_chars(position_,
+                      position_ + k_max_value_length + 2 * k_number_room, value,
+                      std::chars_format::fixed, decimals)
+            .ptr;
     position_ = drop_negative_zero(position_, end);
   }
 
