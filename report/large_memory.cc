@@ -15,6 +15,9 @@
 #include <array>
 #include <utility>
 #define PHOTO2EO_MAPPED 1
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #endif
 
 namespace photo2eo {
@@ -122,9 +125,19 @@ void release_large(void* memory, std::size_t bytes) noexcept {
   *slot = {memory, pages};
 }
 
+void keep_freed_heap() {
+#if defined(__GLIBC__)
+  // Below this, arrays come from the heap rather than mappings of their own.
+  mallopt(M_MMAP_THRESHOLD, static_cast<int>(k_mapped));
+  // Free memory at the heap's top given back to the system only beyond this.
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
+}
+
 #else
 
 // Sanitizers watch the ordinary heap; other systems keep their own pages.
+void keep_freed_heap() {}
 void* allocate_large(std::size_t bytes) { return ::operator new(bytes); }
 void release_large(void* memory, std::size_t /*bytes*/) noexcept {
   ::operator delete(memory);

@@ -15,6 +15,10 @@ namespace photo2eo {
 void* allocate_large(std::size_t bytes);
 // Gives back what allocate_large(bytes) gave, with the same `bytes`.
 void release_large(void* memory, std::size_t bytes) noexcept;
+// Has the heap keep what is given back below allocate_large's own mappings,
+// for the next array to reuse: otherwise each array of a few megabytes is
+// mapped afresh and faulted in again page by page. Called once, first.
+void keep_freed_heap();
 
 template <class T>
 struct LargeAllocator {
