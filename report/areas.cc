@@ -146,9 +146,12 @@ class NeighbourTree {
     boxes_.emplace_back();
     Box box{};
     if (hi - lo <= k_leaf) {
-      box.min_e = box.max_e = items_[lo].p.e;
-      box.min_n = box.max_n = items_[lo].p.n;
-      for (std::size_t k = lo + 1; k < hi; ++k) {
+      // From an empty box, so that a NaN coordinate, which makes no
+      // distance, is passed over rather than taken for a bound.
+      constexpr double k_inf = std::numeric_limits<double>::infinity();
+      box.min_e = box.min_n = k_inf;
+      box.max_e = box.max_n = -k_inf;
+      for (std::size_t k = lo; k < hi; ++k) {
         const MapPoint& p = items_[k].p;
         box.min_e = std::min(box.min_e, p.e);
         box.max_e = std::max(box.max_e, p.e);

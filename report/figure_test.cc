@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <sstream>
 #include <string>
@@ -483,6 +484,35 @@ TEST(FigureTest, NeighboursOfManyPointsAreExact) {
       }
     }
     ASSERT_EQ(std::sqrt(best), nearest[i / k_stride]) << i;
+  }
+}
+
+// A coordinate that is NaN makes no distance, wherever the point falls in
+// the tree: the others' distances are still the nearest of the rest.
+TEST(FigureTest, NeighboursIgnorePointsWithoutACoordinate) {
+  std::mt19937 random(3);
+  std::uniform_real_distribution<double> spot(0, 1000);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (int round = 0; round < 20; ++round) {
+    std::vector<MapPoint> points;
+    for (int k = 0; k < 300; ++k) {
+      points.push_back({spot(random), spot(random)});
+      if (k % 7 == 3) {
+        (round % 2 == 0 ? points.back().e : points.back().n) = nan;
+      }
+    }
+    const std::vector<double> nearest = nearest_neighbour_distances(points);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      double best = HUGE_VAL;
+      for (std::size_t j = 0; j < points.size(); ++j) {
+        const double de = points[j].e - points[i].e;
+        const double dn = points[j].n - points[i].n;
+        if (j != i && de * de + dn * dn < best) {
+          best = de * de + dn * dn;
+        }
+      }
+      ASSERT_EQ(std::sqrt(best), nearest[i]) << round << ", " << i;
+    }
   }
 }
 
