@@ -103,9 +103,10 @@ class NeighbourTree {
     return {low - (high - low), high + (high - low)};
   }
 
-  // Items sorted by squares of 2^16 by 2^16 across the points; the squares
-  // of one order keep the points' own order, which mostly follows flight
-  // lines.
+  // Items sorted by squares of 2^16 by 2^16 across the points; within a
+  // square, beyond 65,536 points (a stable sort), the points keep their own
+  // order, which mostly follows flight lines. Point numbers are 32-bit, as
+  // in UnionFind.
   void sort_along_curve(std::span<const MapPoint> points) {
     if (points.empty()) {
       return;

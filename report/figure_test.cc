@@ -393,7 +393,7 @@ TEST(FigureTest, DegenerateProjectsGiveFiniteNumbers) {
   }
 }
 
-// The k-d tree and the grid against brute force on clustered points.
+// The neighbour tree and the grid against brute force on clustered points.
 TEST(FigureTest, NeighboursAndAreasAgreeWithBruteForce) {
   std::mt19937 random(5);
   std::uniform_real_distribution<double> spot(0, 100);
