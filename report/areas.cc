@@ -140,6 +140,20 @@ class NeighbourTree {
     }
   }
 
+  // From an empty box, so that a NaN coordinate, which makes no distance,
+  // is passed over rather than taken for a bound.
+  static Box leaf_box(std::span<const Item> items) {
+    constexpr double k_inf = std::numeric_limits<double>::infinity();
+    Box box{k_inf, -k_inf, k_inf, -k_inf, 0};
+    for (const Item& item : items) {
+      box.min_e = std::min(box.min_e, item.p.e);
+      box.max_e = std::max(box.max_e, item.p.e);
+      box.min_n = std::min(box.min_n, item.p.n);
+      box.max_n = std::max(box.max_n, item.p.n);
+    }
+    return box;
+  }
+
   // Adds the box of items [lo, hi) and those of its halves; returns its
   // number.
   std::uint32_t build(std::size_t lo, std::size_t hi) {
@@ -147,18 +161,7 @@ class NeighbourTree {
     boxes_.emplace_back();
     Box box{};
     if (hi - lo <= k_leaf) {
-      // From an empty box, so that a NaN coordinate, which makes no
-      // distance, is passed over rather than taken for a bound.
-      constexpr double k_inf = std::numeric_limits<double>::infinity();
-      box.min_e = box.min_n = k_inf;
-      box.max_e = box.max_n = -k_inf;
-      for (std::size_t k = lo; k < hi; ++k) {
-        const MapPoint& p = items_[k].p;
-        box.min_e = std::min(box.min_e, p.e);
-        box.max_e = std::max(box.max_e, p.e);
-        box.min_n = std::min(box.min_n, p.n);
-        box.max_n = std::max(box.max_n, p.n);
-      }
+      box = leaf_box({items_.data() + lo, hi - lo});
     } else {
       const std::size_t mid = lo + (hi - lo) / 2;
       build(lo, mid);
