@@ -17,7 +17,8 @@ void* allocate_large(std::size_t bytes);
 void release_large(void* memory, std::size_t bytes) noexcept;
 // Has the heap keep what is given back below allocate_large's own mappings,
 // for the next array to reuse: otherwise each array of a few megabytes is
-// mapped afresh and faulted in again page by page. Called once, first.
+// mapped afresh and faulted in again page by page. For the analysis, once
+// the project is read.
 void keep_freed_heap();
 
 template <class T>

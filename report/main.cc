@@ -1,12 +1,10 @@
 #include <iostream>
 
 #include "extract/console.h"
-#include "report/large_memory.h"
 #include "report/output_file.h"
 #include "report/report_driver.h"
 
 int main(int argc, char* argv[]) {
-  photo2eo::keep_freed_heap();
   photo2eo::survive_a_lost_console();
   photo2eo::remove_temporary_files_on_signals();
   return photo2eo::run_report(argc, argv, std::cout, std::cerr);

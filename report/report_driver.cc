@@ -21,6 +21,7 @@
 #include "report/csv.h"
 #include "report/display.h"
 #include "report/geojson.h"
+#include "report/large_memory.h"
 #include "report/output_file.h"
 #include "report/page.h"
 #include "report/summary.h"
@@ -441,6 +442,9 @@ int run_report(int argc, char* argv[], std::ostream& out, std::ostream& err) {
     return 1;
   }
   input.close();
+  // Only now: while the project is read, a long identifier's blocks must be
+  // given back as it grows.
+  keep_freed_heap();
   const Photographs& photographs = collector.photographs();
   if (photographs.empty()) {
     // Not a project at all, or not this program's: no report of nothing.
