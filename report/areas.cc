@@ -195,25 +195,26 @@ class NeighbourTree {
     // Its neighbours along the curve are mostly near: a bound to start from
     // leaves most boxes out.
     double best = std::numeric_limits<double>::infinity();
-    const std::size_t lo = k >= k_seed ? k - k_seed : 0;
-    const std::size_t hi = std::min(items_.size(), k + k_seed + 1);
-    for (std::size_t j = lo; j < hi; ++j) {
-      if (j != k) {
-        best = std::min(best, squared_distance(items_[j].p, item.p));
-      }
-    }
+    look_through(k >= k_seed ? k - k_seed : 0,
+                 std::min(items_.size(), k + k_seed + 1), item, best);
     search(0, 0, items_.size(), item, best);
     return best;
+  }
+
+  // Items [lo, hi) against `q`, itself left out.
+  void look_through(std::size_t lo, std::size_t hi, const Item& q,
+                    double& best) const {
+    for (std::size_t k = lo; k < hi; ++k) {
+      if (items_[k].index != q.index) {
+        best = std::min(best, squared_distance(items_[k].p, q.p));
+      }
+    }
   }
 
   void search(std::uint32_t number, std::size_t lo, std::size_t hi,
               const Item& q, double& best) const {
     if (hi - lo <= k_leaf) {
-      for (std::size_t k = lo; k < hi; ++k) {
-        if (items_[k].index != q.index) {
-          best = std::min(best, squared_distance(items_[k].p, q.p));
-        }
-      }
+      look_through(lo, hi, q, best);
       return;
     }
     const std::size_t mid = lo + (hi - lo) / 2;
