@@ -21,12 +21,12 @@
 
 #include "app/conversion_driver.h"
 #include "extract/conversion_writer.h"
-#include "report/analysis.h"
-#include "report/collector.h"
-#include "report/csv.h"
-#include "report/geojson.h"
-#include "report/page.h"
-#include "report/summary.h"
+#include "report/analysis/analysis.h"
+#include "report/model/collector.h"
+#include "report/outputs/csv.h"
+#include "report/outputs/geojson.h"
+#include "report/outputs/page.h"
+#include "report/outputs/summary.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <iostream>
 
 #include "extract/console.h"
-#include "report/output_file.h"
 #include "report/report_driver.h"
+#include "report/util/output_file.h"
 
 int main(int argc, char* argv[]) {
   photo2eo::survive_a_lost_console();

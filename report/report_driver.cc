@@ -17,14 +17,14 @@
 #include <tuple>
 #include <vector>
 
-#include "report/collector.h"
-#include "report/csv.h"
-#include "report/display.h"
-#include "report/geojson.h"
-#include "report/large_memory.h"
-#include "report/output_file.h"
-#include "report/page.h"
-#include "report/summary.h"
+#include "report/model/collector.h"
+#include "report/outputs/csv.h"
+#include "report/outputs/display.h"
+#include "report/outputs/geojson.h"
+#include "report/outputs/page.h"
+#include "report/outputs/summary.h"
+#include "report/util/large_memory.h"
+#include "report/util/output_file.h"
 
 #ifndef PHOTO2EO_VERSION
 #error "PHOTO2EO_VERSION must name the version"

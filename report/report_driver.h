@@ -4,8 +4,8 @@
 #include <ostream>
 #include <string>
 
-#include "report/coordinate_system.h"
-#include "report/differences.h"
+#include "report/model/coordinate_system.h"
+#include "report/model/differences.h"
 
 namespace photo2eo {
 

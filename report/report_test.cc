@@ -12,17 +12,17 @@
 #include <string>
 #include <vector>
 
-#include "report/collector.h"
-#include "report/csv.h"
-#include "report/figure_svg.h"
-#include "report/markup.h"
-#include "report/output_file.h"
-#include "report/page.h"
+#include "report/analysis/statistics.h"
+#include "report/layout/round_numbers.h"
+#include "report/model/collector.h"
+#include "report/outputs/csv.h"
+#include "report/outputs/figure_svg.h"
+#include "report/outputs/markup.h"
+#include "report/outputs/page.h"
+#include "report/outputs/summary.h"
+#include "report/outputs/text_sink.h"
 #include "report/report_test_support.h"
-#include "report/round_numbers.h"
-#include "report/statistics.h"
-#include "report/summary.h"
-#include "report/text_sink.h"
+#include "report/util/output_file.h"
 
 namespace photo2eo {
 namespace {

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "report/analysis.h"
-#include "report/collector.h"
-#include "report/csv.h"
-#include "report/page.h"
-#include "report/summary.h"
+#include "report/analysis/analysis.h"
+#include "report/model/collector.h"
+#include "report/outputs/csv.h"
+#include "report/outputs/page.h"
+#include "report/outputs/summary.h"
 
 namespace photo2eo {
 

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "report/coordinate_system.h"
+#include "report/model/coordinate_system.h"
 
 namespace {
 

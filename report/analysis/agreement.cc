@@ -1,0 +1,77 @@
+#include "report/analysis/agreement.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace photo2eo {
+namespace {
+
+// The probability that a normal distribution with deviations 1 and `b`
+// (0 < b <= 1) falls within `r` of its centre: over x = r sin t, the
+// density of x times the probability of |y| <= r cos t, by Simpson's rule.
+double within(double r, double b) {
+  constexpr int k_intervals = 100;
+  const double h = std::numbers::pi / 2 / k_intervals;
+  const auto f = [&](double t) {
+    const double x = r * std::sin(t);
+    const double c = r * std::cos(t);
+    return std::exp(-x * x / 2) * std::erf(c / (b * std::numbers::sqrt2)) * c;
+  };
+  double sum = f(0) + f(std::numbers::pi / 2);
+  for (int k = 1; k < k_intervals; ++k) {
+    sum += (k % 2 == 1 ? 4 : 2) * f(k * h);
+  }
+  // Both halves of x; the density's 1 / sqrt(2 pi).
+  return 2 * sum * h / 3 / std::sqrt(2 * std::numbers::pi);
+}
+
+}  // namespace
+
+double circular_radius(double a, double b, double probability) {
+  const double larger = std::max(a, b);
+  if (!(larger > 0)) {
+    return 0;
+  }
+  // In units of the larger deviation; a vanishing smaller one is a line.
+  const double ratio = std::max(std::min(a, b) / larger, 1e-6);
+  double low = 0;
+  double high = 4;  // holds more than 99.99 % whatever the ratio
+  for (int k = 0; k < 48; ++k) {
+    const double mid = (low + high) / 2;
+    (within(mid, ratio) < probability ? low : high) = mid;
+  }
+  return (low + high) / 2 * larger;
+}
+
+Agreement agreement(const Summary& summary, bool degrees_guessed) {
+  Agreement result;
+  const ComponentStatistics& x = summary.components[d_x];
+  if (x.n == 0) {
+    return result;
+  }
+  result.horizontal = !degrees_guessed;
+  result.rmse_x = x.rms;
+  result.rmse_y = summary.components[d_y].rms;
+  result.rmse_r = std::hypot(result.rmse_x, result.rmse_y);
+  const double smaller = std::min(result.rmse_x, result.rmse_y);
+  const double larger = std::max(result.rmse_x, result.rmse_y);
+  if (smaller >= 0.6 * larger) {
+    const double mean = result.rmse_x / 2 + result.rmse_y / 2;
+    result.ce90 = 2.1460 * mean;
+    result.ce95 = 2.4477 * mean;
+  } else {
+    result.rule = CircularRule::exact;
+    result.ce90 = circular_radius(result.rmse_x, result.rmse_y, 0.90);
+    result.ce95 = circular_radius(result.rmse_x, result.rmse_y, 0.95);
+  }
+  result.rmse_z = summary.components[d_z].rms;
+  result.le90 = 1.6449 * result.rmse_z;
+  result.le95 = 1.9600 * result.rmse_z;
+  // Differences near the largest double: no figure, rather than infinity.
+  result.available = std::isfinite(result.ce95) && std::isfinite(result.le95) &&
+                     std::isfinite(result.rmse_r);
+  return result;
+}
+
+}  // namespace photo2eo

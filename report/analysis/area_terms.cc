@@ -1,0 +1,61 @@
+#include "report/analysis/area_terms.h"
+
+#include <algorithm>
+
+namespace photo2eo {
+
+bool AreaSystematic::any_finding() const {
+  return std::ranges::any_of(finding, [](bool f) { return f; });
+}
+
+double area_level(std::size_t areas) {
+  return 0.0027 / static_cast<double>(areas == 0 ? 1 : areas);
+}
+
+bool is_finding(const Estimate& e, double level) {
+  return e.available && e.p < level;
+}
+
+std::vector<AreaSystematic> fit_area_systematics(const Analysis& analysis) {
+  std::vector<AreaSystematic> fits;
+  const std::size_t areas = analysis.areas.areas.size();
+  if (areas < 2) {
+    return fits;
+  }
+  // The lines of each area, by the area of their first photograph.
+  std::vector<FlightLines> by_area(areas);
+  for (const FlightLine& line : analysis.lines.lines) {
+    const std::uint32_t a = analysis.areas.area_of[line.first];
+    if (a != 0 && line.used > 0) {
+      by_area[a - 1].lines.push_back(line);
+    }
+  }
+  const double level = area_level(areas);
+  for (std::uint32_t a = 1; a <= areas; ++a) {
+    const std::vector<FlightLine>& lines = by_area[a - 1].lines;
+    bool two_directions = false;
+    for (std::size_t i = 0; i < lines.size() && !two_directions; ++i) {
+      for (std::size_t j = i + 1; j < lines.size(); ++j) {
+        if (lines[i].u_e * lines[j].u_e + lines[i].u_n * lines[j].u_n <= 0) {
+          two_directions = true;
+          break;
+        }
+      }
+    }
+    if (!two_directions) {
+      continue;
+    }
+    AreaSystematic s;
+    s.area = a;
+    s.fit = fit_systematic(by_area[a - 1], analysis.degrees_guessed);
+    const Estimate* terms[] = {&s.fit.shift_e, &s.fit.shift_n, &s.fit.shift_z,
+                               &s.fit.along, &s.fit.cross};
+    for (std::size_t t = 0; t < s.finding.size(); ++t) {
+      s.finding[t] = is_finding(*terms[t], level);
+    }
+    fits.push_back(std::move(s));
+  }
+  return fits;
+}
+
+}  // namespace photo2eo

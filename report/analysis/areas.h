@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "report/model/project_view.h"
+#include "report/util/large_memory.h"
+
+namespace photo2eo {
+
+// A position on the map: easting and northing.
+struct MapPoint {
+  double e;
+  double n;
+};
+
+// For every `stride`-th point (the first, the 1 + stride-th, ...), in
+// order, the distance to the nearest other point, infinity for a point
+// alone.
+std::vector<double> nearest_neighbour_distances(
+    std::span<const MapPoint> points, std::size_t stride = 1);
+
+// The median of the positive distances (NaN is none); 0 when there is none.
+double median_positive(std::vector<double> distances);
+
+inline constexpr std::uint32_t k_no_area = UINT32_MAX;
+
+// Groups of points joined by chains of steps no longer than `gap`: the group
+// of each point, numbered 0, 1, ... in the order of their first point.
+// Points farther than 2^31 gaps from the others' corner get k_no_area.
+LargeVector<std::uint32_t> link_groups(std::span<const MapPoint> points,
+                                       double gap);
+
+// A sub-block of the project: what its photographs show.
+struct Area {
+  std::size_t photographs = 0;
+  std::size_t outliers = 0;
+  std::size_t used = 0;            // used and no outlier
+  double rms_dxy = 0, rms_dz = 0;  // of those
+  // The extent of its photographs that are no outliers (of all of them when
+  // every one is an outlier).
+  double min_e = 0, max_e = 0, min_n = 0, max_n = 0;
+  // The median distance between neighbouring photographs, from up to
+  // k_area_spacing_sample of them.
+  double spacing = 0;
+};
+
+struct ProjectAreas {
+  LargeVector<std::uint32_t> area_of;  // per photograph: 1, 2, ..., or 0
+  std::vector<Area> areas;             // area k is areas[k - 1]
+  double gap = 0;  // photographs farther apart than this are in two areas
+  std::size_t positions = 0;  // photographs with a position
+  std::size_t in_none = 0;    // of them, in no area
+};
+
+// Areas are parted by gaps of more than this many times the median distance
+// between neighbouring photographs.
+inline constexpr double k_gap_factor = 20;
+inline constexpr std::size_t k_area_spacing_sample = 256;
+
+// The areas of a project: every group of at least 3 photographs with a
+// position, not all at one point, joined by steps of at most the gap,
+// numbered in the order of their first photograph in the file.
+// Its outliers are those `view` marks.
+ProjectAreas find_areas(const ProjectView& view);
+
+}  // namespace photo2eo

@@ -1,0 +1,295 @@
+#include "report/analysis/flight_lines.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <optional>
+#include <span>
+
+namespace photo2eo {
+namespace {
+
+// Lines compared pairwise for the flight-order note, at most.
+constexpr std::size_t k_order_check_lines = 2000;
+
+struct Flown {
+  std::size_t index;
+  double e, n;
+};
+
+Planar step(const ProjectView& view, const Flown& from, const Flown& to) {
+  return view.step({from.e, from.n}, {to.e, to.n});
+}
+
+// [begin, end) of `flown` that may make a line.
+using Group = std::pair<std::size_t, std::size_t>;
+
+// The default rule: a photograph continues the group when its step is at
+// most k_step_factor times the median step and turns at most k_turn_degrees
+// from the group's first step; a zero step continues it. A group broken by a
+// turn after its first step began at a turn: the new group starts one
+// photograph earlier.
+std::vector<Group> group_steps(const ProjectView& view,
+                               const LargeVector<Flown>& flown, double limit) {
+  std::vector<Group> groups;
+  if (flown.empty()) {
+    return groups;
+  }
+  const double cos_turn = std::cos(k_turn_degrees * std::numbers::pi / 180);
+  std::size_t begin = 0;
+  double first_e = 0;
+  double first_n = 0;
+  double first_length = 0;  // 0: the group has no first step yet
+  for (std::size_t k = 1; k < flown.size(); ++k) {
+    const auto [de, dn] = step(view, flown[k - 1], flown[k]);
+    const double length = std::sqrt(de * de + dn * dn);
+    if (length == 0) {
+      continue;
+    }
+    if (!(length <= limit)) {
+      groups.emplace_back(begin, k);
+      begin = k;
+      first_length = 0;
+      continue;
+    }
+    if (first_length == 0) {
+      first_e = de;
+      first_n = dn;
+      first_length = length;
+      continue;
+    }
+    if (de * first_e + dn * first_n >= cos_turn * length * first_length) {
+      continue;
+    }
+    // A turn. A group of two photographs began at the end of the last turn.
+    const bool two = k - begin == 2;
+    groups.emplace_back(begin, two ? k - 1 : k);
+    begin = two ? k - 1 : k;
+    first_e = de;
+    first_n = dn;
+    first_length = two ? length : 0;
+  }
+  groups.emplace_back(begin, flown.size());
+  return groups;
+}
+
+// The median of `values` (not empty), which it reorders: the lower middle
+// one for an even count.
+double median(std::span<double> values) {
+  const auto mid =
+      values.begin() + static_cast<std::ptrdiff_t>((values.size() - 1) / 2);
+  std::nth_element(values.begin(), mid, values.end());
+  return *mid;
+}
+
+}  // namespace
+
+bool looks_like_degrees(const ProjectView& view) {
+  if (view.settings().crs) {
+    return false;
+  }
+  constexpr double k_far = std::numeric_limits<double>::infinity();
+  double low_e = k_far;
+  double high_e = -k_far;
+  double low_n = k_far;
+  double high_n = -k_far;
+  for (std::size_t i = 0; i < view.size(); ++i) {
+    const Photograph& p = view[i];
+    for (const auto* set :
+         {p.has_given() ? &p.given : nullptr, p.has_eo() ? &p.eo : nullptr}) {
+      if (set == nullptr) {
+        continue;
+      }
+      const Planar at = view.planar(*set);
+      if (std::isfinite(at.e) && std::isfinite(at.n)) {
+        if (std::abs(at.e) > 180 || std::abs(at.n) > 90) {
+          return false;
+        }
+        low_e = std::min(low_e, at.e);
+        high_e = std::max(high_e, at.e);
+        low_n = std::min(low_n, at.n);
+        high_n = std::max(high_n, at.n);
+      }
+    }
+  }
+  // Horizontal differences a thousand times smaller than the heights':
+  // degrees beside metres. Without a difference there is no figure to
+  // withhold.
+  std::vector<double> xy;
+  std::vector<double> z;
+  xy.reserve(view.size());
+  z.reserve(view.size());
+  for (std::size_t i = 0; i < view.size(); ++i) {
+    if (const auto d = view.used_shifts(i)) {
+      xy.push_back(std::hypot((*d)[0], (*d)[1]));
+      z.push_back(std::abs((*d)[2]));
+    }
+  }
+  if (xy.empty()) {
+    return false;
+  }
+  return (high_e - low_e < 1 && high_n - low_n < 1) ||
+         median(xy) < median(z) / 1000;
+}
+
+FlightLines find_flight_lines(ProjectView& view) {
+  FlightLines result;
+  // Room for all at once: growing would copy millions and touch twice the
+  // memory.
+  LargeVector<Flown> flown;
+  flown.reserve(view.size());
+  view.clear_lines();
+  for (std::size_t i = 0; i < view.size(); ++i) {
+    if (const auto at = view.flown_position(i)) {
+      flown.push_back({i, at->e, at->n});
+    }
+  }
+  LargeVector<double> steps;
+  steps.reserve(flown.size());
+  for (std::size_t k = 1; k < flown.size(); ++k) {
+    const auto [de, dn] = step(view, flown[k - 1], flown[k]);
+    const double length = std::sqrt(de * de + dn * dn);
+    if (length > 0 && std::isfinite(length)) {
+      steps.push_back(length);
+    }
+  }
+  if (!steps.empty()) {
+    result.median_step = median(steps);
+  }
+  LargeVector<double>().swap(steps);
+
+  // Groups of three or more photographs that go somewhere are lines.
+  for (const auto& [begin, end] :
+       group_steps(view, flown, k_step_factor * result.median_step)) {
+    if (end - begin < 3) {
+      continue;
+    }
+    const Flown& a = flown[begin];
+    const Flown& b = flown[end - 1];
+    const auto [de, dn] = step(view, a, b);
+    const double length = std::hypot(de, dn);
+    if (!(length > 0) || !std::isfinite(length)) {
+      continue;
+    }
+    FlightLine line;
+    line.first = a.index;
+    line.last = b.index;
+    line.photographs = end - begin;
+    line.u_e = de / length;
+    line.u_n = dn / length;
+    result.lines.push_back(line);
+    const auto number = static_cast<std::uint32_t>(result.lines.size());
+    for (std::size_t k = begin; k < end; ++k) {
+      view.set_line(flown[k].index, number);
+    }
+  }
+  return result;
+}
+
+namespace {
+
+// Whether some two lines flown within 90 degrees of each other have mean
+// kappa about half a circle apart. Lines whose kappa is unknown take no part.
+bool kappa_against_direction(const std::vector<FlightLine>& lines,
+                             double half) {
+  std::vector<const FlightLine*> known;
+  for (const FlightLine& line : lines) {
+    if (line.kappa_known && known.size() < k_order_check_lines) {
+      known.push_back(&line);
+    }
+  }
+  for (std::size_t a = 0; a < known.size(); ++a) {
+    for (std::size_t b = a + 1; b < known.size(); ++b) {
+      const FlightLine& x = *known[a];
+      const FlightLine& y = *known[b];
+      const double apart =
+          std::abs(wrap_angle(x.mean_kappa - y.mean_kappa, half));
+      if (x.u_e * y.u_e + x.u_n * y.u_n > 0 && apart >= 0.75 * half) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void measure_lines(const ProjectView& view, FlightLines& lines) {
+  const double half = view.half();
+  // Kappa is averaged as its differences from the line's first kappa, moved
+  // into half a circle each way: a circular mean without trigonometry.
+  struct KappaMean {
+    double first = 0;
+    double mean = 0;
+    double count = 0;
+  };
+  std::vector<KappaMean> kappa(lines.lines.size());
+  // The squares of dXY again scaled by 2^-600, for a sum that overflows.
+  std::vector<double> scaled_squares(lines.lines.size());
+  constexpr double k_down = 0x1p-600;
+  for (std::size_t i = 0; i < view.size(); ++i) {
+    const std::uint32_t number = view.line(i);
+    if (number == 0 || view.outlier(i)) {
+      continue;
+    }
+    FlightLine& line = lines.lines[number - 1];
+    // A line's photographs all have a flown set.
+    const double flown_kappa = view.flown_set(i)->value[5];
+    if (std::isfinite(flown_kappa)) {
+      KappaMean& m = kappa[number - 1];
+      if (!line.kappa_known) {
+        line.kappa_known = true;
+        m.first = flown_kappa;
+      }
+      m.mean += (wrap_angle(flown_kappa - m.first, half) - m.mean) / ++m.count;
+    }
+    const std::optional<Differences> d = view.used_differences(i);
+    if (!d) {
+      continue;
+    }
+    const Planar h = view.planar(*d);
+    const auto n = static_cast<double>(++line.used);
+    // Running means; the spreads about them by Welford.
+    const double delta_e = h.e - line.mean_de;
+    const double delta_n = h.n - line.mean_dn;
+    const double delta_z = (*d)[d_z] - line.mean_dz;
+    line.mean_de += delta_e / n;
+    line.mean_dn += delta_n / n;
+    line.mean_dz += delta_z / n;
+    const double after_e = h.e - line.mean_de;
+    const double after_n = h.n - line.mean_dn;
+    line.spread += delta_e * after_e + delta_n * after_n;
+    line.spread_along +=
+        line.along(delta_e, delta_n) * line.along(after_e, after_n);
+    line.spread_cross +=
+        line.cross(delta_e, delta_n) * line.cross(after_e, after_n);
+    line.spread_z += delta_z * ((*d)[d_z] - line.mean_dz);
+    // Sums for now, means below.
+    line.mean_domega += (*d)[d_omega];
+    line.mean_dphi += (*d)[d_phi];
+    line.mean_dkappa += (*d)[d_kappa];
+    line.rms_dxy += (*d)[d_xy] * (*d)[d_xy];
+    scaled_squares[number - 1] += ((*d)[d_xy] * k_down) * ((*d)[d_xy] * k_down);
+  }
+  for (std::size_t l = 0; l < lines.lines.size(); ++l) {
+    FlightLine& line = lines.lines[l];
+    if (line.used > 0) {
+      const auto n = static_cast<double>(line.used);
+      line.mean_domega /= n;
+      line.mean_dphi /= n;
+      line.mean_dkappa /= n;
+      line.rms_dxy = std::isfinite(line.rms_dxy)
+                         ? std::sqrt(line.rms_dxy / n)
+                         : std::sqrt(scaled_squares[l] / n) / k_down;
+      // Along and across are linear in (dE, dN): their means are those of
+      // the means.
+      line.mean_along = line.along(line.mean_de, line.mean_dn);
+      line.mean_cross = line.cross(line.mean_de, line.mean_dn);
+    }
+    line.mean_kappa = wrap_angle(kappa[l].first + kappa[l].mean, half);
+  }
+  lines.out_of_order = kappa_against_direction(lines.lines, half);
+}
+
+}  // namespace photo2eo

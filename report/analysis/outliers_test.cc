@@ -1,0 +1,242 @@
+#include "report/analysis/outliers.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "report/report_test_support.h"
+
+namespace photo2eo {
+namespace {
+
+// Whether every one of `wanted` is in `found` (both in file order).
+bool holds_all(const std::vector<std::size_t>& found,
+               const std::vector<std::size_t>& wanted) {
+  return std::includes(found.begin(), found.end(), wanted.begin(),
+                       wanted.end());
+}
+
+TEST(OutliersTest, RobustScaleOfKnownValues) {
+  const struct {
+    std::vector<double> values;
+    double floor, centre, scale;
+  } cases[] = {
+      // Median 3, absolute deviations 2 1 0 1 2: MAD 1.
+      {{1, 2, 3, 4, 5}, 0.001, 3, 1.4826},
+      // An even count: the mean of the middle two, of values and deviations.
+      {{1, 2, 4, 100}, 0.001, 3, 1.4826 * 1.5},
+      // More than half alike: MAD 0, the mean absolute deviation instead.
+      {{0, 0, 0, 0, 0.01}, 0.001, 0, 1.2533 * 0.002},
+      // ... never below the finest step of the values.
+      {{0, 0, 0, 0, 0.01}, 0.01, 0, 0.01},
+      {{7, 7, 7}, 0.001, 7, 0.001},
+  };
+  for (const auto& c : cases) {
+    std::vector<double> values = c.values;
+    const RobustScale r = robust_scale(values, c.floor);
+    EXPECT_DOUBLE_EQ(c.centre, r.centre);
+    EXPECT_NEAR(c.scale, r.scale, 1e-12);
+  }
+  // Beyond the sample size, an even sample: every third value here.
+  std::vector<double> many(3 * k_max_median_sample, 1);
+  for (std::size_t k = 0; k < many.size(); k += 3) {
+    many[k] = 2;
+  }
+  EXPECT_EQ(2, sampled_median(many));
+}
+
+// The block of twelve lines with five blunders of every kind among 480
+// photographs: all five found, and the terms and noise of the rest intact.
+TEST(OutliersTest, EveryBlunderOfABlockIsFound) {
+  const Truth truth{.shift_e = 0.15,
+                    .shift_n = -0.08,
+                    .shift_z = 0.2,
+                    .along = 0.3,
+                    .cross = 0.1,
+                    .noise_z = 0.03};
+  FlownProject p = serpentine(12, 40, truth);
+  p.photographs[25].zero_eo = true;
+  p.photographs[100].de += 10000;  // 10 km
+  p.photographs[170].dn -= 40;     // 40 m
+  p.photographs[260].de += 2.8;    // 4 m, both ways
+  p.photographs[260].dn += 2.8;
+  p.photographs[333].dz += 1.5;  // 1.5 m in height
+  const Analysed a(p.text());
+  const std::vector<std::size_t> blunders{25, 100, 170, 260, 333};
+  const std::vector<std::size_t> found = a.outliers();
+  EXPECT_TRUE(holds_all(found, blunders)) << testing::PrintToString(found);
+  // Normal noise alone: about 1.4 of 480 beyond three scales.
+  EXPECT_LE(found.size(), blunders.size() + 4);
+  const Systematic& s = a.analysis.systematic;
+  expect_terms_found(s, truth);
+  EXPECT_NEAR(0.02 * std::sqrt(2.0), s.residual_rms.value, 0.005);
+  // The figures leave the blunders out; the line under them keeps them.
+  EXPECT_LT(a.analysis.summary.components[d_xy].rms, 0.5);
+  EXPECT_LT(a.analysis.agreement.ce95, 1);
+  EXPECT_GT(a.analysis.summary.kept_rms_dxy, 1000);
+  EXPECT_NE(std::string::npos,
+            a.summary().find("outliers left out: " +
+                             std::to_string(found.size()) + " (with them"));
+}
+
+TEST(OutliersTest, ACommonShiftHidesNoBlunder) {
+  // Twenty photographs in no line (each step turns 90 degrees), all 2.0 east
+  // but one at 1.0.
+  FlownProject p;
+  std::mt19937 random(5);
+  std::normal_distribution<double> noise(0, 0.02);
+  for (int k = 0; k < 20; ++k) {
+    p.add(500000 + 1000.0 * k, 5600000 + 1000.0 * (k % 2), 0,
+          (k == 7 ? 1.0 : 2.0) + noise(random), noise(random), noise(random));
+  }
+  const Analysed a(p.text());
+  EXPECT_TRUE(a.analysis.lines.lines.empty());
+  EXPECT_TRUE(holds_all(a.outliers(), {7}));
+  // Measured from the common shift, not from zero.
+  EXPECT_NEAR(2.0, a.analysis.outliers.project[0].centre, 0.02);
+  EXPECT_LT(a.analysis.outliers.project[0].scale, 0.04);
+  // In lines too.
+  Truth truth;
+  truth.shift_e = 2.0;
+  FlownProject lines = serpentine(4, 10, truth);
+  lines.photographs[13].de = 1.0;
+  EXPECT_EQ(std::vector<std::size_t>{13}, Analysed(lines.text()).outliers());
+}
+
+// 2,000 photographs in 40 lines with 20 blunders of 0.5 to 5 m, seven in ten
+// horizontal in any direction, the rest in height.
+TEST(OutliersTest, ManyBlundersAreAllFound) {
+  Truth truth;
+  truth.shift_e = 0.1;
+  truth.along = 0.2;
+  truth.noise_z = 0.03;
+  FlownProject p = serpentine(40, 50, truth, true, false, 11);
+  std::mt19937 random(12);
+  std::uniform_real_distribution<double> size(0.5, 5);
+  std::uniform_real_distribution<double> direction(0, 2 * std::numbers::pi);
+  std::vector<std::size_t> blunders;
+  for (std::size_t k = 0; k < 20; ++k) {
+    const std::size_t i = 37 + k * 97;
+    const double s = size(random);
+    if (k % 10 < 7) {
+      const double a = direction(random);
+      p.photographs[i].de += s * std::cos(a);
+      p.photographs[i].dn += s * std::sin(a);
+    } else {
+      p.photographs[i].dz += k % 2 == 0 ? s : -s;
+    }
+    blunders.push_back(i);
+  }
+  const Analysed a(p.text());
+  const std::vector<std::size_t> found = a.outliers();
+  EXPECT_TRUE(holds_all(found, blunders)) << testing::PrintToString(found);
+  EXPECT_LE(found.size(), blunders.size() + 15);
+  std::printf("20 blunders among 2,000: %zu outliers\n", found.size());
+}
+
+TEST(OutliersTest, ALineOffByItselfIsReportedNotFlagged) {
+  FlownProject p = serpentine(12, 40, {}, true, false, 4);
+  for (std::size_t k = 200; k < 240; ++k) {  // line 6
+    p.photographs[k].de += 0.3;
+  }
+  const Analysed a(p.text());
+  ASSERT_EQ(12U, a.analysis.lines.lines.size());
+  for (const std::size_t i : a.outliers()) {
+    EXPECT_NE(6U, a.view.line(i)) << "photograph " << i;
+  }
+  EXPECT_EQ(40U, a.analysis.lines.lines[5].used);
+  // The line stands out from the model, in standard errors of its mean.
+  const std::vector<Departure>& off = a.analysis.systematic.departures;
+  const auto farthest = std::max_element(
+      off.begin(), off.end(), [](const Departure& x, const Departure& y) {
+        return x.horizontal < y.horizontal;
+      });
+  EXPECT_EQ(5, farthest - off.begin());
+  EXPECT_GT(farthest->horizontal, 3);
+  EXPECT_NE(std::string::npos, a.page().find("<th>off model XY</th>"));
+}
+
+TEST(OutliersTest, ValuesMostlyAlikeAndTheFinestStep) {
+  // EO copied from GIVEN but for two photographs: the MAD is 0.
+  const auto project = [](double de, double dz, const char* format) {
+    std::string text;
+    for (int k = 0; k < 10; ++k) {
+      char block[200];
+      // The positions show the decimals they were written with.
+      const double e = 100.0 * k + 0.123;
+      std::snprintf(block, sizeof block, format, k, e, e + (k == 4 ? de : 0),
+                    k == 8 ? dz : 0.0);
+      text += block;
+    }
+    return text;
+  };
+  // Three decimals: a centimetre stands out against the mean deviation.
+  const char* millimetres =
+      "begin photo_parameters %d\n GIVEN_parameters %.3f 0.000 0.000 0 0 0\n"
+      " EO_parameters %.3f 0.000 %.3f 0 0 0\n";
+  EXPECT_EQ((std::vector<std::size_t>{4, 8}),
+            Analysed(project(0.01, 0.01, millimetres)).outliers());
+  // One decimal: a step of 0.1 is the finest the values tell.
+  const char* decimetres =
+      "begin photo_parameters %d\n GIVEN_parameters %.1f 0.0 0.0 0 0 0\n"
+      " EO_parameters %.1f 0.0 %.1f 0 0 0\n";
+  EXPECT_TRUE(Analysed(project(0.1, 0.1, decimetres)).outliers().empty());
+  EXPECT_EQ(std::vector<std::size_t>{4},
+            Analysed(project(0.5, 0.1, decimetres)).outliers());
+  // Every difference zero: none.
+  EXPECT_TRUE(Analysed(project(0, 0, millimetres)).outliers().empty());
+}
+
+TEST(OutliersTest, TwoPhotographsHaveNone) {
+  FlownProject p;
+  p.add(500000, 5600000, 0, 0.01, 0, 0);
+  p.add(500100, 5600000, 0, 500, -300, 40);
+  const Analysed two(p.text());
+  EXPECT_EQ(2U, two.analysis.summary.used);
+  EXPECT_TRUE(two.outliers().empty());
+  EXPECT_FALSE(two.analysis.outliers.tested);
+  // A third gives the test its scale.
+  p.add(500200, 5600000, 0, 0.02, 0.01, 0);
+  EXPECT_EQ(std::vector<std::size_t>{1}, Analysed(p.text()).outliers());
+}
+
+// The scores the test judged, as the page's histograms count them: every
+// photograph used in each, the limit at 1 for both stages, and beyond it
+// exactly the outliers by that measure.
+TEST(OutliersTest, ScoresCountEveryPhotographOnce) {
+  Truth truth;
+  truth.shift_e = 0.1;
+  truth.along = 0.3;
+  FlownProject p = serpentine(6, 20, truth);
+  p.photographs[30].de += 1;           // judged in its line, horizontally
+  p.photographs[75].dz += 1;           // in height only
+  p.add(900000, 5000000, 0, 5, 5, 0);  // in no line: the project judges
+  const Analysed a(p.text());
+  EXPECT_EQ((std::vector<std::size_t>{30, 75, 120}), a.outliers());
+  const OutlierTest& test = a.analysis.outliers;
+  const struct {
+    const char* name;
+    const ScoreHistogram& histogram;
+    std::size_t beyond;
+  } cases[] = {{"horizontal", test.horizontal, 2},
+               {"vertical", test.vertical, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::size_t counted = c.histogram.beyond;
+    for (const std::size_t n : c.histogram.counts) {
+      counted += n;
+    }
+    EXPECT_EQ(a.analysis.summary.used, counted);
+    EXPECT_EQ(c.beyond, c.histogram.beyond);
+  }
+  // Noise of 0.02 against limits of 3 sigma: no good photograph near 1.
+  EXPECT_EQ(0U, test.horizontal.counts[k_score_bins - 1]);
+}
+
+}  // namespace
+}  // namespace photo2eo

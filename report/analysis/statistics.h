@@ -1,0 +1,48 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <vector>
+
+#include "report/model/project_view.h"
+
+namespace photo2eo {
+
+struct ComponentStatistics {
+  std::size_t n = 0;
+  double rms = 0;
+  double mean = 0;  // of the signed differences; of the lengths for dXY, dXYZ
+  double max = 0;   // the difference of largest size, with its sign
+  std::size_t at = 0;  // the first photograph in file order that reaches max
+  double std = 0;      // the sample standard deviation, once n >= 2
+};
+
+// A distinct identifier borne by more than one photograph.
+struct RepeatedIdentifier {
+  std::size_t first;  // the first photograph that bears it
+  std::size_t count;
+};
+
+struct Summary {
+  std::size_t photographs = 0;
+  std::size_t both = 0;
+  std::size_t eo_only = 0;
+  std::size_t given_only = 0;
+  std::size_t neither = 0;
+  std::size_t used = 0;        // used in the statistics, outliers included
+  std::size_t unreadable = 0;  // both sets, some value unreadable or too large
+  std::size_t repeated_in_block = 0;
+  std::size_t outliers = 0;
+  // Over the photographs counted: used and no outlier.
+  std::array<ComponentStatistics, k_components> components;
+  // RMS dXY and dZ over every photograph used, outliers kept.
+  double kept_rms_dxy = 0;
+  double kept_rms_dz = 0;
+  std::vector<RepeatedIdentifier> repeated_identifiers;  // in file order
+};
+
+// Counts, statistics and repeated identifiers of a view whose outliers are
+// marked.
+Summary summarize(const ProjectView& view);
+
+}  // namespace photo2eo

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "report/analysis/flight_lines.h"
+
+namespace photo2eo {
+
+// A term is a finding below this two-sided probability: that of three
+// standard errors of a normal distribution.
+inline constexpr double k_finding_level = 0.0027;
+
+// Why a figure reads n/a.
+enum class Unavailable {
+  none,
+  geographic,     // positions that look like degrees, without --crs
+  too_few_lines,  // two lines for shift Z, three for the others
+  one_direction,  // no two lines 90 degrees or more apart
+  indistinct,     // the directions do not tell the terms apart
+  too_large,      // the line means overflow a double
+};
+
+// An estimate, its standard error and its two-sided probability under
+// Student's t; `available` false reads "n/a".
+struct Estimate {
+  bool available = false;
+  double value = 0;
+  double error = 0;
+  double p = 1;
+  bool finding = false;  // p below k_finding_level
+  // No spread about the estimate: the same on every line. Its p is then 0
+  // or 1; a p of 0 alone is a finding too strong for a double to hold.
+  bool exact = false;
+};
+
+// How far a line's means lie from the fitted terms, in standard errors of
+// its own means; NaN where it cannot be told.
+struct Departure {
+  double horizontal = 0;
+  double height = 0;
+};
+
+// Line means fitted with a shift, an along-track and a cross-track term.
+struct Systematic {
+  std::size_t lines = 0;  // lines with a used photograph that is no outlier
+  Estimate shift_e, shift_n, shift_z, along, cross;
+  Estimate residual_rms;  // no error
+  Unavailable horizontal_reason = Unavailable::none;
+  Unavailable height_reason = Unavailable::none;
+  // Degrees of freedom: 2L - 4 and L - 1; 0 where the terms are n/a.
+  double horizontal_degrees = 0;
+  double height_degrees = 0;
+  std::vector<Departure> departures;  // of each line
+};
+
+// Fits the terms to the lines' means (measure_lines): dE = shift E + along
+// u_E + cross r_E, dN = shift N + along u_N + cross r_N, r to the right of
+// the direction u; dZ = shift Z. Each line weighs alike. Positions that
+// look like degrees get shift Z only.
+Systematic fit_systematic(const FlightLines& lines, bool degrees_guessed);
+
+}  // namespace photo2eo

@@ -1,0 +1,134 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "report/analysis/analysis.h"
+#include "report/analysis/areas.h"
+#include "report/model/project_view.h"
+
+namespace photo2eo {
+
+// What the figure draws and where, in SVG user units (pixels at 100 %).
+// Computed from the project once; the SVG is written from it.
+
+// How a panel draws the photographs that set its frame.
+enum class Marks {
+  dots,        // one a photograph
+  line_means,  // consecutive photographs of a flight line merged
+  cell_means,  // photographs merged in square cells
+};
+
+// The overview of the project, or an area at its own scale.
+struct Panel {
+  std::uint32_t area = 0;  // 1, 2, ...; 0 for the overview or no area
+  bool overview = false;
+  std::size_t photographs = 0;  // in the area, outliers and all
+  // The frame: the extent of the photographs that set it.
+  double min_e = 0, max_e = 0, min_n = 0, max_n = 0;
+  // Map to the rectangle at (x, y): x = x + width / 2 + (e - centre_e) *
+  // scale, y = y + height / 2 - (n - centre_n) * scale.
+  double centre_e = 0, centre_n = 0, scale = 1;
+  double x = 0, y = 0, width = 0, height = 0;
+  Marks marks = Marks::dots;
+  double spacing = 0;  // between its marks, px
+  double magnification = 1;
+  double vector_pixels = 40;  // the length the magnification aims at
+  double clip_pixels = 120;   // vectors are cut at this length
+  double scale_bar = 1;       // a round length in map units
+  double reference = 0;       // a round dXY drawn as the reference vector
+
+  double x_of(double e) const { return x + width / 2 + (e - centre_e) * scale; }
+  double y_of(double n) const {
+    return y + height / 2 - (n - centre_n) * scale;
+  }
+  // The map units at the edges of the rectangle.
+  double left_e() const { return centre_e - width / 2 / scale; }
+  double right_e() const { return centre_e + width / 2 / scale; }
+  double bottom_n() const { return centre_n - height / 2 / scale; }
+  double top_n() const { return centre_n + height / 2 / scale; }
+  bool holds(double px, double py) const {
+    return px >= x && px <= x + width && py >= y && py <= y + height;
+  }
+};
+
+// A mark on the figure: one photograph, or the mean of several.
+struct Mark {
+  std::size_t panel;
+  double x, y;              // where it is drawn
+  double e, n;              // where it is (of the first photograph)
+  std::size_t first, last;  // its photographs, in file order
+  std::size_t count;        // how many
+  std::uint32_t line;       // the flight line of a dot or a line mean, or 0
+  bool used;                // with differences: coloured, with a vector
+  bool marked;              // ringed: an outlier or in no area
+  bool named;               // a marked one whose name the figure shows
+  bool pinned;              // outside every panel: drawn at the edge of one
+  Differences d;            // the photograph's, or the means of those used
+};
+
+// An area's outline on the overview.
+struct Outline {
+  std::uint32_t area;
+  double x, y, width, height;
+};
+
+struct FigureLayout {
+  double width = 960;
+  double height = 720;
+  double legend_x = 760;
+  // The overview first when there is one, then the areas drawn.
+  std::vector<Panel> panels;
+  // The marks that set the frames first, then the marked ones.
+  std::vector<Mark> marks;
+  std::vector<Outline> outlines;
+  // Photographs outside every panel, in file order, at most k_max_listed;
+  // `outside_count` counts them all.
+  std::vector<std::size_t> outside;
+  std::size_t outside_count = 0;
+  std::size_t positions = 0;  // photographs with a position
+  std::size_t areas = 0;
+  std::size_t in_no_area = 0;
+  std::size_t marked_count = 0;  // outliers and photographs in no area
+  double gap = 0;  // photographs farther apart than this are in two areas
+  double dz_range = 1;
+  double rms_range = 1;     // of the areas' rms dXY, for their shading
+  bool geographic = false;  // the caption says the map is in degrees
+};
+
+// Lists on the page show this many rows, then point to the CSV.
+inline constexpr std::size_t k_max_listed = 500;
+// At most this many areas get a panel.
+inline constexpr std::size_t k_max_panels = 6;
+// Marks of the page: of the photographs that set the map's frames, over all
+// panels, and of the charts.
+inline constexpr std::size_t k_max_marks = 8000;
+// The charts' share: two marks a flight line (or run of lines), the bars of
+// two histograms, the legend and the fitted terms.
+inline constexpr std::size_t k_chart_marks = 1100;
+inline constexpr std::size_t k_map_marks = k_max_marks - k_chart_marks;
+// Dots closer than this are merged; merged marks stand this far apart.
+inline constexpr double k_min_dot_spacing = 8;
+inline constexpr double k_mean_spacing = 14;
+
+// The order in which areas get a panel: the most outliers first, then the
+// largest rms dXY, then the first in the file. Area numbers, 1, 2, ...
+std::vector<std::uint32_t> panel_order(const ProjectAreas& areas);
+
+// A panel's heading (what it shows and how many photographs) and its
+// coordinate range.
+std::string panel_heading(const Panel& p);
+std::string panel_range(const Panel& p);
+
+// The width of `text` as Chromium's sans-serif draws it at `font_size`, a
+// little more rather than less.
+double text_width(std::string_view text, double font_size, bool bold = false);
+
+// The figure of a project: the overview, the areas' panels and scales, the
+// marks, each panel's magnification and the range of the dZ colours.
+FigureLayout lay_out_figure(const ProjectView& view, const Analysis& analysis);
+
+}  // namespace photo2eo

@@ -1,0 +1,593 @@
+#include "report/layout/figure_layout.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "report/analysis/areas.h"
+#include "report/analysis/statistics.h"
+#include "report/layout/round_numbers.h"
+#include "report/model/collector.h"
+#include "report/outputs/page.h"
+#include "report/report_test_support.h"
+
+namespace photo2eo {
+namespace {
+
+// The row of the k-th photograph of a block `columns` wide.
+double row(int k, int columns) {
+  const int whole_rows = k / columns;
+  return whole_rows;
+}
+
+std::string name(char prefix, int k) {
+  std::string text(1, prefix);
+  text += std::to_string(k);
+  return text;
+}
+
+struct Project {
+  std::string text;
+  void add(const std::string& id, double e, double n, double de, double dn,
+           double dz) {
+    std::ostringstream block;
+    block.precision(17);
+    block << "begin photo_parameters " << id << "\n GIVEN_parameters " << e
+          << ' ' << n << " 1500 0 0 0\n EO_parameters " << e + de << ' '
+          << n + dn << ' ' << 1500 + dz << " 0 0 0\nend photo_parameters\n";
+    text += block.str();
+  }
+  void add_eo(const std::string& id, double e, double n) {
+    std::ostringstream block;
+    block.precision(17);
+    block << "begin photo_parameters " << id << "\n EO_parameters " << e << ' '
+          << n << " 1500 0 0 0\nend photo_parameters\n";
+    text += block.str();
+  }
+};
+
+// Five photographs like the example's: two strips 600 m apart.
+Project example() {
+  Project p;
+  const double dz[] = {-1.9, -0.4, -2.7, 1.1, 0.6};
+  for (int k = 0; k < 5; ++k) {
+    p.add(std::to_string(3101 + k), 512030 + (k % 3) * 600,
+          5661975 + row(k, 3) * 600, 1.8 - k * 0.7, 1.6 + k * 0.3, dz[k]);
+  }
+  return p;
+}
+
+// A project analysed and its figure laid out.
+struct Figure : Analysed {
+  explicit Figure(const Project& project, AngleUnit unit = AngleUnit::deg)
+      : Analysed(project.text, {unit}),
+        layout(lay_out_figure(view, analysis)) {}
+  FigureLayout layout;
+};
+
+std::vector<Mark> dots(const FigureLayout& layout, bool marked) {
+  std::vector<Mark> found;
+  std::copy_if(layout.marks.begin(), layout.marks.end(),
+               std::back_inserter(found),
+               [&](const Mark& d) { return d.marked == marked; });
+  return found;
+}
+
+// The least distance between two of `dots`, in pixels, by brute force.
+double closest_pair(std::vector<Mark> dots) {
+  std::sort(dots.begin(), dots.end(),
+            [](const Mark& a, const Mark& b) { return a.x < b.x; });
+  double best = HUGE_VAL;
+  for (std::size_t i = 0; i < dots.size(); ++i) {
+    for (std::size_t j = i + 1; j < dots.size() && dots[j].x - dots[i].x < best;
+         ++j) {
+      best = std::min(best,
+                      std::hypot(dots[j].x - dots[i].x, dots[j].y - dots[i].y));
+    }
+  }
+  return best;
+}
+
+// How much of its panel the dots span, as a fraction of its size.
+double spread(const std::vector<Mark>& dots, const Panel& panel) {
+  double min_x = HUGE_VAL;
+  double max_x = -HUGE_VAL;
+  double min_y = HUGE_VAL;
+  double max_y = -HUGE_VAL;
+  for (const Mark& d : dots) {
+    min_x = std::min(min_x, d.x);
+    max_x = std::max(max_x, d.x);
+    min_y = std::min(min_y, d.y);
+    max_y = std::max(max_y, d.y);
+  }
+  return std::max((max_x - min_x) / panel.width,
+                  (max_y - min_y) / panel.height);
+}
+
+std::vector<std::string> identifiers(const Figure& f,
+                                     const std::vector<Mark>& dots) {
+  std::vector<std::string> ids;
+  ids.reserve(dots.size());
+  for (const Mark& d : dots) {
+    ids.emplace_back(f.view[d.first].identifier);
+  }
+  return ids;
+}
+
+bool inside(const Mark& d, const Panel& p) { return p.holds(d.x, d.y); }
+
+TEST(FigureTest, ABlunderIsPinnedAndTheOthersSpreadOut) {
+  Project one = example();
+  one.add("9999", 513000, 5662300, -513000, -5662300, -1850);
+  const Figure f(one);
+  ASSERT_EQ(1U, f.layout.panels.size());
+  const Panel& panel = f.layout.panels[0];
+  EXPECT_EQ(1U, panel.area);
+  EXPECT_EQ(5U, panel.photographs);
+  EXPECT_EQ(5U, dots(f.layout, false).size());
+  EXPECT_GT(spread(dots(f.layout, false), panel), 0.85);
+  const std::vector<Mark> marked = dots(f.layout, true);
+  ASSERT_EQ(1U, marked.size());
+  EXPECT_TRUE(marked[0].pinned);
+  EXPECT_TRUE(inside(marked[0], panel));
+  EXPECT_EQ(std::vector<std::string>{"9999"}, identifiers(f, marked));
+  EXPECT_EQ(std::vector<std::size_t>{5}, f.layout.outside);
+  // The blunder sets neither the colours nor the magnification.
+  EXPECT_LE(f.layout.dz_range, 5);
+  EXPECT_GE(panel.magnification, 10);
+
+  // Two zero EO sets and an EO-only photograph at 0,0: three at one point
+  // make no area, and neither hides the other.
+  Project three = example();
+  three.add("9998", 513000, 5662300, -513000, -5662300, -1850);
+  three.add("9999", 513600, 5662300, -513600, -5662300, -1850);
+  three.add_eo("eo_only", 0, 0);
+  const Figure f3(three);
+  ASSERT_EQ(1U, f3.layout.panels.size());
+  EXPECT_EQ(5U, dots(f3.layout, false).size());
+  EXPECT_GT(spread(dots(f3.layout, false), f3.layout.panels[0]), 0.85);
+  EXPECT_EQ((std::vector<std::string>{"9998", "9999", "eo_only"}),
+            identifiers(f3, dots(f3.layout, true)));
+  EXPECT_EQ(3U, f3.layout.outside_count);
+  for (const Mark& d : dots(f3.layout, true)) {
+    EXPECT_TRUE(d.pinned);
+    // South-west of the block: the lower left edge.
+    EXPECT_GT(d.y, f3.layout.panels[0].y + f3.layout.panels[0].height / 2);
+    EXPECT_LT(d.x, f3.layout.panels[0].x + f3.layout.panels[0].width / 2);
+  }
+}
+
+// In each panel, the largest round factor that keeps the 95th percentile
+// of what it draws within the spacing of its marks.
+void expect_vectors_fit(const Figure& f) {
+  for (std::size_t k = 0; k < f.layout.panels.size(); ++k) {
+    const Panel& panel = f.layout.panels[k];
+    std::vector<double> dxy;
+    for (const Mark& d : f.layout.marks) {
+      if (d.used && !d.marked && d.panel == k) {
+        dxy.push_back(std::hypot(d.d[d_x], d.d[d_y]));
+      }
+    }
+    if (panel.overview) {
+      EXPECT_TRUE(dxy.empty());
+      continue;
+    }
+    ASSERT_FALSE(dxy.empty());
+    std::sort(dxy.begin(), dxy.end());
+    const double p95 = dxy[static_cast<std::size_t>(std::ceil(
+                               0.95 * static_cast<double>(dxy.size()))) -
+                           1];
+    const double drawn = p95 * panel.magnification * panel.scale;
+    EXPECT_LE(drawn, panel.vector_pixels * (1 + 1e-12));
+    EXPECT_GT(drawn * 2.5, panel.vector_pixels)
+        << "the next round factor would not fit";
+    EXPECT_GE(drawn, 3 / 2.5);
+    EXPECT_GE(panel.vector_pixels, 3);
+  }
+}
+
+// Two areas: an overview, then the area of larger rms dXY first.
+TEST(FigureTest, TwoAreasFarApartGetAPanelEachAfterTheOverview) {
+  std::mt19937 random(7);
+  Project p;
+  for (int area = 0; area < 2; ++area) {
+    std::normal_distribution<double> noise(0, area == 0 ? 0.05 : 0.08);
+    for (int k = 0; k < 300; ++k) {
+      p.add(name(static_cast<char>('a' + area), k),
+            500000 + area * 700000 + (k % 20) * 300, 5600000 + row(k, 20) * 400,
+            noise(random), noise(random), noise(random));
+    }
+  }
+  const Figure f(p);
+  ASSERT_EQ(3U, f.layout.panels.size());
+  EXPECT_TRUE(f.layout.panels[0].overview);
+  EXPECT_EQ(600U, f.layout.panels[0].photographs);
+  ASSERT_EQ(2U, f.layout.outlines.size());
+  EXPECT_LT(f.layout.outlines[0].x + f.layout.outlines[0].width,
+            f.layout.outlines[1].x);
+  for (std::size_t k = 1; k < 3; ++k) {
+    const Panel& panel = f.layout.panels[k];
+    EXPECT_EQ(k == 1 ? 2U : 1U, panel.area) << "the larger rms dXY first";
+    EXPECT_EQ(300U, panel.photographs);
+    EXPECT_NEAR(panel.area == 1 ? 500000 : 1200000, panel.min_e, 1);
+    EXPECT_GE(std::max(panel.width, panel.height), 300);
+    EXPECT_GE(std::min(panel.width, panel.height), 60);
+    // 20 by 15 photographs 300 by 400 apart: wider than tall.
+    EXPECT_NEAR(panel.height / panel.width, 5600.0 / 5700, 0.01);
+    std::vector<Mark> in_panel;
+    for (const Mark& d : f.layout.marks) {
+      if (d.panel == k && !d.marked) {
+        in_panel.push_back(d);
+        EXPECT_TRUE(inside(d, panel));
+      }
+    }
+    EXPECT_EQ(300U, in_panel.size() +
+                        f.analysis.areas.areas[panel.area - 1].outliers);
+    EXPECT_EQ(Marks::dots, panel.marks);
+    EXPECT_GE(closest_pair(in_panel), 8);
+  }
+  EXPECT_GT(f.layout.panels[2].x,
+            f.layout.panels[1].x + f.layout.panels[1].width);
+  expect_vectors_fit(f);
+}
+
+// Dots 5.6 px apart are merged: the marks stand apart, none is lost.
+TEST(FigureTest, AGridOfTenThousandIsDrawnInMeans) {
+  std::mt19937 random(11);
+  std::normal_distribution<double> noise(0, 0.05);
+  Project p;
+  for (int k = 0; k < 10000; ++k) {
+    p.add(std::to_string(k), 500000 + (k % 100) * 100.0,
+          5600000 + row(k, 100) * 100, noise(random), noise(random),
+          noise(random));
+  }
+  const Figure f(p);
+  ASSERT_EQ(1U, f.layout.panels.size());
+  EXPECT_EQ(10000U, f.layout.panels[0].photographs);
+  EXPECT_NE(Marks::dots, f.layout.panels[0].marks);
+  const std::vector<Mark> marks = dots(f.layout, false);
+  EXPECT_GE(closest_pair(marks), 8);
+  EXPECT_LE(marks.size(), k_map_marks);  // the charts take the rest
+  std::size_t photographs = dots(f.layout, true).size();
+  for (const Mark& m : marks) {
+    photographs += m.count;
+  }
+  EXPECT_EQ(10000U, photographs);
+  expect_vectors_fit(f);
+}
+
+// Lines far apart, photographs close along them: one mark every 12 to 16
+// px a line, the mean of its photographs without the outlier.
+TEST(FigureTest, CloseDotsMergeAlongTheirLine) {
+  Project p;
+  for (int line = 0; line < 4; ++line) {
+    for (int k = 0; k < 400; ++k) {
+      const double along = line % 2 == 0 ? 0.3 : -0.3;
+      p.add(name('L', line * 1000 + k), 500000 + k * 10.0,
+            5600000 + line * 150.0, along + 0.01 * (k % 3), 0.01 * (k % 2),
+            0.1 * line);
+    }
+  }
+  // A 40 m blunder inside the block.
+  p.add("blunder", 502000, 5600225, 40, 0, 0);
+  const Figure f(p);
+  ASSERT_EQ(1U, f.layout.panels.size());
+  const Panel& panel = f.layout.panels[0];
+  EXPECT_EQ(Marks::line_means, panel.marks);
+  std::vector<std::vector<Mark>> by_line(5);
+  for (const Mark& m : dots(f.layout, false)) {
+    ASSERT_GE(m.line, 1U);
+    ASSERT_LE(m.line, 4U);
+    by_line[m.line].push_back(m);
+    // The line's own along-track difference, whatever the blunder.
+    EXPECT_NEAR(m.line % 2 == 1 ? 0.3 : -0.3, m.d[d_x], 0.02);
+    EXPECT_NEAR(0.1 * (m.line - 1), m.d[d_z], 1e-9);
+  }
+  for (std::size_t line = 1; line <= 4; ++line) {
+    const std::vector<Mark>& marks = by_line[line];
+    ASSERT_GT(marks.size(), 10U);
+    for (std::size_t k = 1; k + 1 < marks.size(); ++k) {
+      const double step =
+          std::hypot(marks[k].x - marks[k - 1].x, marks[k].y - marks[k - 1].y);
+      EXPECT_GE(step, 12);
+      EXPECT_LE(step, 16);
+      EXPECT_EQ(marks[k - 1].last + 1, marks[k].first);
+    }
+  }
+  const std::vector<Mark> marked = dots(f.layout, true);
+  ASSERT_EQ(1U, marked.size());
+  EXPECT_EQ("blunder", identifiers(f, marked)[0]);
+  EXPECT_EQ(0U, f.layout.outside_count);
+}
+
+// Areas from every photograph, whatever their share of the project: a
+// reflight of 20 photographs 20 km from a block of 2,400 is an area.
+TEST(FigureTest, AReflightIsAnAreaOfItsOwn) {
+  Project p;
+  for (int k = 0; k < 2400; ++k) {
+    p.add(name('b', k), 500000 + (k % 60) * 100.0, 5600000 + row(k, 60) * 300,
+          0.01, 0.02, 0.03);
+  }
+  for (int k = 0; k < 20; ++k) {
+    p.add(name('r', k), 526000 + k * 100.0, 5600000, 0.05, 0.02, 0.03);
+  }
+  const Figure f(p);
+  const ProjectAreas& areas = f.analysis.areas;
+  ASSERT_EQ(2U, areas.areas.size());
+  EXPECT_EQ(2400U, areas.areas[0].photographs);
+  EXPECT_EQ(20U, areas.areas[1].photographs);
+  EXPECT_EQ(0U, areas.in_none);
+  for (std::size_t i = 0; i < f.view.size(); ++i) {
+    ASSERT_EQ(i < 2400 ? 1U : 2U, areas.area_of[i]) << i;
+  }
+  EXPECT_EQ(0U, dots(f.layout, true).size()) << "nothing ringed";
+  ASSERT_EQ(3U, f.layout.panels.size());
+  EXPECT_EQ(2U, f.layout.panels[1].area) << "the larger rms dXY first";
+}
+
+TEST(FigureTest, DegreesGetNumbersThatShow) {
+  std::mt19937 random(3);
+  std::normal_distribution<double> noise(0, 1e-7);
+  Project p;
+  for (int k = 0; k < 200; ++k) {
+    p.add(name('g', k), 17.03 + (k % 20) * 1e-4, 51.10 + row(k, 20) * 1e-4,
+          noise(random), noise(random), 0.01 * k);
+  }
+  const Figure f(p);
+  ASSERT_EQ(1U, f.layout.panels.size());
+  EXPECT_TRUE(f.layout.geographic);
+  const Panel& panel = f.layout.panels[0];
+  EXPECT_NE("0", round_text(panel.reference));
+  EXPECT_GT(panel.reference, 0);
+  EXPECT_LT(panel.reference, 1e-5);
+  EXPECT_NE("0", round_text(panel.scale_bar));
+  const auto [left, right] = axis_end_texts(panel.left_e(), panel.right_e());
+  EXPECT_NE(left, right);
+  const auto [bottom, top] = axis_end_texts(panel.bottom_n(), panel.top_n());
+  EXPECT_NE(bottom, top);
+
+  const std::string page = f.page();
+  EXPECT_NE(std::string::npos, page.find("look geographic"));
+  EXPECT_EQ(std::string::npos, page.find(">0 units<"));
+  EXPECT_EQ(std::string::npos, page.find("dXY 0 ("));
+}
+
+// Every number the page shows is finite, whatever the positions.
+TEST(FigureTest, DegenerateProjectsGiveFiniteNumbers) {
+  Project one_point;
+  for (int k = 0; k < 10; ++k) {
+    one_point.add(name('p', k), 500000, 5600000, 0.01, 0.02, 0.03);
+  }
+  Project single;
+  single.add("only", 500000, 5600000, 0.01, 0.02, 0.03);
+  Project far;
+  far.add("a", 1e308, -1e308, 0, 0, 0);
+  far.add("b", -1e308, 1e308, 1e-300, 0, 0);
+  far.add("c", 1, 2, 0.1, 0.1, 0.1);
+  Project zero;
+  zero.add("z", 0, 0, 0, 0, 0);
+  zero.add("y", 0, 0, 0, 0, 0);
+  for (const Project* p : {&one_point, &single, &far, &zero}) {
+    SCOPED_TRACE(p->text.substr(0, 60));
+    const Figure f(*p);
+    ASSERT_EQ(1U, f.layout.panels.size());
+    for (const Panel& panel : f.layout.panels) {
+      for (const double v : {panel.scale, panel.centre_e, panel.centre_n,
+                             panel.scale_bar, panel.left_e(), panel.top_n()}) {
+        EXPECT_TRUE(std::isfinite(v));
+      }
+      EXPECT_GT(panel.scale_bar, 0);
+    }
+    for (const Mark& d : f.layout.marks) {
+      EXPECT_TRUE(std::isfinite(d.x) && std::isfinite(d.y));
+    }
+    const std::string page = f.page();
+    for (const char* word : {"inf", "nan", "NaN"}) {
+      EXPECT_EQ(std::string::npos, page.find(word)) << word;
+    }
+  }
+}
+
+// The neighbour tree and the grid against brute force on clustered points.
+TEST(FigureTest, NeighboursAndAreasAgreeWithBruteForce) {
+  std::mt19937 random(5);
+  std::uniform_real_distribution<double> spot(0, 100);
+  std::vector<MapPoint> points;
+  for (int cluster = 0; cluster < 6; ++cluster) {
+    const double e = spot(random) * 50;
+    const double n = spot(random) * 50;
+    for (int k = 0; k < 80; ++k) {
+      points.push_back({e + spot(random), n + spot(random) / 4});
+    }
+    points.push_back(points.back());  // a repeated position
+  }
+  const std::vector<double> nearest = nearest_neighbour_distances(points);
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    double best = HUGE_VAL;
+    for (std::size_t j = 0; j < points.size(); ++j) {
+      if (j != i) {
+        best = std::min(best, std::hypot(points[i].e - points[j].e,
+                                         points[i].n - points[j].n));
+      }
+    }
+    ASSERT_DOUBLE_EQ(best, nearest[i]) << i;
+  }
+  for (const double gap : {3.0, 12.0, 40.0, 400.0}) {
+    SCOPED_TRACE(gap);
+    const auto groups = link_groups(points, gap);
+    // Two points share a group exactly when a chain of short steps joins
+    // them: grow each group from its first point.
+    std::vector<int> reached(points.size(), -1);
+    int next = 0;
+    for (std::size_t start = 0; start < points.size(); ++start) {
+      if (reached[start] >= 0) {
+        continue;
+      }
+      std::vector<std::size_t> todo{start};
+      reached[start] = next;
+      while (!todo.empty()) {
+        const std::size_t i = todo.back();
+        todo.pop_back();
+        for (std::size_t j = 0; j < points.size(); ++j) {
+          if (reached[j] < 0 && std::hypot(points[i].e - points[j].e,
+                                           points[i].n - points[j].n) <= gap) {
+            reached[j] = next;
+            todo.push_back(j);
+          }
+        }
+      }
+      ++next;
+    }
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      ASSERT_EQ(static_cast<std::uint32_t>(reached[i]), groups[i]) << i;
+    }
+  }
+}
+
+// Enough points for the radix sort, in shapes that strain a tree of boxes:
+// flight lines in file order, a lone far blunder that squeezes the rest into
+// few squares, points in random order, repeats and a straight row. The
+// distance must be the very double brute force gives.
+TEST(FigureTest, NeighboursOfManyPointsAreExact) {
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> unit(0, 1);
+  std::vector<MapPoint> points;
+  for (int line = 0; line < 120; ++line) {
+    for (int k = 0; k < 500; ++k) {
+      points.push_back({500000 + 31.7 * k + unit(random),
+                        5700000 + 97.3 * line + unit(random)});
+    }
+  }
+  points.push_back({7.0e9, -3.0e9});  // a position with its point lost
+  for (int k = 0; k < 6000; ++k) {
+    points.push_back({480000 + 3000 * unit(random), 5690000 + unit(random)});
+  }
+  for (int k = 0; k < 300; ++k) {
+    points.push_back(points[static_cast<std::size_t>(k) * 211]);
+  }
+  constexpr std::size_t k_stride = 97;
+  const std::vector<double> nearest =
+      nearest_neighbour_distances(points, k_stride);
+  ASSERT_EQ((points.size() + k_stride - 1) / k_stride, nearest.size());
+  for (std::size_t i = 0; i < points.size(); i += k_stride) {
+    double best = HUGE_VAL;
+    for (std::size_t j = 0; j < points.size(); ++j) {
+      if (j != i) {
+        const double de = points[j].e - points[i].e;
+        const double dn = points[j].n - points[i].n;
+        best = std::min(best, de * de + dn * dn);
+      }
+    }
+    ASSERT_EQ(std::sqrt(best), nearest[i / k_stride]) << i;
+  }
+}
+
+// A coordinate that is NaN makes no distance, wherever the point falls in
+// the tree: the others' distances are still the nearest of the rest.
+TEST(FigureTest, NeighboursIgnorePointsWithoutACoordinate) {
+  std::mt19937 random(3);
+  std::uniform_real_distribution<double> spot(0, 1000);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (int round = 0; round < 20; ++round) {
+    std::vector<MapPoint> points;
+    for (int k = 0; k < 300; ++k) {
+      points.push_back({spot(random), spot(random)});
+      if (k % 7 == 3) {
+        (round % 2 == 0 ? points.back().e : points.back().n) = nan;
+      }
+    }
+    const std::vector<double> nearest = nearest_neighbour_distances(points);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      double best = HUGE_VAL;
+      for (std::size_t j = 0; j < points.size(); ++j) {
+        const double de = points[j].e - points[i].e;
+        const double dn = points[j].n - points[i].n;
+        if (j != i && de * de + dn * dn < best) {
+          best = de * de + dn * dn;
+        }
+      }
+      ASSERT_EQ(std::sqrt(best), nearest[i]) << round << ", " << i;
+    }
+  }
+}
+
+// Many areas: an overview and six panels, the areas with outliers first;
+// the others are outlined on the overview, nothing of them pinned.
+TEST(FigureTest, ManyAreasGetSixReadablePanels) {
+  Project p;
+  for (int area = 0; area < 90; ++area) {
+    for (int k = 0; k < 4; ++k) {
+      // Two outliers in area 40, one in area 70, within their frames.
+      const bool blunder =
+          (area == 39 && (k == 1 || k == 2)) || (area == 69 && k == 1);
+      p.add(name('a', area * 4 + k), 1000.0 * (area % 10) + 10 * k,
+            1000.0 * std::floor(area / 10.0) + 5 * k, 0.01 * (k + 1), 0.01,
+            blunder ? 3 : 0.01);
+    }
+  }
+  const Figure f(p);
+  ASSERT_EQ(90U, f.analysis.areas.areas.size());
+  ASSERT_EQ(7U, f.layout.panels.size());
+  EXPECT_TRUE(f.layout.panels[0].overview);
+  EXPECT_EQ(40U, f.layout.panels[1].area);
+  EXPECT_EQ(70U, f.layout.panels[2].area);
+  EXPECT_EQ(90U, f.layout.outlines.size());
+  for (const Panel& panel : f.layout.panels) {
+    EXPECT_GE(std::max(panel.width, panel.height), 300);
+    EXPECT_GE(std::min(panel.width, panel.height), 60);
+    EXPECT_GT(panel.scale, 0);
+    EXPECT_LE(panel.x + panel.width, f.layout.legend_x);
+    EXPECT_LE(panel.y + panel.height, f.layout.height);
+  }
+  for (const Mark& d : f.layout.marks) {
+    EXPECT_TRUE(inside(d, f.layout.panels[d.panel]));
+    EXPECT_FALSE(d.pinned);
+  }
+  EXPECT_EQ(0U, f.layout.outside_count);
+  // The three outliers, each in its panel and on the overview.
+  std::vector<std::size_t> rings(f.layout.panels.size(), 0);
+  for (const Mark& m : dots(f.layout, true)) {
+    ++rings[m.panel];
+  }
+  EXPECT_EQ((std::vector<std::size_t>{3, 2, 1, 0, 0, 0, 0}), rings);
+}
+
+// 250 flight lines: the table lists the 200 of largest rms dXY, worst
+// first, and sends the reader to the CSV for the others.
+TEST(FigureTest, ManyLinesListTheWorstTwoHundred) {
+  Project p;
+  for (int line = 1; line <= 250; ++line) {
+    for (int k = 0; k < 3; ++k) {
+      p.add(name('L', line * 10 + k), 500000 + 100.0 * k,
+            5600000 + 300.0 * line, 0.001 * line, 0, 0);
+    }
+  }
+  const Figure f(p);
+  ASSERT_EQ(250U, f.analysis.lines.lines.size());
+  const std::string page = f.page();
+  const std::size_t table = page.find("<table class='flight-lines'>");
+  const std::size_t end = page.find("</table>", table);
+  ASSERT_NE(std::string::npos, table);
+  const std::string rows = page.substr(table, end - table);
+  std::size_t count = 0;
+  for (std::size_t at = 0;
+       (at = rows.find("<tr><td>", at)) != std::string::npos; ++at) {
+    ++count;
+  }
+  EXPECT_EQ(200U, count);
+  EXPECT_EQ(rows.find("<tr><td>"), rows.find("<tr><td>250</td>"));
+  EXPECT_NE(std::string::npos, rows.find("<tr><td>51</td>"));
+  EXPECT_EQ(std::string::npos, rows.find("<tr><td>50</td>"));
+  EXPECT_NE(std::string::npos,
+            page.find("The 200 lines of largest rms dXY are shown; 50 more: "
+                      "see the CSV (column line)"));
+}
+
+}  // namespace
+}  // namespace photo2eo

@@ -1,0 +1,165 @@
+#include "report/model/project_view.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace photo2eo {
+namespace {
+
+// The first of the sets (nullptr where missing) whose values 1 and 2 are
+// readable.
+const OrientationValues* first_placed(const OrientationValues* first,
+                                      const OrientationValues* second) {
+  for (const OrientationValues* set : {first, second}) {
+    if (set != nullptr && std::isfinite(set->value[0]) &&
+        std::isfinite(set->value[1])) {
+      return set;
+    }
+  }
+  return nullptr;
+}
+
+// The radii of curvature at latitude `phi` (radians): in the meridian, M,
+// and in the prime vertical, N.
+struct Radii {
+  double m;
+  double n;
+};
+Radii radii(double a, double e2, double phi) {
+  const double s = std::sin(phi);
+  const double w = 1 - e2 * s * s;
+  const double n = a / std::sqrt(w);
+  return {n * (1 - e2) / w, n};
+}
+
+}  // namespace
+
+void take_coordinate_system(const CoordinateSystem& system,
+                            ViewSettings& settings) {
+  const auto shown = [](const CrsUnit& unit) {
+    return unit.name == "metre" ? std::string("m") : std::string(unit.name);
+  };
+  settings.crs = true;
+  const bool geographic = system.horizontal_kind == CrsKind::geographic_2d ||
+                          system.horizontal_kind == CrsKind::geographic_3d;
+  if (geographic && system.unit) {
+    // A system without an ellipsoid would have none: the mean Earth.
+    const CrsEllipsoid ellipsoid =
+        system.ellipsoid.value_or(CrsEllipsoid{6371008.8, 0});
+    settings.ellipsoidal = Ellipsoidal{
+        system.unit->factor, ellipsoid.semi_major_axis,
+        ellipsoid.inverse_flattening > 0 ? 1 / ellipsoid.inverse_flattening
+                                         : 0};
+    settings.position_unit = std::string(system.unit->name);
+    settings.length_unit = std::string("m");
+  } else if (system.unit) {
+    settings.length_unit = shown(*system.unit);
+  }
+  settings.height_unit = system.vertical_unit ? shown(*system.vertical_unit)
+                                              : settings.length_unit;
+}
+
+ProjectView::ProjectView(const Photographs& photographs,
+                         const ViewSettings& settings)
+    : photographs_(photographs),
+      settings_(settings),
+      half_(half_circle(settings.angle_unit)),
+      flags_(photographs.size(), 0) {
+  if (const auto& e = settings.ellipsoidal) {
+    const double f = e->flattening;
+    ellipsoidal_ = Frame{e->radians, std::numbers::pi / e->radians,
+                         e->semi_major_axis, f * (2 - f)};
+    take_map_reference();
+  }
+  for (std::size_t i = 0; i < photographs.size(); ++i) {
+    // In metres, differences of finite angles may still overflow.
+    if (complete(photographs[i]) &&
+        (!ellipsoidal_ || overflowing(*differences(i)) == 0)) {
+      flags_[i] = k_used;
+    }
+  }
+}
+
+void ProjectView::take_map_reference() {
+  // The first position's longitude, the mean latitude: a project across
+  // the antimeridian stays whole.
+  Frame& frame = *ellipsoidal_;
+  double sum = 0;
+  double count = 0;
+  bool first = true;
+  for (std::size_t i = 0; i < photographs_.size(); ++i) {
+    const OrientationValues* set = map_set(i);
+    if (set == nullptr) {
+      continue;
+    }
+    const Planar at = planar(*set);
+    if (!(std::abs(at.n * frame.radians) <= std::numbers::pi / 2)) {
+      continue;  // no latitude
+    }
+    if (first) {
+      frame.e0 = at.e;
+      first = false;
+    }
+    sum += at.n;
+    ++count;
+  }
+  frame.n0 = count > 0 ? sum / count : 0;
+  const double phi = frame.n0 * frame.radians;
+  const Radii r = radii(frame.a, frame.e2, phi);
+  frame.east0 = frame.radians * r.n * std::cos(phi);
+  frame.north0 = frame.radians * r.m;
+}
+
+Planar ProjectView::metric_step(Planar from, Planar to) const {
+  const Frame& frame = *ellipsoidal_;
+  const double phi = (from.n / 2 + to.n / 2) * frame.radians;
+  const Radii r = radii(frame.a, frame.e2, phi);
+  const double d_lon = wrap_angle(to.e - from.e, frame.half_circle);
+  return {d_lon * frame.radians * r.n * std::cos(phi),
+          (to.n - from.n) * frame.radians * r.m};
+}
+
+Planar ProjectView::on_map(Planar at) const {
+  const Frame& frame = *ellipsoidal_;
+  return {wrap_angle(at.e - frame.e0, frame.half_circle) * frame.east0,
+          (at.n - frame.n0) * frame.north0};
+}
+
+void ProjectView::in_metres(const Photograph& photograph,
+                            Differences& d) const {
+  const Planar h = metric_step(planar(photograph.given), planar(photograph.eo));
+  const Planar first_second = planar(h.e, h.n);  // back to input order
+  d[d_x] = first_second.e;
+  d[d_y] = first_second.n;
+  take_lengths(d);
+}
+
+const OrientationValues* ProjectView::map_set(std::size_t i) const {
+  const Photograph& p = photographs_[i];
+  return first_placed(p.has_eo() ? &p.eo : nullptr,
+                      p.has_given() ? &p.given : nullptr);
+}
+
+const OrientationValues* ProjectView::flown_set(std::size_t i) const {
+  const Photograph& p = photographs_[i];
+  return first_placed(p.has_given() ? &p.given : nullptr,
+                      p.has_eo() ? &p.eo : nullptr);
+}
+
+std::optional<Planar> ProjectView::map_position(std::size_t i) const {
+  const OrientationValues* set = map_set(i);
+  if (set == nullptr) {
+    return std::nullopt;
+  }
+  // Angles far beyond the circle may be no place in metres.
+  const Planar at = map_point(*set);
+  return std::isfinite(at.e) && std::isfinite(at.n) ? std::optional(at)
+                                                    : std::nullopt;
+}
+
+std::optional<Planar> ProjectView::flown_position(std::size_t i) const {
+  const OrientationValues* set = flown_set(i);
+  return set != nullptr ? std::optional(planar(*set)) : std::nullopt;
+}
+
+}  // namespace photo2eo

@@ -1,0 +1,191 @@
+#include "report/outputs/display.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+#include "extract/record_writer.h"
+#include "report/layout/round_numbers.h"
+
+namespace photo2eo {
+
+int statistic_decimals(Component component, AngleUnit unit) {
+  return component >= d_omega && unit == AngleUnit::rad ? 6 : 4;
+}
+
+std::string format_statistic(double value, Component component,
+                             AngleUnit unit) {
+  std::array<char, k_max_value_length> text;
+  const char* end =
+      write_fixed(text.data(), value, statistic_decimals(component, unit),
+                  NegativeZero::drop);
+  return {text.data(), static_cast<std::size_t>(end - text.data())};
+}
+
+std::string format_length(double value) {
+  return format_statistic(value, d_x, AngleUnit::deg);
+}
+
+double azimuth(double u_e, double u_n, AngleUnit unit, int decimals) {
+  const double full = 2 * half_circle(unit);
+  double value = std::atan2(u_e, u_n) * half_circle(unit) / std::numbers::pi;
+  if (value < 0) {
+    value += full;
+  }
+  const double step = std::pow(10.0, decimals);
+  value = std::round(value * step) / step;
+  return value >= full ? 0 : value;
+}
+
+std::array<std::string, 2> position_texts(const ProjectView& view,
+                                          std::size_t i, Planar on_map) {
+  if (view.geographic()) {
+    const Planar at = view.planar(*view.map_set(i));
+    return {fixed_text(at.e, 9), fixed_text(at.n, 9)};
+  }
+  return {fixed_text(on_map.e, 3), fixed_text(on_map.n, 3)};
+}
+
+std::string format_p(double p) {
+  if (!(p >= 1e-15)) {
+    return "1e-15";
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2g", std::min(p, 1.0));
+  return text;
+}
+
+std::array<CountRow, k_count_rows> count_rows(const Summary& summary) {
+  return {{{"photographs", summary.photographs},
+           {"with EO and GIVEN", summary.both},
+           {"EO only", summary.eo_only},
+           {"GIVEN only", summary.given_only},
+           {"neither", summary.neither},
+           {"used in statistics", summary.used},
+           {"unreadable values", summary.unreadable},
+           {"repeated in a block", summary.repeated_in_block},
+           {"repeated identifiers", summary.repeated_identifiers.size()}}};
+}
+
+std::string outliers_left_out(const Summary& summary, bool degrees_guessed) {
+  return "outliers left out: " + std::to_string(summary.outliers) +
+         " (with them: rms dXY " +
+         (degrees_guessed ? std::string("n/a")
+                          : format_length(summary.kept_rms_dxy)) +
+         ", rms dZ " + format_length(summary.kept_rms_dz) + ")";
+}
+
+std::array<AgreementFigure, k_agreement_figures> agreement_figures(
+    const Agreement& a) {
+  return {{{"RMSEx", a.rmse_x, true},
+           {"RMSEy", a.rmse_y, true},
+           {"RMSEr", a.rmse_r, true},
+           {"CE90", a.ce90, true},
+           {"CE95", a.ce95, true},
+           {"RMSEz", a.rmse_z, false},
+           {"LE90", a.le90, false},
+           {"LE95", a.le95, false}}};
+}
+
+std::string agreement_text(const Agreement& agreement,
+                           const AgreementFigure& figure, bool used) {
+  if (!used) {
+    return "-";
+  }
+  if (!agreement.available || (figure.horizontal && !agreement.horizontal)) {
+    return "n/a";
+  }
+  return format_length(figure.value);
+}
+
+namespace {
+
+using Term = std::pair<std::string_view, const Estimate*>;
+std::array<Term, 5> terms_of(const Systematic& fit) {
+  return {{{"shift E", &fit.shift_e},
+           {"shift N", &fit.shift_n},
+           {"shift Z", &fit.shift_z},
+           {"along-track", &fit.along},
+           {"cross-track", &fit.cross}}};
+}
+
+}  // namespace
+
+std::string significance_text(const Estimate& e) {
+  return e.exact       ? "the same on every line"
+         : e.p < 1e-15 ? "p < 1e-15"
+                       : "p = " + format_p(e.p);
+}
+
+std::string unfitted_terms(const Systematic& fit) {
+  std::string names;
+  std::size_t available = 0;
+  for (const auto& [name, e] : terms_of(fit)) {
+    if (e->available) {
+      ++available;
+    } else {
+      names += (names.empty() ? "" : ", ") + std::string(name);
+    }
+  }
+  return available == 0 ? std::string() : names;
+}
+
+std::string findings_sentence(const Systematic& fit, std::string_view unit,
+                              std::string_view height_unit) {
+  std::string sentence;
+  std::size_t available = 0;
+  std::size_t found = 0;
+  for (const auto& [name, e] : terms_of(fit)) {
+    available += e->available ? 1 : 0;
+    if (!e->available || !e->finding) {
+      continue;
+    }
+    // Two significant digits: enough to tell the size of a term.
+    const int decimals =
+        e->value == 0 || !std::isfinite(e->value)
+            ? 0
+            : std::max(0, 1 - static_cast<int>(
+                                  std::floor(std::log10(std::abs(e->value)))));
+    sentence += (found++ == 0 ? "" : "; ");
+    sentence += std::string(name) + ' ' + fixed_text(e->value, decimals) + ' ' +
+                std::string(e == &fit.shift_z ? height_unit : unit) + ", " +
+                significance_text(*e);
+  }
+  if (available == 0) {
+    return "no term can be fitted";
+  }
+  if (found == 0) {
+    sentence = "no term is a finding";
+  } else if (found < available) {
+    sentence += "; no other term";
+  }
+  const std::string unfitted = unfitted_terms(fit);
+  return unfitted.empty() ? sentence : sentence + "; not fitted: " + unfitted;
+}
+
+std::string_view unavailable_text(Unavailable reason, bool height) {
+  switch (reason) {
+    case Unavailable::none:
+      break;
+    case Unavailable::geographic:
+      return k_degrees_guessed;
+    case Unavailable::too_few_lines:
+      return height ? "it needs two flight lines with a photograph used"
+                    : "they need three flight lines with a photograph used";
+    case Unavailable::one_direction:
+      return "they need lines flown in directions at least 90 degrees apart: "
+             "along one direction a shift and an along-track or cross-track "
+             "term look the same";
+    case Unavailable::indistinct:
+      return "the directions of the lines do not tell the terms apart";
+    case Unavailable::too_large:
+      return height ? "the lines' mean dZ are too large to fit in a double"
+                    : "the differences of the lines are too large to fit in a "
+                      "double";
+  }
+  return "";
+}
+
+}  // namespace photo2eo

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "report/analysis/agreement.h"
+#include "report/analysis/statistics.h"
+#include "report/analysis/systematic.h"
+#include "report/model/differences.h"
+#include "report/model/project_view.h"
+
+// How the writers show what the analysis computed: names, decimals and
+// sentences shared by the summary and the page.
+
+namespace photo2eo {
+
+inline constexpr std::array<std::string_view, k_components> k_component_names =
+    {"dX", "dY", "dZ", "dXY", "dXYZ", "domega", "dphi", "dkappa"};
+
+// The decimals of a statistics value as the summary and the page show it:
+// four, six for angles in radians.
+int statistic_decimals(Component component, AngleUnit unit);
+// A horizontal length (dX, dY, dXY, dXYZ): n/a in the component table when
+// the positions look like degrees, which would show it as 0.0000.
+inline bool horizontal_length(Component component) {
+  return component == d_x || component == d_y || component == d_xy ||
+         component == d_xyz;
+}
+std::string format_statistic(double value, Component component, AngleUnit unit);
+// A length as the tables show it: four decimals.
+std::string format_length(double value);
+
+// The azimuth of a direction: clockwise from grid north in `unit`, in
+// [0, full circle) once rounded to `decimals`.
+double azimuth(double u_e, double u_n, AngleUnit unit, int decimals);
+
+// Where photograph `i`, drawn at `on_map`, stands as the page lists it:
+// easting and northing with 3 decimals; longitude and latitude as given,
+// with 9, rather than the map's metres.
+std::array<std::string, 2> position_texts(const ProjectView& view,
+                                          std::size_t i, Planar on_map);
+
+// A probability as strtod reads it, with two significant digits ("0.31",
+// "4.2e-07"); below 1e-15, "1e-15".
+std::string format_p(double p);
+
+// The counts of a project, in the order the summary and the page show them.
+struct CountRow {
+  std::string_view label;
+  std::size_t count;
+};
+inline constexpr std::size_t k_count_rows = 9;
+std::array<CountRow, k_count_rows> count_rows(const Summary& summary);
+
+// The line under each table whose figures leave the outliers out: how many,
+// and the RMS dXY (n/a for positions that look like degrees) and dZ with
+// them kept.
+std::string outliers_left_out(const Summary& summary, bool degrees_guessed);
+
+// An agreement figure as the summary and the page list it.
+struct AgreementFigure {
+  std::string_view label;
+  double value;
+  bool horizontal;
+};
+inline constexpr std::size_t k_agreement_figures = 8;
+std::array<AgreementFigure, k_agreement_figures> agreement_figures(
+    const Agreement& agreement);
+// A figure as a length, or "n/a" (not given, or too large for a double), or
+// "-" when no photograph is `used`.
+std::string agreement_text(const Agreement& agreement,
+                           const AgreementFigure& figure, bool used);
+
+// The findings of `fit` in one sentence, two significant digits and the
+// unit for each (`height_unit` for shift Z, `unit` for the others):
+// "along-track 0.30 m, p < 1e-15; no other term"; "no term is a finding";
+// "no term can be fitted" where every one reads n/a.
+// Terms fitted but not all: "; not fitted: shift E, shift N" is added.
+std::string findings_sentence(const Systematic& fit, std::string_view unit,
+                              std::string_view height_unit);
+// How sure a finding is: "the same on every line", "p < 1e-15" or
+// "p = 0.0012".
+std::string significance_text(const Estimate& e);
+// The terms that could not be fitted, "shift E, shift N"; empty when all or
+// none were.
+std::string unfitted_terms(const Systematic& fit);
+
+// Why the horizontal figures read n/a when positions look like degrees.
+inline constexpr std::string_view k_degrees_guessed =
+    "the positions look like degrees (all within 180 east or west and 90 "
+    "north or south, and close together or with horizontal differences a "
+    "thousandth of the heights' or less), and no --crs says what they are: "
+    "--crs EPSG:4326 (or the project's own system) measures them in metres";
+
+// Why a term reads n/a: `height` for shift Z, else the horizontal terms.
+std::string_view unavailable_text(Unavailable reason, bool height);
+
+}  // namespace photo2eo

@@ -1,0 +1,145 @@
+#include "report/outputs/geojson.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "report/outputs/markup.h"
+#include "report/outputs/text_sink.h"
+
+namespace photo2eo {
+namespace {
+
+// The decimals of the properties, as in the CSV: six for lengths, eight
+// for angles.
+constexpr int k_length_decimals = 6;
+constexpr int k_angle_decimals = 8;
+constexpr int k_angle_position_decimals = 9;
+
+// A property: the value in fixed notation, exactly rounded, or null. In
+// degrees, where six decimals could show a difference as zero, the shortest
+// text that reads back as the value.
+void put_number(TextSink& out, double value, int decimals, bool degrees) {
+  if (!std::isfinite(value)) {
+    out << "null";
+  } else if (degrees) {
+    out.shortest(value);
+  } else {
+    out.fixed(value, decimals);
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> crs_urn(std::string_view crs) {
+  const std::size_t colon = crs.find(':');
+  if (colon == 0 || colon == std::string_view::npos ||
+      colon + 1 == crs.size()) {
+    return std::nullopt;
+  }
+  const std::string_view authority = crs.substr(0, colon);
+  const std::string_view code = crs.substr(colon + 1);
+  const auto letter = [](char c) {
+    return std::isalpha(static_cast<unsigned char>(c)) != 0;
+  };
+  const auto code_character = [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
+  };
+  if (!std::all_of(authority.begin(), authority.end(), letter) ||
+      !std::all_of(code.begin(), code.end(), code_character)) {
+    return std::nullopt;
+  }
+  std::string urn = "urn:ogc:def:crs:";
+  urn.append(authority).append("::").append(code);
+  return urn;
+}
+
+GeoJsonWritten write_geojson(std::ostream& stream, const ProjectView& view,
+                             const Analysis& analysis, std::string_view crs) {
+  TextSink out(stream);
+  GeoJsonWritten written;
+  // Differences of positions that look like degrees; with --crs they are
+  // metres.
+  const bool degrees = analysis.degrees_guessed;
+  const int position_decimals =
+      view.geographic() ? k_angle_position_decimals : k_length_decimals;
+  out << R"({"type":"FeatureCollection",)";
+  if (const std::optional<std::string> urn = crs_urn(crs)) {
+    out << R"("crs":{"type":"name","properties":{"name":")" << *urn
+        << R"("}},)";
+  }
+  out << R"("features":[)";
+  for (std::size_t i = 0; i < view.size(); ++i) {
+    const Photograph& p = view[i];
+    // Where the page draws the dot.
+    const OrientationValues* at = view.map_set(i);
+    if (at == nullptr) {
+      continue;
+    }
+    const auto [e, n] = view.planar(*at);
+    written.beyond_degrees =
+        written.beyond_degrees || std::abs(e) > 180 || std::abs(n) > 90;
+    const bool outlier = view.outlier(i);
+    out << (written.features++ == 0 ? "\n" : ",\n")
+        << R"({"type":"Feature","geometry":{"type":"Point",)"
+           R"("coordinates":[)";
+    out.shortest(e);
+    out << ',';
+    out.shortest(n);
+    if (std::isfinite(at->value[2])) {
+      out << ',';
+      out.shortest(at->value[2]);
+    }
+    out << R"(]},"properties":{"identifier":")";
+    write_decoded<Syntax::json>(out, p.identifier);
+    out << R"(","line":)";
+    const FlightLine* line = analysis.lines.line(view, i);
+    if (line != nullptr) {
+      out << view.line(i);
+    } else {
+      out << "null";
+    }
+    out << R"(,"used":)" << (view.used(i) ? "true" : "false")
+        << R"(,"outlier":)" << (outlier ? "true" : "false") << R"(,"area":)"
+        << analysis.areas.area_of[i];
+    const bool given = p.has_given();
+    const Planar given_at = given ? view.planar(p.given) : Planar{NAN, NAN};
+    out << R"(,"given_e":)";
+    put_number(out, given_at.e, position_decimals, degrees);
+    out << R"(,"given_n":)";
+    put_number(out, given_at.n, position_decimals, degrees);
+    out << R"(,"given_z":)";
+    put_number(out, given ? p.given.value[2] : NAN, k_length_decimals, degrees);
+    const std::optional<Differences> d = view.differences(i);
+    const auto difference = [&](Component c) { return d ? (*d)[c] : NAN; };
+    const auto [de, dn] = d ? view.planar(*d) : Planar{NAN, NAN};
+    out << R"(,"de":)";
+    put_number(out, de, k_length_decimals, degrees);
+    out << R"(,"dn":)";
+    put_number(out, dn, k_length_decimals, degrees);
+    out << R"(,"dz":)";
+    put_number(out, difference(d_z), k_length_decimals, degrees);
+    out << R"(,"dxy":)";
+    put_number(out, difference(d_xy), k_length_decimals, degrees);
+    out << R"(,"domega":)";
+    put_number(out, difference(d_omega), k_angle_decimals, false);
+    out << R"(,"dphi":)";
+    put_number(out, difference(d_phi), k_angle_decimals, false);
+    out << R"(,"dkappa":)";
+    put_number(out, difference(d_kappa), k_angle_decimals, false);
+    // Along and across its line, for a photograph the statistics use.
+    const bool measured =
+        line != nullptr && view.used(i) && !analysis.degrees_guessed;
+    out << R"(,"along":)";
+    put_number(out, measured ? line->along(de, dn) : NAN, k_length_decimals,
+               degrees);
+    out << R"(,"cross":)";
+    put_number(out, measured ? line->cross(de, dn) : NAN, k_length_decimals,
+               degrees);
+    out << "}}";
+  }
+  out << "\n]}\n";
+  return written;
+}
+
+}  // namespace photo2eo

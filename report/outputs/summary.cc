@@ -1,0 +1,207 @@
+#include "report/outputs/summary.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <sstream>
+
+#include "report/analysis/area_terms.h"
+#include "report/outputs/display.h"
+
+namespace photo2eo {
+namespace {
+
+void write_count(std::ostream& out, std::string_view label, std::size_t count) {
+  char line[64];
+  const int size =
+      std::snprintf(line, sizeof line, "%-20.*s %5zu\n",
+                    static_cast<int>(label.size()), label.data(), count);
+  out.write(line, size);
+}
+
+// The `at` column is as wide as its identifiers, up to this.
+constexpr std::size_t k_max_at_width = 24;
+
+// The columns `identifier` takes on the terminal.
+std::size_t terminal_width(std::string_view identifier) {
+  if (identifier.empty()) {
+    return 2;  // ""
+  }
+  std::size_t width = 0;
+  for (const char c : identifier) {
+    width += c >= 0x20 && c < 0x7f ? 1 : 4;  // \xNN
+  }
+  return width;
+}
+
+// `text` followed by spaces up to `width` columns.
+std::string pad(std::string_view text, std::size_t width) {
+  std::string padded(text);
+  padded.resize(std::max(width, text.size()), ' ');
+  return padded;
+}
+
+// `text` right-aligned in `width` columns after one space.
+void write_column(std::ostream& out, std::string_view text, std::size_t width) {
+  out << ' ';
+  for (std::size_t i = text.size(); i < width; ++i) {
+    out << ' ';
+  }
+  out << text;
+}
+
+}  // namespace
+
+void write_terminal_identifier(std::ostream& out, std::string_view identifier) {
+  if (identifier.empty()) {
+    out << "\"\"";
+    return;
+  }
+  for (std::size_t i = 0; i < identifier.size();) {
+    std::size_t end = i;
+    while (end < identifier.size() && identifier[end] >= 0x20 &&
+           identifier[end] < 0x7f) {
+      ++end;
+    }
+    out.write(identifier.data() + i, static_cast<std::streamsize>(end - i));
+    i = end;
+    if (i < identifier.size()) {
+      static constexpr char k_hex[] = "0123456789abcdef";
+      const auto byte = static_cast<unsigned char>(identifier[i++]);
+      const char escaped[] = {'\\', 'x', k_hex[byte >> 4], k_hex[byte & 0xf]};
+      out.write(escaped, sizeof escaped);
+    }
+  }
+}
+
+std::string terminal_identifier(std::string_view identifier) {
+  std::ostringstream shown;
+  write_terminal_identifier(shown, identifier);
+  return shown.str();
+}
+
+void write_summary(std::ostream& out, const ProjectView& view,
+                   const Analysis& analysis, std::string_view crs) {
+  const Summary& summary = analysis.summary;
+  const AngleUnit unit = view.settings().angle_unit;
+  for (const CountRow& row : count_rows(summary)) {
+    write_count(out, row.label, row.count);
+  }
+  // The identifiers in the `at` column are padded to one width, so that the
+  // standard deviation after them stands in a column.
+  // A long identifier is not copied, and pushes the column on its own row
+  // only.
+  std::array<std::size_t, k_components> at_widths{};
+  std::size_t at_width = 2;
+  for (std::size_t c = 0; c < k_components; ++c) {
+    const ComponentStatistics& statistics = summary.components[c];
+    at_widths[c] =
+        statistics.n == 0 ? 1 : terminal_width(view[statistics.at].identifier);
+    at_width = std::max(at_width, std::min(at_widths[c], k_max_at_width));
+  }
+  out << "\ncomponent     n       rms      mean       max  "
+      << pad("at", at_width) << "       std\n";
+  for (std::size_t c = 0; c < k_components; ++c) {
+    const ComponentStatistics& statistics = summary.components[c];
+    const auto component = static_cast<Component>(c);
+    char name[16];
+    std::snprintf(name, sizeof name, "%-9s",
+                  std::string(k_component_names[c]).c_str());
+    out << name;
+    write_column(out, std::to_string(statistics.n), 5);
+    const bool not_shown =
+        analysis.degrees_guessed && horizontal_length(component);
+    const auto value = [&](double v) {
+      if (statistics.n == 0) {
+        return std::string("-");
+      }
+      return not_shown ? std::string("n/a")
+                       : format_statistic(v, component, unit);
+    };
+    write_column(out, value(statistics.rms), 9);
+    write_column(out, value(statistics.mean), 9);
+    write_column(out, value(statistics.max), 9);
+    out << "  ";
+    if (statistics.n == 0) {
+      out << '-';
+    } else {
+      write_terminal_identifier(out, view[statistics.at].identifier);
+    }
+    if (at_widths[c] < at_width) {
+      out << std::string(at_width - at_widths[c], ' ');
+    }
+    write_column(
+        out, statistics.n < 2 ? std::string("-") : value(statistics.std), 9);
+    out << '\n';
+  }
+  // Under each table that leaves the outliers out.
+  const auto left_out = [&] {
+    if (summary.used > 0) {
+      out << outliers_left_out(summary, analysis.degrees_guessed) << '\n';
+    }
+  };
+  left_out();
+
+  out << '\n';
+  write_count(out, "flight lines", analysis.lines.lines.size());
+  if (!crs.empty()) {
+    out << pad("crs", 17) << ' ' << crs << '\n';
+    const ViewSettings& settings = view.settings();
+    if (view.geographic()) {
+      out << pad("positions", 17) << ' ' << settings.position_unit << '\n';
+    }
+    out << pad("lengths", 17) << ' ' << settings.length_unit << '\n'
+        << pad("heights", 17) << ' ' << settings.height_unit << '\n';
+  }
+
+  const auto row = [&](std::string_view label, const std::string& estimate,
+                       const std::string& error, const std::string& p) {
+    out << pad(label, 13);
+    write_column(out, estimate, 9);
+    if (!error.empty()) {
+      write_column(out, error, 10);
+      write_column(out, p, 9);
+    }
+    out << '\n';
+  };
+  const auto estimate_row = [&](std::string_view label, const Estimate& e) {
+    if (e.available) {
+      row(label, format_length(e.value), format_length(e.error), format_p(e.p));
+    } else {
+      row(label, "n/a", "n/a", "n/a");
+    }
+  };
+  const auto terms = [&](const Systematic& s) {
+    estimate_row("shift E", s.shift_e);
+    estimate_row("shift N", s.shift_n);
+    estimate_row("shift Z", s.shift_z);
+    estimate_row("along-track", s.along);
+    estimate_row("cross-track", s.cross);
+    row("residual rms",
+        s.residual_rms.available ? format_length(s.residual_rms.value) : "n/a",
+        "", "");
+  };
+  out << "\nsystematic     estimate  std.error         p\n";
+  terms(analysis.systematic);
+  left_out();
+  // Only the areas with a finding: a project of many areas would bury them.
+  for (const AreaSystematic& area : fit_area_systematics(analysis)) {
+    if (area.any_finding()) {
+      out << "\narea " << area.area << " systematic\n";
+      terms(area.fit);
+    }
+  }
+
+  const Agreement& a = analysis.agreement;
+  out << "\nagreement (NSSDA formulas)\n";
+  for (const AgreementFigure& figure : agreement_figures(a)) {
+    row(figure.label, agreement_text(a, figure, summary.used > 0), "", "");
+  }
+  if (a.available && a.rule == CircularRule::exact) {
+    out << "CE90 and CE95 are the exact radii: RMSEx and RMSEy differ too "
+           "much for the circular approximation\n";
+  }
+  left_out();
+}
+
+}  // namespace photo2eo
