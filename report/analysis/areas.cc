@@ -272,9 +272,6 @@ class UnionFind {
   LargeVector<std::uint32_t> parent_;
 };
 
-// Coordinates beyond this belong to no area: no survey is that large, and
-// their distances could not be computed.
-constexpr double k_far = 1e12;
 // The gap is measured at this many photographs at most, evenly spread.
 constexpr std::size_t k_spacing_sample = 1024;
 

@@ -10,6 +10,10 @@
 
 namespace photo2eo {
 
+// Coordinates beyond this belong to no area: no survey is that large, and
+// their distances could not be computed.
+inline constexpr double k_far = 1e12;
+
 // A position on the map: easting and northing.
 struct MapPoint {
   double e;

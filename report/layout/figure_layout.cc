@@ -132,7 +132,7 @@ class Layout {
       double max_n = -k_infinity;
       for (std::size_t i = 0; i < view_.size(); ++i) {
         const auto p = position(i);
-        if (!p || std::abs(p->e) > 1e12 || std::abs(p->n) > 1e12) {
+        if (!p || std::abs(p->e) > k_far || std::abs(p->n) > k_far) {
           continue;
         }
         ++panel.photographs;
@@ -373,7 +373,7 @@ class Layout {
       const MapPoint* p = &at;
       const std::size_t k = panel_index(a);
       if (k == k_none || active[k] == 0 ||
-          (fallback && (std::abs(p->e) > 1e12 || std::abs(p->n) > 1e12))) {
+          (fallback && (std::abs(p->e) > k_far || std::abs(p->n) > k_far))) {
         return;
       }
       const Panel& panel = layout_.panels[k];

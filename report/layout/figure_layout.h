@@ -8,6 +8,7 @@
 
 #include "report/analysis/analysis.h"
 #include "report/analysis/areas.h"
+#include "report/analysis/page_limits.h"
 #include "report/model/project_view.h"
 
 namespace photo2eo {
@@ -99,17 +100,8 @@ struct FigureLayout {
   bool geographic = false;  // the caption says the map is in degrees
 };
 
-// Lists on the page show this many rows, then point to the CSV.
-inline constexpr std::size_t k_max_listed = 500;
 // At most this many areas get a panel.
 inline constexpr std::size_t k_max_panels = 6;
-// Marks of the page: of the photographs that set the map's frames, over all
-// panels, and of the charts.
-inline constexpr std::size_t k_max_marks = 8000;
-// The charts' share: two marks a flight line (or run of lines), the bars of
-// two histograms, the legend and the fitted terms.
-inline constexpr std::size_t k_chart_marks = 1100;
-inline constexpr std::size_t k_map_marks = k_max_marks - k_chart_marks;
 // Dots closer than this are merged; merged marks stand this far apart.
 inline constexpr double k_min_dot_spacing = 8;
 inline constexpr double k_mean_spacing = 14;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "report/analysis/page_limits.h"
 #include "report/layout/figure_layout.h"
 #include "report/layout/round_numbers.h"
 #include "report/outputs/markup.h"
