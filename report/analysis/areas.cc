@@ -36,18 +36,15 @@ ProjectAreas find_areas(const ProjectView& view) {
       }
     }
   }
-  {
-    // The gap is a median: measured at an even sample of the points. The
-    // tree goes before the groups are linked, which need as much memory.
-    const NeighbourTree tree(points);
-    result.gap =
-        k_gap_factor * median_positive(nearest_distances(
-                           tree, std::max<std::size_t>(
+  // The gap is a median: measured at an even sample of the points. The
+  // tree is gone before the groups are linked, which need as much memory.
+  result.gap =
+      k_gap_factor * median_positive(nearest_neighbour_distances(
+                         points, std::max<std::size_t>(
                                      1, (points.size() + k_spacing_sample - 1) /
                                             k_spacing_sample)));
-    if (!std::isfinite(result.gap)) {
-      result.gap = 0;  // a lone photograph: no step to measure
-    }
+  if (!std::isfinite(result.gap)) {
+    result.gap = 0;  // a lone photograph: no step to measure
   }
   const LargeVector<std::uint32_t> groups = link_groups(points, result.gap);
   // A group is an area when it holds 3 points not all at one point.

@@ -243,19 +243,14 @@ void NeighbourTree::search(std::uint32_t number, std::size_t lo, std::size_t hi,
   }
 }
 
-// The tree keeps squared distances; these are lengths.
-std::vector<double> nearest_distances(const NeighbourTree& tree,
-                                      std::size_t stride) {
-  std::vector<double> distances = tree.nearest(stride);
+std::vector<double> nearest_neighbour_distances(
+    std::span<const MapPoint> points, std::size_t stride) {
+  // The tree keeps squared distances; these are lengths.
+  std::vector<double> distances = NeighbourTree(points).nearest(stride);
   for (double& d : distances) {
     d = std::sqrt(d);
   }
   return distances;
-}
-
-std::vector<double> nearest_neighbour_distances(
-    std::span<const MapPoint> points, std::size_t stride) {
-  return nearest_distances(NeighbourTree(points), stride);
 }
 
 double median_positive(std::vector<double> distances) {

@@ -83,8 +83,4 @@ class NeighbourTree {
   LargeVector<std::uint32_t> position_;  // of each point in items_
 };
 
-// The tree keeps squared distances; these are lengths.
-std::vector<double> nearest_distances(const NeighbourTree& tree,
-                                      std::size_t stride);
-
 }  // namespace photo2eo
