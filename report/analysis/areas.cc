@@ -122,8 +122,7 @@ ProjectAreas find_areas(const ProjectView& view) {
   // The spacing of each area at an even sample of its points.
   std::vector<std::size_t> taken(areas, 0);
   std::vector<std::vector<double>> spacing(areas);
-  NeighbourTree tree(points);
-  tree.index_positions();
+  const NearestNeighbours nearest(points);
   for (std::size_t k = 0; k < points.size(); ++k) {
     const std::uint32_t a =
         groups[k] == k_no_area ? 0 : area_of_group[groups[k]];
@@ -134,7 +133,7 @@ ProjectAreas find_areas(const ProjectView& view) {
         1, (result.areas[a - 1].photographs + k_area_spacing_sample - 1) /
                k_area_spacing_sample);
     if (taken[a - 1]++ % step == 0) {
-      spacing[a - 1].push_back(std::sqrt(tree.nearest_to_point(k)));
+      spacing[a - 1].push_back(nearest.distance(k));
     }
   }
   for (std::uint32_t a = 0; a < areas; ++a) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <numeric>
 
 #include "report/util/radix_sort.h"
@@ -44,203 +45,249 @@ class UnionFind {
   LargeVector<std::uint32_t> parent_;
 };
 
+// A tree of boxes over the points in the order of a curve that visits the
+// plane square by square (the bits of the column and row interleaved): it is
+// built by a radix sort and one pass, where splitting at medians takes a pass
+// for every level. Each range of the order splits at its middle; each holds
+// the box around its points, and a range of few points is searched through.
+class NeighbourTree {
+ public:
+  explicit NeighbourTree(std::span<const MapPoint> points) {
+    sort_along_curve(points);
+    if (!items_.empty()) {
+      // Leaves hold at least k_leaf / 2 points.
+      boxes_.reserve(items_.size() / (k_leaf / 4) + 1);
+      build(0, items_.size());
+    }
+  }
+
+  // For every `stride`-th point, in order, the squared distance to the
+  // nearest other point.
+  std::vector<double> nearest(std::size_t stride) const {
+    std::vector<double> distances((items_.size() + stride - 1) / stride);
+    for (std::size_t k = 0; k < items_.size(); ++k) {
+      if (items_[k].index % stride == 0) {
+        distances[items_[k].index / stride] = nearest_to(k);
+      }
+    }
+    return distances;
+  }
+
+  // Makes nearest_to_point usable: where each point went in the tree.
+  void index_positions() {
+    position_.resize(items_.size());
+    for (std::size_t k = 0; k < items_.size(); ++k) {
+      position_[items_[k].index] = static_cast<std::uint32_t>(k);
+    }
+  }
+
+  // The squared distance from point `i` to the nearest other point.
+  double nearest_to_point(std::size_t i) const {
+    return nearest_to(position_[i]);
+  }
+
+ private:
+  static constexpr std::size_t k_leaf = 32;
+  static constexpr std::size_t k_seed = 4;
+
+  struct Item {
+    MapPoint p;
+    std::uint32_t index;
+  };
+  struct Box {
+    double min_e, max_e, min_n, max_n;
+    std::uint32_t second;  // the box of the second half of the range
+  };
+
+  // The bits of `x` (16) moved to the even places.
+  static std::uint32_t spread(std::uint32_t x) {
+    x = (x | x << 8) & 0x00ff00ff;
+    x = (x | x << 4) & 0x0f0f0f0f;
+    x = (x | x << 2) & 0x33333333;
+    return (x | x << 1) & 0x55555555;
+  }
+
+  // The range of one axis that the squares cover: that of the bulk of the
+  // points, widened, so that a lone blunder far off does not squeeze the
+  // others into a few squares. Points beyond it go to the edge squares.
+  static std::pair<double, double> axis_range(std::span<const MapPoint> points,
+                                              bool n) {
+    constexpr std::size_t k_sample = 4096;
+    std::vector<double> values;
+    const std::size_t step = std::max<std::size_t>(1, points.size() / k_sample);
+    for (std::size_t i = 0; i < points.size(); i += step) {
+      values.push_back(n ? points[i].n : points[i].e);
+    }
+    const auto at = [&values](std::size_t k) {
+      std::nth_element(values.begin(),
+                       values.begin() + static_cast<std::ptrdiff_t>(k),
+                       values.end());
+      return values[k];
+    };
+    const double low = at(values.size() / 100);
+    const double high = at(values.size() - 1 - values.size() / 100);
+    return {low - (high - low), high + (high - low)};
+  }
+
+  // Items sorted by squares of 2^16 by 2^16 across the points; within a
+  // square, beyond 65,536 points (a stable sort), the points keep their own
+  // order, which mostly follows flight lines. Point numbers are 32-bit, as
+  // in UnionFind.
+  void sort_along_curve(std::span<const MapPoint> points) {
+    if (points.empty()) {
+      return;
+    }
+    const auto [min_e, max_e] = axis_range(points, false);
+    const auto [min_n, max_n] = axis_range(points, true);
+    // One scale for both axes, so that the squares are squares. Where the
+    // points stand is all the order needs: any order gives exact distances.
+    constexpr double k_last = 65535;
+    const double extent = std::max(max_e - min_e, max_n - min_n);
+    const double scale = extent > 0 ? k_last / extent : 0;
+    const auto square = [&](double x, double min) -> std::uint32_t {
+      const double c = (x - min) * scale;
+      return c >= k_last ? 0xffff
+             : c > 0     ? static_cast<std::uint32_t>(c)
+                         : 0;  // NaN too
+    };
+    // The square's place along the curve above, the point's number below:
+    // 8 bytes a point while they are sorted.
+    LargeVector<std::uint64_t> keyed(points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      const std::uint64_t curve = spread(square(points[i].e, min_e)) |
+                                  spread(square(points[i].n, min_n)) << 1;
+      keyed[i] = curve << 32 | i;
+    }
+    radix_sort(keyed, [](std::uint64_t k) { return k >> 32; });
+    items_.resize(points.size());
+    for (std::size_t k = 0; k < keyed.size(); ++k) {
+      const auto i = static_cast<std::uint32_t>(keyed[k]);
+      items_[k] = {points[i], i};
+    }
+  }
+
+  // From an empty box, so that a NaN coordinate, which makes no distance,
+  // is passed over rather than taken for a bound.
+  static Box leaf_box(std::span<const Item> items) {
+    constexpr double k_inf = std::numeric_limits<double>::infinity();
+    Box box{k_inf, -k_inf, k_inf, -k_inf, 0};
+    for (const Item& item : items) {
+      box.min_e = std::min(box.min_e, item.p.e);
+      box.max_e = std::max(box.max_e, item.p.e);
+      box.min_n = std::min(box.min_n, item.p.n);
+      box.max_n = std::max(box.max_n, item.p.n);
+    }
+    return box;
+  }
+
+  // Adds the box of items [lo, hi) and those of its halves; returns its
+  // number.
+  std::uint32_t build(std::size_t lo, std::size_t hi) {
+    const auto number = static_cast<std::uint32_t>(boxes_.size());
+    boxes_.emplace_back();
+    Box box{};
+    if (hi - lo <= k_leaf) {
+      box = leaf_box({items_.data() + lo, hi - lo});
+    } else {
+      const std::size_t mid = lo + (hi - lo) / 2;
+      build(lo, mid);
+      box.second = build(mid, hi);
+      const Box& a = boxes_[number + 1];
+      const Box& b = boxes_[box.second];
+      box.min_e = std::min(a.min_e, b.min_e);
+      box.max_e = std::max(a.max_e, b.max_e);
+      box.min_n = std::min(a.min_n, b.min_n);
+      box.max_n = std::max(a.max_n, b.max_n);
+    }
+    boxes_[number] = box;
+    return number;
+  }
+
+  // No point of `box` is nearer to `q` than this: rounding keeps each
+  // difference, and so the sum, at most the one to any point inside.
+  static double lower_bound(const Box& box, const MapPoint& q) {
+    const double de = q.e < box.min_e   ? box.min_e - q.e
+                      : q.e > box.max_e ? q.e - box.max_e
+                                        : 0.0;
+    const double dn = q.n < box.min_n   ? box.min_n - q.n
+                      : q.n > box.max_n ? q.n - box.max_n
+                                        : 0.0;
+    return de * de + dn * dn;
+  }
+
+  // The squared distance from items_[k] to the nearest other point.
+  double nearest_to(std::size_t k) const {
+    const Item& item = items_[k];
+    // Its neighbours along the curve are mostly near: a bound to start from
+    // leaves most boxes out.
+    double best = std::numeric_limits<double>::infinity();
+    look_through(k >= k_seed ? k - k_seed : 0,
+                 std::min(items_.size(), k + k_seed + 1), item, best);
+    search(0, 0, items_.size(), item, best);
+    return best;
+  }
+
+  // Items [lo, hi) against `q`, itself left out.
+  void look_through(std::size_t lo, std::size_t hi, const Item& q,
+                    double& best) const {
+    for (std::size_t k = lo; k < hi; ++k) {
+      if (items_[k].index != q.index) {
+        best = std::min(best, squared_distance(items_[k].p, q.p));
+      }
+    }
+  }
+
+  void search(std::uint32_t number, std::size_t lo, std::size_t hi,
+              const Item& q, double& best) const {
+    if (hi - lo <= k_leaf) {
+      look_through(lo, hi, q, best);
+      return;
+    }
+    const std::size_t mid = lo + (hi - lo) / 2;
+    const std::uint32_t first = number + 1;
+    const std::uint32_t second = boxes_[number].second;
+    const double to_first = lower_bound(boxes_[first], q.p);
+    const double to_second = lower_bound(boxes_[second], q.p);
+    // The nearer half first: the other is then mostly left out.
+    if (to_first <= to_second) {
+      if (to_first < best) {
+        search(first, lo, mid, q, best);
+      }
+      if (to_second < best) {
+        search(second, mid, hi, q, best);
+      }
+    } else {
+      if (to_second < best) {
+        search(second, mid, hi, q, best);
+      }
+      if (to_first < best) {
+        search(first, lo, mid, q, best);
+      }
+    }
+  }
+
+  LargeVector<Item> items_;
+  std::vector<Box> boxes_;
+  LargeVector<std::uint32_t> position_;  // of each point in items_
+};
+
 }  // namespace
 
-NeighbourTree::NeighbourTree(std::span<const MapPoint> points) {
-  sort_along_curve(points);
-  if (!items_.empty()) {
-    // Leaves hold at least k_leaf / 2 points.
-    boxes_.reserve(items_.size() / (k_leaf / 4) + 1);
-    build(0, items_.size());
+// The tree, and where each point went in it.
+struct NearestNeighbours::Tree {
+  explicit Tree(std::span<const MapPoint> points) : tree(points) {
+    tree.index_positions();
   }
-}
+  NeighbourTree tree;
+};
 
-std::vector<double> NeighbourTree::nearest(std::size_t stride) const {
-  std::vector<double> distances((items_.size() + stride - 1) / stride);
-  for (std::size_t k = 0; k < items_.size(); ++k) {
-    if (items_[k].index % stride == 0) {
-      distances[items_[k].index / stride] = nearest_to(k);
-    }
-  }
-  return distances;
-}
+NearestNeighbours::NearestNeighbours(std::span<const MapPoint> points)
+    : tree_(std::make_unique<Tree>(points)) {}
 
-void NeighbourTree::index_positions() {
-  position_.resize(items_.size());
-  for (std::size_t k = 0; k < items_.size(); ++k) {
-    position_[items_[k].index] = static_cast<std::uint32_t>(k);
-  }
-}
+NearestNeighbours::~NearestNeighbours() = default;
 
-double NeighbourTree::nearest_to_point(std::size_t i) const {
-  return nearest_to(position_[i]);
-}
-
-// The bits of `x` (16) moved to the even places.
-std::uint32_t NeighbourTree::spread(std::uint32_t x) {
-  x = (x | x << 8) & 0x00ff00ff;
-  x = (x | x << 4) & 0x0f0f0f0f;
-  x = (x | x << 2) & 0x33333333;
-  return (x | x << 1) & 0x55555555;
-}
-
-// The range of one axis that the squares cover: that of the bulk of the
-// points, widened, so that a lone blunder far off does not squeeze the
-// others into a few squares. Points beyond it go to the edge squares.
-std::pair<double, double> NeighbourTree::axis_range(
-    std::span<const MapPoint> points, bool n) {
-  constexpr std::size_t k_sample = 4096;
-  std::vector<double> values;
-  const std::size_t step = std::max<std::size_t>(1, points.size() / k_sample);
-  for (std::size_t i = 0; i < points.size(); i += step) {
-    values.push_back(n ? points[i].n : points[i].e);
-  }
-  const auto at = [&values](std::size_t k) {
-    std::nth_element(values.begin(),
-                     values.begin() + static_cast<std::ptrdiff_t>(k),
-                     values.end());
-    return values[k];
-  };
-  const double low = at(values.size() / 100);
-  const double high = at(values.size() - 1 - values.size() / 100);
-  return {low - (high - low), high + (high - low)};
-}
-
-// Items sorted by squares of 2^16 by 2^16 across the points; within a
-// square, beyond 65,536 points (a stable sort), the points keep their own
-// order, which mostly follows flight lines. Point numbers are 32-bit, as
-// in UnionFind.
-void NeighbourTree::sort_along_curve(std::span<const MapPoint> points) {
-  if (points.empty()) {
-    return;
-  }
-  const auto [min_e, max_e] = axis_range(points, false);
-  const auto [min_n, max_n] = axis_range(points, true);
-  // One scale for both axes, so that the squares are squares. Where the
-  // points stand is all the order needs: any order gives exact distances.
-  constexpr double k_last = 65535;
-  const double extent = std::max(max_e - min_e, max_n - min_n);
-  const double scale = extent > 0 ? k_last / extent : 0;
-  const auto square = [&](double x, double min) -> std::uint32_t {
-    const double c = (x - min) * scale;
-    return c >= k_last ? 0xffff
-           : c > 0     ? static_cast<std::uint32_t>(c)
-                       : 0;  // NaN too
-  };
-  // The square's place along the curve above, the point's number below:
-  // 8 bytes a point while they are sorted.
-  LargeVector<std::uint64_t> keyed(points.size());
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    const std::uint64_t curve = spread(square(points[i].e, min_e)) |
-                                spread(square(points[i].n, min_n)) << 1;
-    keyed[i] = curve << 32 | i;
-  }
-  radix_sort(keyed, [](std::uint64_t k) { return k >> 32; });
-  items_.resize(points.size());
-  for (std::size_t k = 0; k < keyed.size(); ++k) {
-    const auto i = static_cast<std::uint32_t>(keyed[k]);
-    items_[k] = {points[i], i};
-  }
-}
-
-// From an empty box, so that a NaN coordinate, which makes no distance,
-// is passed over rather than taken for a bound.
-NeighbourTree::Box NeighbourTree::leaf_box(std::span<const Item> items) {
-  constexpr double k_inf = std::numeric_limits<double>::infinity();
-  Box box{k_inf, -k_inf, k_inf, -k_inf, 0};
-  for (const Item& item : items) {
-    box.min_e = std::min(box.min_e, item.p.e);
-    box.max_e = std::max(box.max_e, item.p.e);
-    box.min_n = std::min(box.min_n, item.p.n);
-    box.max_n = std::max(box.max_n, item.p.n);
-  }
-  return box;
-}
-
-// Adds the box of items [lo, hi) and those of its halves; returns its
-// number.
-std::uint32_t NeighbourTree::build(std::size_t lo, std::size_t hi) {
-  const auto number = static_cast<std::uint32_t>(boxes_.size());
-  boxes_.emplace_back();
-  Box box{};
-  if (hi - lo <= k_leaf) {
-    box = leaf_box({items_.data() + lo, hi - lo});
-  } else {
-    const std::size_t mid = lo + (hi - lo) / 2;
-    build(lo, mid);
-    box.second = build(mid, hi);
-    const Box& a = boxes_[number + 1];
-    const Box& b = boxes_[box.second];
-    box.min_e = std::min(a.min_e, b.min_e);
-    box.max_e = std::max(a.max_e, b.max_e);
-    box.min_n = std::min(a.min_n, b.min_n);
-    box.max_n = std::max(a.max_n, b.max_n);
-  }
-  boxes_[number] = box;
-  return number;
-}
-
-// No point of `box` is nearer to `q` than this: rounding keeps each
-// difference, and so the sum, at most the one to any point inside.
-double NeighbourTree::lower_bound(const Box& box, const MapPoint& q) {
-  const double de = q.e < box.min_e   ? box.min_e - q.e
-                    : q.e > box.max_e ? q.e - box.max_e
-                                      : 0.0;
-  const double dn = q.n < box.min_n   ? box.min_n - q.n
-                    : q.n > box.max_n ? q.n - box.max_n
-                                      : 0.0;
-  return de * de + dn * dn;
-}
-
-// The squared distance from items_[k] to the nearest other point.
-double NeighbourTree::nearest_to(std::size_t k) const {
-  const Item& item = items_[k];
-  // Its neighbours along the curve are mostly near: a bound to start from
-  // leaves most boxes out.
-  double best = std::numeric_limits<double>::infinity();
-  look_through(k >= k_seed ? k - k_seed : 0,
-               std::min(items_.size(), k + k_seed + 1), item, best);
-  search(0, 0, items_.size(), item, best);
-  return best;
-}
-
-// Items [lo, hi) against `q`, itself left out.
-void NeighbourTree::look_through(std::size_t lo, std::size_t hi, const Item& q,
-                                 double& best) const {
-  for (std::size_t k = lo; k < hi; ++k) {
-    if (items_[k].index != q.index) {
-      best = std::min(best, squared_distance(items_[k].p, q.p));
-    }
-  }
-}
-
-void NeighbourTree::search(std::uint32_t number, std::size_t lo, std::size_t hi,
-                           const Item& q, double& best) const {
-  if (hi - lo <= k_leaf) {
-    look_through(lo, hi, q, best);
-    return;
-  }
-  const std::size_t mid = lo + (hi - lo) / 2;
-  const std::uint32_t first = number + 1;
-  const std::uint32_t second = boxes_[number].second;
-  const double to_first = lower_bound(boxes_[first], q.p);
-  const double to_second = lower_bound(boxes_[second], q.p);
-  // The nearer half first: the other is then mostly left out.
-  if (to_first <= to_second) {
-    if (to_first < best) {
-      search(first, lo, mid, q, best);
-    }
-    if (to_second < best) {
-      search(second, mid, hi, q, best);
-    }
-  } else {
-    if (to_second < best) {
-      search(second, mid, hi, q, best);
-    }
-    if (to_first < best) {
-      search(first, lo, mid, q, best);
-    }
-  }
+double NearestNeighbours::distance(std::size_t i) const {
+  return std::sqrt(tree_->tree.nearest_to_point(i));
 }
 
 std::vector<double> nearest_neighbour_distances(
