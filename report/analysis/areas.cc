@@ -119,8 +119,15 @@ ProjectAreas find_areas(const ProjectView& view) {
     }
   }
   result.in_none += result.positions - points.size();
-  // The spacing of each area at an even sample of its points.
+  // The spacing of each area at an even sample of its points: its first
+  // and every step-th after it, the step found once for the area.
   std::vector<std::size_t> taken(areas, 0);
+  std::vector<std::size_t> step(areas);
+  for (std::uint32_t a = 0; a < areas; ++a) {
+    step[a] = std::max<std::size_t>(
+        1, (result.areas[a].photographs + k_area_spacing_sample - 1) /
+               k_area_spacing_sample);
+  }
   std::vector<std::vector<double>> spacing(areas);
   const NearestNeighbours nearest(points);
   for (std::size_t k = 0; k < points.size(); ++k) {
@@ -129,10 +136,7 @@ ProjectAreas find_areas(const ProjectView& view) {
     if (a == 0) {
       continue;
     }
-    const std::size_t step = std::max<std::size_t>(
-        1, (result.areas[a - 1].photographs + k_area_spacing_sample - 1) /
-               k_area_spacing_sample);
-    if (taken[a - 1]++ % step == 0) {
+    if (taken[a - 1]++ % step[a - 1] == 0) {
       spacing[a - 1].push_back(nearest.distance(k));
     }
   }
