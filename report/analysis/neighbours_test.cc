@@ -134,5 +134,31 @@ TEST(NeighboursTest, NeighboursIgnorePointsWithoutACoordinate) {
   }
 }
 
+// Asked one point at a time, by its number: the tree sorts the points
+// along its curve, and each must still be found where it went. Enough
+// points for the radix sort; one alone has no neighbour.
+TEST(NeighboursTest, OnePointAtATimeIsTheBruteForceDistance) {
+  std::mt19937 random(17);
+  std::uniform_real_distribution<double> spot(0, 20000);
+  std::vector<MapPoint> points(70000);
+  for (MapPoint& p : points) {
+    p = {600000 + spot(random), 5500000 + spot(random)};
+  }
+  const NearestNeighbours nearest(points);
+  for (std::size_t i = 0; i < points.size(); i += 101) {
+    double best = HUGE_VAL;
+    for (std::size_t j = 0; j < points.size(); ++j) {
+      const double de = points[j].e - points[i].e;
+      const double dn = points[j].n - points[i].n;
+      if (j != i && de * de + dn * dn < best) {
+        best = de * de + dn * dn;
+      }
+    }
+    ASSERT_EQ(std::sqrt(best), nearest.distance(i)) << i;
+  }
+  const std::vector<MapPoint> alone{{1, 2}};
+  EXPECT_EQ(HUGE_VAL, NearestNeighbours(alone).distance(0));
+}
+
 }  // namespace
 }  // namespace photo2eo
