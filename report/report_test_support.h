@@ -31,6 +31,19 @@ inline Photographs collect(
   return collector.take();
 }
 
+// A photograph with both sets: GIVEN at the origin, EO at (dx, dy, dz),
+// angles given and eo.
+inline std::string photograph_block(const std::string& id, double dx, double dy,
+                                    double dz, double kappa_given = 0,
+                                    double kappa_eo = 0) {
+  std::ostringstream text;
+  text.precision(17);
+  text << "begin photo_parameters " << id << "\n GIVEN_parameters 0 0 0 0 0 "
+       << kappa_given << "\n EO_parameters " << dx << ' ' << dy << ' ' << dz
+       << " 0 0 " << kappa_eo << "\nend photo_parameters\n";
+  return text.str();
+}
+
 // A project read and analysed, with the view its writers take. It stays
 // where it was made: the view borrows its photographs.
 struct Analysed {

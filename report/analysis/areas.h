@@ -2,9 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <vector>
 
+#include "report/analysis/neighbours.h"
 #include "report/model/project_view.h"
 #include "report/util/large_memory.h"
 
@@ -13,29 +13,6 @@ namespace photo2eo {
 // Coordinates beyond this belong to no area: no survey is that large, and
 // their distances could not be computed.
 inline constexpr double k_far = 1e12;
-
-// A position on the map: easting and northing.
-struct MapPoint {
-  double e;
-  double n;
-};
-
-// For every `stride`-th point (the first, the 1 + stride-th, ...), in
-// order, the distance to the nearest other point, infinity for a point
-// alone.
-std::vector<double> nearest_neighbour_distances(
-    std::span<const MapPoint> points, std::size_t stride = 1);
-
-// The median of the positive distances (NaN is none); 0 when there is none.
-double median_positive(std::vector<double> distances);
-
-inline constexpr std::uint32_t k_no_area = UINT32_MAX;
-
-// Groups of points joined by chains of steps no longer than `gap`: the group
-// of each point, numbered 0, 1, ... in the order of their first point.
-// Points farther than 2^31 gaps from the others' corner get k_no_area.
-LargeVector<std::uint32_t> link_groups(std::span<const MapPoint> points,
-                                       double gap);
 
 // A sub-block of the project: what its photographs show.
 struct Area {

@@ -15,33 +15,6 @@
 namespace photo2eo {
 namespace {
 
-TEST(SystematicTest, StudentsTAgainstClosedForms) {
-  // One degree of freedom is Cauchy, p = 1 - 2 atan(t) / pi; two give
-  // p = 1 - t / sqrt(2 + t^2).
-  for (const double t : {0.0, 0.5, 1.0, 3.0, 19.2, 235.8, 1e4}) {
-    SCOPED_TRACE(t);
-    EXPECT_NEAR(1 - 2 * std::atan(t) / std::numbers::pi, two_sided_p(t, 1),
-                1e-12);
-    EXPECT_NEAR(1 - t / std::sqrt(2 + t * t), two_sided_p(t, 2), 1e-12);
-    EXPECT_DOUBLE_EQ(two_sided_p(t, 5), two_sided_p(-t, 5));
-  }
-  // Many degrees: the normal distribution's 0.27 % at three.
-  EXPECT_NEAR(0.0027, two_sided_p(3, 1e7), 1e-5);
-  // Tables of t: 12.706 at 1 and 2.228 at 10 degrees for p = 0.05.
-  EXPECT_NEAR(0.05, two_sided_p(12.706, 1), 1e-5);
-  EXPECT_NEAR(0.05, two_sided_p(2.228, 10), 1e-4);
-  EXPECT_EQ(1, two_sided_p(NAN, 3));
-  EXPECT_EQ(0, two_sided_p(INFINITY, 3));
-  // The |t| a finding needs: 236 at one degree, 19.2 at two.
-  EXPECT_NEAR(235.8, critical_t(k_finding_level, 1), 0.1);
-  EXPECT_NEAR(19.21, critical_t(k_finding_level, 2), 0.01);
-  for (const double degrees : {1.0, 3.0, 7.0, 36.0}) {
-    EXPECT_NEAR(k_finding_level,
-                two_sided_p(critical_t(k_finding_level, degrees), degrees),
-                1e-9);
-  }
-}
-
 // Lines east and west in turn, their means given; each of `photographs`.
 FlightLines lines_with_means(const std::vector<Planar>& means, double dz) {
   FlightLines lines;

@@ -306,31 +306,6 @@ TEST(FigureTest, CloseDotsMergeAlongTheirLine) {
   EXPECT_EQ(0U, f.layout.outside_count);
 }
 
-// Areas from every photograph, whatever their share of the project: a
-// reflight of 20 photographs 20 km from a block of 2,400 is an area.
-TEST(FigureTest, AReflightIsAnAreaOfItsOwn) {
-  Project p;
-  for (int k = 0; k < 2400; ++k) {
-    p.add(name('b', k), 500000 + (k % 60) * 100.0, 5600000 + row(k, 60) * 300,
-          0.01, 0.02, 0.03);
-  }
-  for (int k = 0; k < 20; ++k) {
-    p.add(name('r', k), 526000 + k * 100.0, 5600000, 0.05, 0.02, 0.03);
-  }
-  const Figure f(p);
-  const ProjectAreas& areas = f.analysis.areas;
-  ASSERT_EQ(2U, areas.areas.size());
-  EXPECT_EQ(2400U, areas.areas[0].photographs);
-  EXPECT_EQ(20U, areas.areas[1].photographs);
-  EXPECT_EQ(0U, areas.in_none);
-  for (std::size_t i = 0; i < f.view.size(); ++i) {
-    ASSERT_EQ(i < 2400 ? 1U : 2U, areas.area_of[i]) << i;
-  }
-  EXPECT_EQ(0U, dots(f.layout, true).size()) << "nothing ringed";
-  ASSERT_EQ(3U, f.layout.panels.size());
-  EXPECT_EQ(2U, f.layout.panels[1].area) << "the larger rms dXY first";
-}
-
 TEST(FigureTest, DegreesGetNumbersThatShow) {
   std::mt19937 random(3);
   std::normal_distribution<double> noise(0, 1e-7);
@@ -394,129 +369,6 @@ TEST(FigureTest, DegenerateProjectsGiveFiniteNumbers) {
   }
 }
 
-// The neighbour tree and the grid against brute force on clustered points.
-TEST(FigureTest, NeighboursAndAreasAgreeWithBruteForce) {
-  std::mt19937 random(5);
-  std::uniform_real_distribution<double> spot(0, 100);
-  std::vector<MapPoint> points;
-  for (int cluster = 0; cluster < 6; ++cluster) {
-    const double e = spot(random) * 50;
-    const double n = spot(random) * 50;
-    for (int k = 0; k < 80; ++k) {
-      points.push_back({e + spot(random), n + spot(random) / 4});
-    }
-    points.push_back(points.back());  // a repeated position
-  }
-  const std::vector<double> nearest = nearest_neighbour_distances(points);
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    double best = HUGE_VAL;
-    for (std::size_t j = 0; j < points.size(); ++j) {
-      if (j != i) {
-        best = std::min(best, std::hypot(points[i].e - points[j].e,
-                                         points[i].n - points[j].n));
-      }
-    }
-    ASSERT_DOUBLE_EQ(best, nearest[i]) << i;
-  }
-  for (const double gap : {3.0, 12.0, 40.0, 400.0}) {
-    SCOPED_TRACE(gap);
-    const auto groups = link_groups(points, gap);
-    // Two points share a group exactly when a chain of short steps joins
-    // them: grow each group from its first point.
-    std::vector<int> reached(points.size(), -1);
-    int next = 0;
-    for (std::size_t start = 0; start < points.size(); ++start) {
-      if (reached[start] >= 0) {
-        continue;
-      }
-      std::vector<std::size_t> todo{start};
-      reached[start] = next;
-      while (!todo.empty()) {
-        const std::size_t i = todo.back();
-        todo.pop_back();
-        for (std::size_t j = 0; j < points.size(); ++j) {
-          if (reached[j] < 0 && std::hypot(points[i].e - points[j].e,
-                                           points[i].n - points[j].n) <= gap) {
-            reached[j] = next;
-            todo.push_back(j);
-          }
-        }
-      }
-      ++next;
-    }
-    for (std::size_t i = 0; i < points.size(); ++i) {
-      ASSERT_EQ(static_cast<std::uint32_t>(reached[i]), groups[i]) << i;
-    }
-  }
-}
-
-// Enough points for the radix sort, in shapes that strain a tree of boxes:
-// flight lines in file order, a lone far blunder that squeezes the rest into
-// few squares, points in random order, repeats and a straight row. The
-// distance must be the very double brute force gives.
-TEST(FigureTest, NeighboursOfManyPointsAreExact) {
-  std::mt19937 random(11);
-  std::uniform_real_distribution<double> unit(0, 1);
-  std::vector<MapPoint> points;
-  for (int line = 0; line < 120; ++line) {
-    for (int k = 0; k < 500; ++k) {
-      points.push_back({500000 + 31.7 * k + unit(random),
-                        5700000 + 97.3 * line + unit(random)});
-    }
-  }
-  points.push_back({7.0e9, -3.0e9});  // a position with its point lost
-  for (int k = 0; k < 6000; ++k) {
-    points.push_back({480000 + 3000 * unit(random), 5690000 + unit(random)});
-  }
-  for (int k = 0; k < 300; ++k) {
-    points.push_back(points[static_cast<std::size_t>(k) * 211]);
-  }
-  constexpr std::size_t k_stride = 97;
-  const std::vector<double> nearest =
-      nearest_neighbour_distances(points, k_stride);
-  ASSERT_EQ((points.size() + k_stride - 1) / k_stride, nearest.size());
-  for (std::size_t i = 0; i < points.size(); i += k_stride) {
-    double best = HUGE_VAL;
-    for (std::size_t j = 0; j < points.size(); ++j) {
-      if (j != i) {
-        const double de = points[j].e - points[i].e;
-        const double dn = points[j].n - points[i].n;
-        best = std::min(best, de * de + dn * dn);
-      }
-    }
-    ASSERT_EQ(std::sqrt(best), nearest[i / k_stride]) << i;
-  }
-}
-
-// A coordinate that is NaN makes no distance, wherever the point falls in
-// the tree: the others' distances are still the nearest of the rest.
-TEST(FigureTest, NeighboursIgnorePointsWithoutACoordinate) {
-  std::mt19937 random(3);
-  std::uniform_real_distribution<double> spot(0, 1000);
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  for (int round = 0; round < 20; ++round) {
-    std::vector<MapPoint> points;
-    for (int k = 0; k < 300; ++k) {
-      points.push_back({spot(random), spot(random)});
-      if (k % 7 == 3) {
-        (round % 2 == 0 ? points.back().e : points.back().n) = nan;
-      }
-    }
-    const std::vector<double> nearest = nearest_neighbour_distances(points);
-    for (std::size_t i = 0; i < points.size(); ++i) {
-      double best = HUGE_VAL;
-      for (std::size_t j = 0; j < points.size(); ++j) {
-        const double de = points[j].e - points[i].e;
-        const double dn = points[j].n - points[i].n;
-        if (j != i && de * de + dn * dn < best) {
-          best = de * de + dn * dn;
-        }
-      }
-      ASSERT_EQ(std::sqrt(best), nearest[i]) << round << ", " << i;
-    }
-  }
-}
-
 // Many areas: an overview and six panels, the areas with outliers first;
 // the others are outlined on the overview, nothing of them pinned.
 TEST(FigureTest, ManyAreasGetSixReadablePanels) {
@@ -556,37 +408,6 @@ TEST(FigureTest, ManyAreasGetSixReadablePanels) {
     ++rings[m.panel];
   }
   EXPECT_EQ((std::vector<std::size_t>{3, 2, 1, 0, 0, 0, 0}), rings);
-}
-
-// 250 flight lines: the table lists the 200 of largest rms dXY, worst
-// first, and sends the reader to the CSV for the others.
-TEST(FigureTest, ManyLinesListTheWorstTwoHundred) {
-  Project p;
-  for (int line = 1; line <= 250; ++line) {
-    for (int k = 0; k < 3; ++k) {
-      p.add(name('L', line * 10 + k), 500000 + 100.0 * k,
-            5600000 + 300.0 * line, 0.001 * line, 0, 0);
-    }
-  }
-  const Figure f(p);
-  ASSERT_EQ(250U, f.analysis.lines.lines.size());
-  const std::string page = f.page();
-  const std::size_t table = page.find("<table class='flight-lines'>");
-  const std::size_t end = page.find("</table>", table);
-  ASSERT_NE(std::string::npos, table);
-  const std::string rows = page.substr(table, end - table);
-  std::size_t count = 0;
-  for (std::size_t at = 0;
-       (at = rows.find("<tr><td>", at)) != std::string::npos; ++at) {
-    ++count;
-  }
-  EXPECT_EQ(200U, count);
-  EXPECT_EQ(rows.find("<tr><td>"), rows.find("<tr><td>250</td>"));
-  EXPECT_NE(std::string::npos, rows.find("<tr><td>51</td>"));
-  EXPECT_EQ(std::string::npos, rows.find("<tr><td>50</td>"));
-  EXPECT_NE(std::string::npos,
-            page.find("The 200 lines of largest rms dXY are shown; 50 more: "
-                      "see the CSV (column line)"));
 }
 
 }  // namespace

@@ -152,5 +152,35 @@ TEST(PageTest, LongIdentifiersAreCut) {
   EXPECT_NE(std::string::npos, page.find("<td>short</td>"));
 }
 
+// 250 flight lines: the table lists the 200 of largest rms dXY, worst
+// first, and sends the reader to the CSV for the others.
+TEST(PageTest, ManyLinesListTheWorstTwoHundred) {
+  FlownProject p;
+  for (int line = 1; line <= 250; ++line) {
+    for (int k = 0; k < 3; ++k) {
+      p.add(500000 + 100.0 * k, 5600000 + 300.0 * line, 0, 0.001 * line, 0, 0);
+    }
+  }
+  const Analysed f(p.text());
+  ASSERT_EQ(250U, f.analysis.lines.lines.size());
+  const std::string page = f.page();
+  const std::size_t table = page.find("<table class='flight-lines'>");
+  const std::size_t end = page.find("</table>", table);
+  ASSERT_NE(std::string::npos, table);
+  const std::string rows = page.substr(table, end - table);
+  std::size_t count = 0;
+  for (std::size_t row = 0;
+       (row = rows.find("<tr><td>", row)) != std::string::npos; ++row) {
+    ++count;
+  }
+  EXPECT_EQ(200U, count);
+  EXPECT_EQ(rows.find("<tr><td>"), rows.find("<tr><td>250</td>"));
+  EXPECT_NE(std::string::npos, rows.find("<tr><td>51</td>"));
+  EXPECT_EQ(std::string::npos, rows.find("<tr><td>50</td>"));
+  EXPECT_NE(std::string::npos,
+            page.find("The 200 lines of largest rms dXY are shown; 50 more: "
+                      "see the CSV (column line)"));
+}
+
 }  // namespace
 }  // namespace photo2eo
