@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "report/layout/round_numbers.h"
+#include "report/layout/text_boxes.h"
 
 namespace photo2eo {
 namespace {
@@ -652,32 +653,6 @@ std::vector<std::uint32_t> panel_order(const ProjectAreas& areas) {
                      return x.rms_dxy > y.rms_dxy;
                    });
   return order;
-}
-
-double text_width(std::string_view text, double font_size, bool bold) {
-  // DejaVu Sans, which Chromium takes for sans-serif here, rounded up; any
-  // other letter as wide as an em.
-  double ems = 0;
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c >= 0x80) {
-      if ((c & 0xc0) != 0x80) {
-        ems += 1.05;  // a code point beyond ASCII
-      }
-    } else if (c >= '0' && c <= '9') {
-      ems += 0.64;
-    } else if (c == ' ' || c == '.' || c == ',' || c == ':' || c == ';' ||
-               c == '!' || c == '|' || c == '\'' || c == 'i' || c == 'j' ||
-               c == 'l' || c == 'I') {
-      ems += 0.36;
-    } else if (c == 'm' || c == 'w' || c == 'M' || c == 'W' || c == '@' ||
-               c == '%') {
-      ems += 1.02;
-    } else {
-      ems += 0.76;
-    }
-  }
-  return ems * font_size * (bold ? 1.1 : 1.0) + 1;
 }
 
 FigureLayout lay_out_figure(const ProjectView& view, const Analysis& analysis) {

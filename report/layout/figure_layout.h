@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "report/analysis/analysis.h"
@@ -114,10 +113,6 @@ std::vector<std::uint32_t> panel_order(const ProjectAreas& areas);
 // coordinate range.
 std::string panel_heading(const Panel& p);
 std::string panel_range(const Panel& p);
-
-// The width of `text` as Chromium's sans-serif draws it at `font_size`, a
-// little more rather than less.
-double text_width(std::string_view text, double font_size, bool bold = false);
 
 // The figure of a project: the overview, the areas' panels and scales, the
 // marks, each panel's magnification and the range of the dZ colours.

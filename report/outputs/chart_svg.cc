@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "report/analysis/page_limits.h"
-#include "report/layout/figure_layout.h"
 #include "report/layout/round_numbers.h"
+#include "report/layout/text_boxes.h"
 #include "report/outputs/markup.h"
 
 namespace photo2eo {

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "report/layout/figure_layout.h"
+#include "report/layout/text_boxes.h"
 
 namespace photo2eo {
 namespace {

@@ -11,6 +11,7 @@
 
 #include "extract/record_writer.h"
 #include "report/layout/round_numbers.h"
+#include "report/layout/text_boxes.h"
 #include "report/outputs/display.h"
 #include "report/outputs/markup.h"
 #include "report/outputs/text_sink.h"
@@ -133,92 +134,6 @@ std::string significant(double value) {
   }
   return fixed_text(
       value, std::max(0, 2 - static_cast<int>(std::floor(std::log10(value)))));
-}
-
-// Where a text stands on the figure, a little larger than drawn.
-struct TextBox {
-  double x0, y0, x1, y1;
-};
-
-enum class Anchor { start, middle, end };
-
-// The box of `text` with its baseline at `y`, anchored at `x`.
-TextBox text_box(double x, double y, std::string_view text, double font_size,
-                 Anchor anchor, bool bold = false) {
-  const double w = text_width(text, font_size, bold);
-  const double x0 = anchor == Anchor::start
-                        ? x
-                        : (anchor == Anchor::middle ? x - w / 2 : x - w);
-  return {x0, y - 0.96 * font_size, x0 + w, y + 0.27 * font_size};
-}
-
-// The box of `text` turned to read upwards about (x, y).
-TextBox turned_box(double x, double y, std::string_view text, double font_size,
-                   Anchor anchor) {
-  const double w = text_width(text, font_size);
-  const double y0 = anchor == Anchor::end
-                        ? y
-                        : (anchor == Anchor::middle ? y - w / 2 : y - w);
-  return {x - 0.96 * font_size, y0, x + 0.27 * font_size, y0 + w};
-}
-
-// The texts on the figure so far, so that no other is put over them.
-class TextBoxes {
- public:
-  TextBoxes(double width, double height) : width_(width), height_(height) {}
-
-  // Within the figure and over no text taken.
-  bool free(const TextBox& b) const {
-    if (b.x0 < 0 || b.y0 < 0 || b.x1 > width_ || b.y1 > height_) {
-      return false;
-    }
-    bool clear = true;
-    visit(b, [&](const std::vector<TextBox>& cell) {
-      for (const TextBox& o : cell) {
-        if (b.x0 < o.x1 && o.x0 < b.x1 && b.y0 < o.y1 && o.y0 < b.y1) {
-          clear = false;
-        }
-      }
-    });
-    return clear;
-  }
-  void take(const TextBox& b) {
-    visit(b, [&](std::vector<TextBox>& cell) { cell.push_back(b); });
-  }
-
- private:
-  static constexpr double k_cell = 64;
-
-  template <class Visit>
-  void visit(const TextBox& b, Visit&& each) const {
-    const auto cell = [](double v) {
-      return static_cast<std::int64_t>(
-          std::floor(std::clamp(v, -1e6, 1e6) / k_cell));
-    };
-    for (std::int64_t cx = cell(b.x0); cx <= cell(b.x1); ++cx) {
-      for (std::int64_t cy = cell(b.y0); cy <= cell(b.y1); ++cy) {
-        each(cells_[static_cast<std::uint64_t>(cx + (1 << 20)) << 32 |
-                    static_cast<std::uint32_t>(cy + (1 << 20))]);
-      }
-    }
-  }
-
-  double width_, height_;
-  mutable std::unordered_map<std::uint64_t, std::vector<TextBox>> cells_;
-};
-
-// A name on the figure: at most this many characters, then an ellipsis.
-constexpr std::size_t k_name_characters = 24;
-
-std::string short_name(std::string_view identifier) {
-  std::size_t characters = 0;
-  for (std::size_t k = 0; k < identifier.size(); ++k) {
-    if ((static_cast<unsigned char>(identifier[k]) & 0xc0) != 0x80 &&
-        characters++ == k_name_characters) {
-      return std::string(identifier.substr(0, k)) + "\xe2\x80\xa6";
-    }
-  }
-  return std::string(identifier);
 }
 
 constexpr Rgb k_area_low{239, 237, 245};  // the areas' shading by rms dXY
