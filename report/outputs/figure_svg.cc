@@ -14,6 +14,8 @@
 #include "report/layout/text_boxes.h"
 #include "report/outputs/display.h"
 #include "report/outputs/markup.h"
+#include "report/outputs/palette.h"
+#include "report/outputs/svg.h"
 #include "report/outputs/text_sink.h"
 
 namespace photo2eo {
@@ -22,90 +24,13 @@ namespace {
 // The radii of a dot and of a pinned marker, as the SVG has them.
 constexpr std::string_view k_dot_radius = "4";
 constexpr std::string_view k_pin_radius = "5";
-// Drawing coordinates are kept within this: a far GIVEN position magnified
-// must not become a number no viewer can take.
-constexpr double k_max_pixels = 1e6;
-
-// `value` (not negative) rounded to a whole number, a half up: neither a
-// tenth of a pixel nor a colour channel needs ties to even.
-std::uint32_t round_up_half(double value) {
-  // NOLINTNEXTLINE(bugprone-incorrect-roundings)
-  return static_cast<std::uint32_t>(value + 0.5);
-}
-
-// Pixels, to one decimal: a tenth of a pixel needs no exact decimal
-// rounding, and the figure has hundreds of thousands of them.
-struct Pixels {
-  double value;
-};
-Pixels px(double value) {
-  return {std::isnan(value) ? 0
-                            : std::clamp(value, -k_max_pixels, k_max_pixels)};
-}
-TextSink& operator<<(TextSink& out, Pixels pixels) {
-  // At most 10^7 tenths: 32-bit arithmetic, written in place.
-  const std::uint32_t tenths = round_up_half(std::abs(pixels.value) * 10);
-  char* p = out.reserve_for(16);
-  if (pixels.value < 0 && tenths != 0) {
-    *p++ = '-';
-  }
-  p = std::to_chars(p, p + 10, tenths / 10).ptr;
-  *p++ = '.';
-  *p++ = static_cast<char>('0' + tenths % 10);
-  out.advance(p);
-  return out;
-}
-
-// Whole pixels, for lines that need no finer place.
-struct WholePixels {
-  double value;
-};
-TextSink& operator<<(TextSink& out, WholePixels pixels) {
-  const double v = std::clamp(std::isnan(pixels.value) ? 0 : pixels.value,
-                              -k_max_pixels, k_max_pixels);
-  const auto whole = static_cast<std::int32_t>(round_up_half(std::abs(v)));
-  char* p = out.reserve_for(16);
-  if (v < 0 && whole != 0) {
-    *p++ = '-';
-  }
-  out.advance(std::to_chars(p, p + 15, whole).ptr);
-  return out;
-}
-
-struct Rgb {
-  double r, g, b;
-};
-constexpr Rgb k_negative{33, 102, 172};  // blue
-constexpr Rgb k_middle{247, 247, 247};   // near white
-constexpr Rgb k_positive{178, 24, 43};   // red
-
-// #rrggbb.
-using Colour = std::array<char, 7>;
-
-Colour hex(const Rgb& c) {
-  static constexpr char k_hex[] = "0123456789abcdef";
-  Colour text{'#'};
-  std::size_t k = 1;
-  for (const double channel : {c.r, c.g, c.b}) {
-    const std::uint32_t v = round_up_half(channel);  // 0 to 255
-    text[k++] = k_hex[v >> 4];
-    text[k++] = k_hex[v & 0xf];
-  }
-  return text;
-}
-
-std::string hex_colour(const Rgb& c) {
-  const Colour text = hex(c);
-  return {text.data(), text.size()};
-}
-
 Colour dz_rgb(double dz, double range) {
   const double t = std::clamp(dz / range, -1.0, 1.0);
-  const Rgb& end = t < 0 ? k_negative : k_positive;
+  const Rgb& end = t < 0 ? k_dz_negative : k_dz_positive;
   const double f = std::abs(t);
-  return hex({k_middle.r + (end.r - k_middle.r) * f,
-              k_middle.g + (end.g - k_middle.g) * f,
-              k_middle.b + (end.b - k_middle.b) * f});
+  return hex_half_up({k_dz_middle.r + (end.r - k_dz_middle.r) * f,
+                      k_dz_middle.g + (end.g - k_dz_middle.g) * f,
+                      k_dz_middle.b + (end.b - k_dz_middle.b) * f});
 }
 
 // What comes before each difference in a tooltip, padded for a fixed copy.
@@ -136,14 +61,11 @@ std::string significant(double value) {
       value, std::max(0, 2 - static_cast<int>(std::floor(std::log10(value)))));
 }
 
-constexpr Rgb k_area_low{239, 237, 245};  // the areas' shading by rms dXY
-constexpr Rgb k_area_high{128, 125, 186};
-
 Colour area_rgb(double rms, double range) {
   const double f = std::clamp(rms / range, 0.0, 1.0);
-  return hex({k_area_low.r + (k_area_high.r - k_area_low.r) * f,
-              k_area_low.g + (k_area_high.g - k_area_low.g) * f,
-              k_area_low.b + (k_area_high.b - k_area_low.b) * f});
+  return hex_half_up({k_area_low.r + (k_area_high.r - k_area_low.r) * f,
+                      k_area_low.g + (k_area_high.g - k_area_low.g) * f,
+                      k_area_low.b + (k_area_high.b - k_area_low.b) * f});
 }
 
 class FigureWriter {
@@ -157,11 +79,7 @@ class FigureWriter {
         boxes_(layout.width, layout.height) {}
 
   void write() {
-    out_ << "<figure>\n<svg xmlns='http://www.w3.org/2000/svg' width='"
-         << layout_.width << "' height='" << px(layout_.height)
-         << "' viewBox='0 0 " << layout_.width << ' ' << px(layout_.height)
-         << "' font-family='sans-serif' font-size='12'>\n"
-            "<rect width='100%' height='100%' fill='#fff'/>\n";
+    open_svg(out_, {}, {}, layout_.width, px(layout_.height));
     // Texts that always stand first, then those that fit where they can.
     write_legend();
     write_axis_titles();
@@ -173,7 +91,8 @@ class FigureWriter {
     }
     write_outlines();
     write_flight_lines();
-    out_ << "<g class='photographs' stroke='#444' stroke-width='0.6'>\n";
+    out_ << "<g class='photographs' stroke='" << k_mark_edge
+         << "' stroke-width='0.6'>\n";
     for (const Mark& mark : layout_.marks) {
       if (!mark.marked) {
         write_mark(mark);
@@ -182,7 +101,8 @@ class FigureWriter {
     // Vectors over the marks, so that short ones show; an outlier's too,
     // cut where longer, so that a blunder shows its direction. A pinned
     // mark stands at an edge, not where its vector starts.
-    out_ << "</g>\n<g class='vectors' stroke='#222' stroke-width='1.2'>\n";
+    out_ << "</g>\n<g class='vectors' stroke='" << k_ink
+         << "' stroke-width='1.2'>\n";
     for (const Mark& mark : layout_.marks) {
       if (mark.used && !mark.pinned && !layout_.panels[mark.panel].overview) {
         write_vector(mark);
@@ -205,7 +125,7 @@ class FigureWriter {
             std::string_view attributes = {}, double font_size = 12,
             bool bold = false) {
     boxes_.take(text_box(x, y, content, font_size, anchor, bold));
-    open_text(x, y, anchor, attributes);
+    open_text(out_, px(x), px(y), anchor, attributes);
     write_escaped(out_, content);
     out_ << "</text>\n";
   }
@@ -218,23 +138,10 @@ class FigureWriter {
       return false;
     }
     boxes_.take(box);
-    open_text(x, y, anchor, attributes);
+    open_text(out_, px(x), px(y), anchor, attributes);
     write_escaped(out_, content);
     out_ << "</text>\n";
     return true;
-  }
-
-  void open_text(double x, double y, Anchor anchor,
-                 std::string_view attributes) {
-    out_ << "<text x='" << px(x) << "' y='" << px(y) << '\'';
-    if (anchor != Anchor::start) {
-      out_ << " text-anchor='" << (anchor == Anchor::middle ? "middle" : "end")
-           << '\'';
-    }
-    if (!attributes.empty()) {
-      out_ << ' ' << attributes;
-    }
-    out_ << '>';
   }
 
   static std::string magnification_label(const Panel& p) {
@@ -262,14 +169,15 @@ class FigureWriter {
          "class='panel-heading' font-weight='bold'", 12, true);
     text(p.x, p.y - 7, panel_range(p), Anchor::start, "font-size='11'", 11);
     out_ << "<rect x='" << px(p.x) << "' y='" << px(p.y) << "' width='"
-         << px(p.width) << "' height='" << px(p.height)
-         << "' fill='#fcfcfc' stroke='#999'/>\n";
+         << px(p.width) << "' height='" << px(p.height) << "' fill='"
+         << k_plot_white << "' stroke='" << k_frame_grey << "'/>\n";
     // The scale bar and the reference vector, at this panel's scale.
     const double bottom_y = p.y + p.height;
     double y = bottom_y + 38;
     const double bar = p.scale_bar * p.scale;
     out_ << "<rect class='scale-bar' x='" << px(p.x) << "' y='" << px(y - 4)
-         << "' width='" << px(bar) << "' height='4' fill='#333'/>\n";
+         << "' width='" << px(bar) << "' height='4' fill='" << k_dark_grey
+         << "'/>\n";
     text(p.x + bar + 6, y,
          round_text(p.scale_bar) + ' ' + view_.settings().length_unit,
          Anchor::start);
@@ -278,7 +186,7 @@ class FigureWriter {
       const double length = p.reference * p.magnification * p.scale;
       out_ << "<line class='reference-vector' x1='" << px(p.x) << "' y1='"
            << px(y - 4) << "' x2='" << px(p.x + length) << "' y2='" << px(y - 4)
-           << "' stroke='#222' stroke-width='1.2'/>\n";
+           << "' stroke='" << k_ink << "' stroke-width='1.2'/>\n";
       text(p.x + length + 6, y,
            "dXY " + round_text(p.reference) + " (vector " +
                magnification_label(p) + ")",
@@ -294,7 +202,7 @@ class FigureWriter {
     const auto [left, right] = axis_end_texts(p.left_e(), p.right_e());
     const auto [bottom, top] = axis_end_texts(p.bottom_n(), p.top_n());
     const double bottom_y = p.y + p.height;
-    out_ << "<g class='axes' fill='#333'>\n";
+    out_ << "<g class='axes' fill='" << k_dark_grey << "'>\n";
     const TextBox l = text_box(p.x, bottom_y + 16, left, 12, Anchor::start);
     const TextBox r =
         text_box(p.x + p.width, bottom_y + 16, right, 12, Anchor::end);
@@ -325,7 +233,7 @@ class FigureWriter {
       east += ": longitude";
       north += ": latitude";
     }
-    out_ << "<g class='axis-titles' fill='#333'>\n";
+    out_ << "<g class='axis-titles' fill='" << k_dark_grey << "'>\n";
     text(400, layout_.height - 8,
          std::string(metres ? "East, m (" : "Easting (") + east +
              ") \xe2\x86\x92",
@@ -345,19 +253,20 @@ class FigureWriter {
     if (layout_.outlines.empty()) {
       return;
     }
-    out_ << "<g class='areas' stroke='#555' stroke-width='0.8'>\n";
+    out_ << "<g class='areas' stroke='" << k_outline_grey
+         << "' stroke-width='0.8'>\n";
     for (const Outline& o : layout_.outlines) {
       const Area& area = analysis_.areas.areas[o.area - 1];
       const Colour c = area_rgb(area.rms_dxy, layout_.rms_range);
       out_ << "<rect x='" << px(o.x) << "' y='" << px(o.y) << "' width='"
-           << px(o.width) << "' height='" << px(o.height) << "' fill='"
-           << std::string_view(c.data(), c.size()) << "'><title>area " << o.area
-           << ": " << area.photographs << " photographs, rms dXY "
-           << fixed_text(area.rms_dxy, 4) << ", rms dZ "
-           << fixed_text(area.rms_dz, 4) << ", " << area.outliers
+           << px(o.width) << "' height='" << px(o.height) << "' fill='" << c
+           << "'><title>area " << o.area << ": " << area.photographs
+           << " photographs, rms dXY " << fixed_text(area.rms_dxy, 4)
+           << ", rms dZ " << fixed_text(area.rms_dz, 4) << ", " << area.outliers
            << " outliers</title></rect>\n";
     }
-    out_ << "</g>\n<g class='area-numbers' fill='#222' font-size='11'>\n";
+    out_ << "</g>\n<g class='area-numbers' fill='" << k_ink
+         << "' font-size='11'>\n";
     for (const Outline& o : layout_.outlines) {
       const std::string number = std::to_string(o.area);
       const double cx = o.x + o.width / 2;
@@ -378,7 +287,8 @@ class FigureWriter {
 
   // Each flight line a thin line through its marks.
   void write_flight_lines() {
-    out_ << "<g class='flight-lines' fill='none' stroke='#999' "
+    out_ << "<g class='flight-lines' fill='none' stroke='" << k_frame_grey
+         << "' "
             "stroke-width='0.7'>\n";
     std::uint32_t current = 0;
     std::size_t panel = 0;
@@ -417,7 +327,8 @@ class FigureWriter {
   // Every k-th line number, k the least at which nine in ten of them stand
   // clear of each other; each only where it overlaps no text.
   void write_line_numbers() {
-    out_ << "<g class='line-numbers' fill='#666' font-size='10'>\n";
+    out_ << "<g class='line-numbers' fill='" << k_line_number_grey
+         << "' font-size='10'>\n";
     const auto box = [](const Mark& m) {
       return text_box(m.x - 4, m.y - 6, std::to_string(m.line), 10,
                       Anchor::end);
@@ -484,7 +395,7 @@ class FigureWriter {
       return "none";
     }
     colour_ = dz_rgb(mark.d[d_z], layout_.dz_range);
-    return {colour_.data(), colour_.size()};
+    return colour_.view();
   }
 
   void write_title(const Mark& mark) {
@@ -557,19 +468,21 @@ class FigureWriter {
       }
       out_ << " cx='" << px(mark.x) << "' cy='" << px(mark.y) << "' r='"
            << (mark.pinned ? k_pin_radius : k_dot_radius) << "' fill='"
-           << fill(mark) << "' stroke='#444' stroke-width='0.6'>";
+           << fill(mark) << "' stroke='" << k_mark_edge
+           << "' stroke-width='0.6'>";
       write_title(mark);
       out_ << "</circle>\n<circle cx='" << px(mark.x) << "' cy='" << px(mark.y)
-           << "' r='9' fill='none' stroke='#d00' stroke-width='2'/>\n";
+           << "' r='9' fill='none' stroke='" << k_alert_red
+           << "' stroke-width='2'/>\n";
       if (!mark.named) {
         continue;
       }
       const auto key = static_cast<std::uint64_t>(mark.panel) << 48 |
                        static_cast<std::uint64_t>(
-                           std::floor(px(mark.x).value / k_group) + 1e5)
+                           std::floor(clamp_pixels(mark.x) / k_group) + 1e5)
                            << 24 |
                        static_cast<std::uint64_t>(
-                           std::floor(px(mark.y).value / k_group) + 1e5);
+                           std::floor(clamp_pixels(mark.y) / k_group) + 1e5);
       const auto [at, added] = group_of.emplace(key, groups.size());
       if (added) {
         groups.push_back({&mark, 1});
@@ -577,6 +490,7 @@ class FigureWriter {
         ++groups[at->second].count;
       }
     }
+    const std::string label_fill = std::string("fill='") + k_alert_red + '\'';
     for (const Group& g : groups) {
       const std::string label =
           g.count == 1 ? short_name(photograph(g.first->first).identifier)
@@ -588,7 +502,7 @@ class FigureWriter {
             std::tuple{x - 11, y - 9, Anchor::end},
             std::tuple{x + 11, y + 18, Anchor::start},
             std::tuple{x - 11, y + 18, Anchor::end}}) {
-        if (try_text(lx, ly, label, anchor, "fill='#d00'")) {
+        if (try_text(lx, ly, label, anchor, label_fill)) {
           break;
         }
       }
@@ -602,15 +516,15 @@ class FigureWriter {
     // The colour bar, dZ from -range at the bottom to +range at the top.
     out_ << "<defs><linearGradient id='dz' x1='0' y1='1' x2='0' "
             "y2='0'><stop offset='0' stop-color='"
-         << hex_colour(k_negative) << "'/><stop offset='0.5' stop-color='"
-         << hex_colour(k_middle) << "'/><stop offset='1' stop-color='"
-         << hex_colour(k_positive) << "'/></linearGradient></defs>\n";
+         << hex_half_up(k_dz_negative) << "'/><stop offset='0.5' stop-color='"
+         << hex_half_up(k_dz_middle) << "'/><stop offset='1' stop-color='"
+         << hex_half_up(k_dz_positive) << "'/></linearGradient></defs>\n";
     text(x, y, "dZ (EO \xe2\x88\x92 GIVEN)", Anchor::start);
     y += 10;
     const double bar_height = 200;
     out_ << "<rect class='colour-bar' x='" << x << "' y='" << y
          << "' width='24' height='" << bar_height
-         << "' fill='url(#dz)' stroke='#999'/>\n";
+         << "' fill='url(#dz)' stroke='" << k_frame_grey << "'/>\n";
     const std::string range = round_text(layout_.dz_range);
     for (const auto& [at, label] :
          {std::pair{y, "+" + range},
@@ -624,26 +538,27 @@ class FigureWriter {
     text(x, y, "as under each panel", Anchor::start);
     y += 18;
     out_ << "<line x1='" << x << "' y1='" << y - 4 << "' x2='" << x + 40
-         << "' y2='" << y - 4
-         << "' stroke='#333' stroke-width='1.2' stroke-dasharray='4 2'/>\n";
+         << "' y2='" << y - 4 << "' stroke='" << k_dark_grey
+         << "' stroke-width='1.2' stroke-dasharray='4 2'/>\n";
     text(x + 46, y, "cut, longer", Anchor::start);
     y += 26;
     // The markers.
     out_ << "<circle cx='" << x + 4 << "' cy='" << y - 4 << "' r='4' fill='"
-         << hex_colour(k_middle) << "' stroke='#444'/>\n";
+         << hex_half_up(k_dz_middle) << "' stroke='" << k_mark_edge << "'/>\n";
     text(x + 14, y, "a photograph", Anchor::start);
     y += 18;
     out_ << "<rect x='" << x << "' y='" << y - 8
-         << "' width='8' height='8' fill='" << hex_colour(k_middle)
-         << "' stroke='#444'/>\n";
+         << "' width='8' height='8' fill='" << hex_half_up(k_dz_middle)
+         << "' stroke='" << k_mark_edge << "'/>\n";
     text(x + 14, y, "the mean of several", Anchor::start);
     y += 18;
     out_ << "<circle cx='" << x + 4 << "' cy='" << y - 4
-         << "' r='4' fill='none' stroke='#444'/>\n";
+         << "' r='4' fill='none' stroke='" << k_mark_edge << "'/>\n";
     text(x + 14, y, "one set, or unreadable", Anchor::start);
     y += 18;
     out_ << "<circle cx='" << x + 4 << "' cy='" << y - 4
-         << "' r='7' fill='none' stroke='#d00' stroke-width='2'/>\n";
+         << "' r='7' fill='none' stroke='" << k_alert_red
+         << "' stroke-width='2'/>\n";
     text(
         x + 14, y,
         "outlier (factor " + factor_text(view_.settings().outlier_factor) + ")",
@@ -659,8 +574,7 @@ class FigureWriter {
                                      std::pair{1, "\xe2\x89\xa5" + top}}) {
         const Colour c = area_rgb(k * layout_.rms_range, layout_.rms_range);
         out_ << "<rect x='" << x << "' y='" << y << "' width='14' height='10' "
-             << "fill='" << std::string_view(c.data(), c.size())
-             << "' stroke='#555'/>\n";
+             << "fill='" << c << "' stroke='" << k_outline_grey << "'/>\n";
         text(x + 20, y + 10, label, Anchor::start);
         y += 16;
       }
@@ -749,8 +663,7 @@ class FigureWriter {
 }  // namespace
 
 std::string dz_colour(double dz, double range) {
-  const Colour text = dz_rgb(dz, range);
-  return {text.data(), text.size()};
+  return std::string(dz_rgb(dz, range).view());
 }
 
 void write_figure(TextSink& out, const FigureLayout& layout,
