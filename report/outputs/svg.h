@@ -109,6 +109,16 @@ void write_text(TextSink& out, Tenths x, Tenths y, std::string_view content,
                 Anchor anchor = Anchor::start,
                 std::string_view attributes = {});
 
+// A chart's <text>, its coordinates rounded as the charts round them.
+inline void chart_text(TextSink& out, double x, double y,
+                       std::string_view content, Anchor anchor = Anchor::start,
+                       std::string_view attributes = {}) {
+  write_text(out, px_lround(x), px_lround(y), content, anchor, attributes);
+}
+
+// The charts' width, as the figure's.
+inline constexpr double k_chart_width = 960;
+
 // Values on an axis from `low` to `high`, `pixels` long, whose labels need
 // `room` pixels each: a round step at which no two labels meet.
 struct Ticks {

@@ -1,4 +1,4 @@
-#include "report/outputs/chart_svg.h"
+#include "report/outputs/line_chart_svg.h"
 
 #include <algorithm>
 #include <array>
@@ -7,17 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "report/analysis/outliers.h"
 #include "report/analysis/page_limits.h"
 #include "report/layout/round_numbers.h"
 #include "report/layout/text_boxes.h"
-#include "report/outputs/markup.h"
 #include "report/outputs/palette.h"
 #include "report/outputs/svg.h"
 
 namespace photo2eo {
 namespace {
-
-constexpr double k_width = 960;
 
 // The charts' marks stay within their share of the page's budget: two a
 // point, the bars, the legend's sectors and the two fitted terms.
@@ -33,77 +31,6 @@ std::string compact(double value) {
       std::to_chars(digits.data(), digits.data() + digits.size(),
                     value == 0 ? 0.0 : value, std::chars_format::general, 3);
   return {digits.data(), result.ptr};
-}
-
-void text(TextSink& out, double x, double y, std::string_view content,
-          Anchor anchor = Anchor::start, std::string_view attributes = {}) {
-  write_text(out, px_lround(x), px_lround(y), content, anchor, attributes);
-}
-
-// Histograms: bins this wide, the plot this high.
-constexpr double k_bin_pixels = 17;
-constexpr double k_plot_height = 150;
-constexpr double k_plot_top = 40;
-
-void write_histogram(TextSink& out, double x0, const ScoreHistogram& h,
-                     std::string_view title, std::string_view name) {
-  const double bottom = k_plot_top + k_plot_height;
-  const double limit_x = x0 + k_bin_pixels * k_score_bins;
-  const double overflow_x = limit_x + 12;
-  std::size_t most = std::max<std::size_t>(1, h.beyond);
-  for (const std::size_t c : h.counts) {
-    most = std::max(most, c);
-  }
-  Ticks y = ticks(0, static_cast<double>(most), k_plot_height, 30);
-  y.step = std::max(1.0, y.step);  // counts are whole
-  const double top_count =
-      y.step * std::ceil(static_cast<double>(most) / y.step);
-  const auto y_of = [&](double count) {
-    return bottom - count / top_count * k_plot_height;
-  };
-  out << "<g class='histogram " << name << "'>\n";
-  text(out, x0, 18, title, Anchor::start, "font-weight='bold'");
-  for (double v = 0; v <= top_count + y.step / 2; v += y.step) {
-    out << "<line x1='" << px_lround(x0 - 4) << "' y1='" << px_lround(y_of(v))
-        << "' x2='" << px_lround(overflow_x + k_bin_pixels) << "' y2='"
-        << px_lround(y_of(v)) << "' stroke='" << k_grid_grey << "'/>\n";
-    text(out, x0 - 6, y_of(v) + 4, fixed_text(v, 0), Anchor::end);
-  }
-  for (std::size_t b = 0; b <= k_score_bins; ++b) {
-    const bool beyond = b == k_score_bins;
-    const double x =
-        beyond ? overflow_x : x0 + k_bin_pixels * static_cast<double>(b);
-    const std::size_t n = beyond ? h.beyond : h.counts[b];
-    const auto count = static_cast<double>(n);
-    out << "<rect class='bin' x='" << px_lround(x + 1) << "' y='"
-        << px_lround(y_of(count)) << "' width='" << px_lround(k_bin_pixels - 2)
-        << "' height='" << px_lround(bottom - y_of(count)) << "' fill='"
-        << (beyond ? k_beyond_red : k_bin_blue) << "' data-count='" << n
-        << "'><title>";
-    if (beyond) {
-      out << "beyond 1 (outliers by this measure): ";
-    } else {
-      out << fixed_text(static_cast<double>(b) / k_score_bins, 2) << " to "
-          << fixed_text(static_cast<double>(b + 1) / k_score_bins, 2) << ": ";
-    }
-    out << n << (n == 1 ? " photograph" : " photographs")
-        << "</title></rect>\n";
-  }
-  out << "<line x1='" << px_lround(x0) << "' y1='" << px_lround(bottom)
-      << "' x2='" << px_lround(overflow_x + k_bin_pixels) << "' y2='"
-      << px_lround(bottom) << "' stroke='" << k_dark_grey
-      << "'/>\n<line class='limit' x1='" << px_lround(limit_x) << "' y1='"
-      << px_lround(k_plot_top - 6) << "' x2='" << px_lround(limit_x) << "' y2='"
-      << px_lround(bottom) << "' stroke='" << k_alert_red
-      << "' stroke-dasharray='4 3'/>\n";
-  for (int q = 0; q <= 3; ++q) {
-    text(out, x0 + k_bin_pixels * k_score_bins * q / 4, bottom + 20,
-         fixed_text(q / 4.0, 2), Anchor::middle);
-  }
-  text(out, limit_x, bottom + 20, "1", Anchor::middle);
-  text(out, overflow_x + k_bin_pixels / 2 + 4, bottom + 20, "> 1",
-       Anchor::middle);
-  out << "</g>\n";
 }
 
 // The two ways along one axis, and the hue of an azimuth otherwise: a
@@ -147,7 +74,7 @@ class LineChartWriter {
 
   void write() {
     const double height = k_panel_top[1] + k_panel_height + 50;
-    open_svg(out_, "chart", "line-chart", k_width, height);
+    open_svg(out_, "chart", "line-chart", k_chart_width, height);
     write_legend();
     write_panel(0, "along-track", fit_.along);
     write_panel(1, "cross-track", fit_.cross);
@@ -185,7 +112,7 @@ class LineChartWriter {
             "flown towards " +
             degrees_text(chart_.first_azimuth + 180.0 * static_cast<double>(d));
         x -= text_width(label, 12);
-        text(out_, x, 20, label);
+        chart_text(out_, x, 20, label);
         x -= 18;
         out_ << "<rect x='" << px_lround(x)
              << "' y='10' width='12' height='12' "
@@ -197,7 +124,7 @@ class LineChartWriter {
     }
     const std::string end = degrees_text(360 - k_sector_degrees);
     x -= text_width(end, 12);
-    text(out_, x, 20, end);
+    chart_text(out_, x, 20, end);
     const auto sectors = static_cast<std::size_t>(360 / k_sector_degrees);
     x -= 6 + 14.0 * static_cast<double>(sectors);
     for (std::size_t s = 0; s < sectors; ++s) {
@@ -208,7 +135,8 @@ class LineChartWriter {
            << degrees_text(degrees) << " to "
            << degrees_text(degrees + k_sector_degrees) << "</title></rect>\n";
     }
-    text(out_, x - 6, 20, "flown towards (azimuth) 0\xc2\xb0", Anchor::end);
+    chart_text(out_, x - 6, 20, "flown towards (azimuth) 0\xc2\xb0",
+               Anchor::end);
     out_ << "</g>\n";
   }
 
@@ -240,9 +168,9 @@ class LineChartWriter {
       return top + (high - v) / (high - low) * k_panel_height;
     };
     out_ << "<g class='panel " << name << "'>\n";
-    text(out_, k_left, top - 12,
-         std::string(name) + " mean difference, " + std::string(unit_),
-         Anchor::start, "font-weight='bold'");
+    chart_text(out_, k_left, top - 12,
+               std::string(name) + " mean difference, " + std::string(unit_),
+               Anchor::start, "font-weight='bold'");
     out_ << "<rect x='" << k_left << "' y='" << top << "' width='"
          << k_right - k_left << "' height='" << k_panel_height << "' fill='"
          << k_plot_white << "' stroke='" << k_frame_grey << "'/>\n";
@@ -261,8 +189,8 @@ class LineChartWriter {
       out_ << "<line x1='" << k_left - 4 << "' y1='" << px_lround(py)
            << "' x2='" << k_right << "' y2='" << px_lround(py) << "' stroke='"
            << (v == 0 ? k_zero_grey : k_grid_grey) << "'/>\n";
-      text(out_, k_left - 6, py + 4,
-           fits ? fixed_text(v, y.decimals) : compact(v), Anchor::end);
+      chart_text(out_, k_left - 6, py + 4,
+                 fits ? fixed_text(v, y.decimals) : compact(v), Anchor::end);
     }
     if (term.available) {
       out_ << "<line class='fitted' x1='" << k_left << "' y1='"
@@ -327,14 +255,16 @@ class LineChartWriter {
     for (double n = step; n <= last_line_; n += step) {
       // The last may reach past the right edge: held within it.
       const std::string label = fixed_text(n, 0);
-      text(out_, std::min(x_of(n), k_width - text_width(label, 12) / 2 - 1),
-           bottom + 20, label, Anchor::middle);
+      chart_text(
+          out_,
+          std::min(x_of(n), k_chart_width - text_width(label, 12) / 2 - 1),
+          bottom + 20, label, Anchor::middle);
     }
     if (step > 1) {
-      text(out_, x_of(1), bottom + 20, "1", Anchor::middle);
+      chart_text(out_, x_of(1), bottom + 20, "1", Anchor::middle);
     }
-    text(out_, (k_left + k_right) / 2, bottom + 40, "flight line",
-         Anchor::middle);
+    chart_text(out_, (k_left + k_right) / 2, bottom + 40, "flight line",
+               Anchor::middle);
   }
 
   void write_caption() {
@@ -374,33 +304,6 @@ class LineChartWriter {
 };
 
 }  // namespace
-
-void write_score_histograms(TextSink& out, const OutlierTest& test,
-                            double factor) {
-  const std::string k = factor_text(factor);
-  open_svg(out, "chart", "histograms", k_width,
-           k_plot_top + k_plot_height + 32);
-  write_histogram(out, 60, test.horizontal,
-                  "horizontal distance / (" + k +
-                      " \xc2\xb7 \xe2\x88\x9a(\xcf\x83"
-                      "E\xc2\xb2 + \xcf\x83"
-                      "N\xc2\xb2))",
-                  "horizontal");
-  write_histogram(out, 540, test.vertical,
-                  "|dZ \xe2\x88\x92 centre| / (" + k + " \xc2\xb7 \xcf\x83Z)",
-                  "vertical");
-  out << "</svg>\n<figcaption>What the outlier test judges, in its own "
-         "scale: each photograph's horizontal distance and |dZ| from the "
-         "centre (the project's median, or its line's), over "
-      << k
-      << " times the scale \xcf\x83 of the stage that judged it, so that "
-         "the limit stands at 1 (dashed) for every photograph. The bars count "
-         "photographs used, in steps of "
-      << fixed_text(1.0 / k_score_bins, 2)
-      << "; the axis runs to 1, which holds every photograph that is not an "
-         "outlier; the red bar counts those beyond, outliers by that "
-         "measure.</figcaption>\n</figure>\n";
-}
 
 void write_line_chart(TextSink& out, const LineChart& chart,
                       const Systematic& fit, std::string_view unit) {
