@@ -111,6 +111,7 @@ class Layout {
     choose_marks();
     place_marks();
     scale_vectors();
+    place_flight_lines();
     return std::move(layout_);
   }
 
@@ -605,6 +606,77 @@ class Layout {
     }
     const double dz_95 = percentile(dz, 0.95);
     layout_.dz_range = dz_95 > 0 && std::isfinite(dz_95) ? round_up(dz_95) : 1;
+  }
+
+  // The runs of marks each flight line is drawn through: a mark of a line
+  // where it is one photograph or a line's mean, not a cell's.
+  void place_flight_lines() {
+    std::uint32_t current = 0;
+    std::size_t panel = 0;
+    std::size_t k = 0;
+    for (; k < layout_.marks.size(); ++k) {
+      const Mark& mark = layout_.marks[k];
+      if (mark.marked) {
+        break;  // the marks that set the frame come first
+      }
+      const std::uint32_t line =
+          mark.count == 1 ||
+                  layout_.panels[mark.panel].marks == Marks::line_means
+              ? mark.line
+              : 0;
+      if (line != current || mark.panel != panel) {
+        if (current != 0) {
+          layout_.line_runs.back().end = k;
+        }
+        current = line;
+        panel = mark.panel;
+        if (line != 0) {
+          layout_.line_runs.push_back({k, k});
+        }
+      }
+    }
+    if (current != 0) {
+      layout_.line_runs.back().end = k;
+    }
+    number_lines();
+  }
+
+  // Every k-th line's number, k the least at which nine in ten of them stand
+  // clear of each other.
+  void number_lines() {
+    const auto number = [&](const LineRun& run) {
+      const Mark& m = layout_.marks[run.first];
+      return LineNumber{m.x - 4, m.y - 6, m.line};
+    };
+    for (const std::uint32_t step : {1U, 2U, 5U, 10U, 20U, 50U, 100U, 200U,
+                                     500U, 1000U, 2000U, 5000U, 10000U}) {
+      layout_.line_step = step;
+      TextBoxes alone(layout_.width, layout_.height);
+      std::size_t tried = 0;
+      std::size_t clear = 0;
+      for (const LineRun& run : layout_.line_runs) {
+        const LineNumber n = number(run);
+        if (n.line % step != 0) {
+          continue;
+        }
+        ++tried;
+        const TextBox b = text_box(n.x, n.y, std::to_string(n.line),
+                                   k_line_number_size, Anchor::end);
+        if (alone.free(b)) {
+          ++clear;
+          alone.take(b);
+        }
+      }
+      if (clear * 10 >= tried * 9) {
+        break;
+      }
+    }
+    for (const LineRun& run : layout_.line_runs) {
+      const LineNumber n = number(run);
+      if (n.line % layout_.line_step == 0) {
+        layout_.line_numbers.push_back(n);
+      }
+    }
   }
 
   static constexpr std::size_t k_none = SIZE_MAX;

@@ -76,6 +76,22 @@ struct Outline {
   double x, y, width, height;
 };
 
+// A flight line drawn through marks [first, end), consecutive marks of one
+// panel that set its frame.
+struct LineRun {
+  std::size_t first, end;
+};
+
+// A flight line's number, the right end of its baseline at (x, y), by the
+// line's first mark.
+struct LineNumber {
+  double x, y;
+  std::uint32_t line;
+};
+
+// Line numbers are 10 px high.
+inline constexpr double k_line_number_size = 10;
+
 struct FigureLayout {
   double width = 960;
   double height = 720;
@@ -93,6 +109,11 @@ struct FigureLayout {
   std::size_t areas = 0;
   std::size_t in_no_area = 0;
   std::size_t marked_count = 0;  // outliers and photographs in no area
+  std::vector<LineRun> line_runs;
+  // The numbers of every `line_step`-th line drawn: the least step of 1, 2,
+  // 5, 10, ... at which nine in ten of them stand clear of each other.
+  std::uint32_t line_step = 1;
+  std::vector<LineNumber> line_numbers;
   double gap = 0;  // photographs farther apart than this are in two areas
   double dz_range = 1;
   double rms_range = 1;     // of the areas' rms dXY, for their shading

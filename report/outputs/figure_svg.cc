@@ -288,78 +288,28 @@ class FigureWriter {
   // Each flight line a thin line through its marks.
   void write_flight_lines() {
     out_ << "<g class='flight-lines' fill='none' stroke='" << k_frame_grey
-         << "' "
-            "stroke-width='0.7'>\n";
-    std::uint32_t current = 0;
-    std::size_t panel = 0;
-    for (const Mark& mark : layout_.marks) {
-      if (mark.marked) {
-        break;  // the marks that set the frame come first
-      }
-      const std::uint32_t line =
-          mark.count == 1 ||
-                  layout_.panels[mark.panel].marks == Marks::line_means
-              ? mark.line
-              : 0;
-      if (line != current || mark.panel != panel) {
-        if (current != 0) {
-          out_ << "'/>\n";
+         << "' stroke-width='0.7'>\n";
+    for (const LineRun& run : layout_.line_runs) {
+      out_ << "<polyline class='flight-line' points='";
+      for (std::size_t k = run.first; k < run.end; ++k) {
+        if (k != run.first) {
+          out_ << ' ';
         }
-        current = line;
-        panel = mark.panel;
-        if (line != 0) {
-          out_ << "<polyline class='flight-line' points='";
-          starts_.push_back(&mark);
-        }
-      } else if (line != 0) {
-        out_ << ' ';
-      }
-      if (line != 0) {
+        const Mark& mark = layout_.marks[k];
         out_ << WholePixels{mark.x} << ',' << WholePixels{mark.y};
       }
-    }
-    if (current != 0) {
       out_ << "'/>\n";
     }
     out_ << "</g>\n";
   }
 
-  // Every k-th line number, k the least at which nine in ten of them stand
-  // clear of each other; each only where it overlaps no text.
+  // The line numbers the layout chose, each only where it overlaps no text.
   void write_line_numbers() {
     out_ << "<g class='line-numbers' fill='" << k_line_number_grey
          << "' font-size='10'>\n";
-    const auto box = [](const Mark& m) {
-      return text_box(m.x - 4, m.y - 6, std::to_string(m.line), 10,
-                      Anchor::end);
-    };
-    line_step_ = 1;
-    for (const std::uint32_t step : {1U, 2U, 5U, 10U, 20U, 50U, 100U, 200U,
-                                     500U, 1000U, 2000U, 5000U, 10000U}) {
-      line_step_ = step;
-      TextBoxes alone(layout_.width, layout_.height);
-      std::size_t tried = 0;
-      std::size_t clear = 0;
-      for (const Mark* m : starts_) {
-        if (m->line % step != 0) {
-          continue;
-        }
-        ++tried;
-        const TextBox b = box(*m);
-        if (alone.free(b)) {
-          ++clear;
-          alone.take(b);
-        }
-      }
-      if (clear * 10 >= tried * 9) {
-        break;
-      }
-    }
-    for (const Mark* m : starts_) {
-      if (m->line % line_step_ == 0) {
-        try_text(m->x - 4, m->y - 6, std::to_string(m->line), Anchor::end, {},
-                 10);
-      }
+    for (const LineNumber& n : layout_.line_numbers) {
+      try_text(n.x, n.y, std::to_string(n.line), Anchor::end, {},
+               k_line_number_size);
     }
     out_ << "</g>\n";
   }
@@ -634,10 +584,10 @@ class FigureWriter {
             "of what it draws is no longer than the spacing of its marks; "
             "dashed ones are longer than drawn. Colour: dZ; larger |dZ| take "
             "the end colours. Line numbers: ";
-    if (line_step_ == 1) {
+    if (layout_.line_step == 1) {
       out_ << "each where it has room.";
     } else {
-      out_ << "those that divide by " << line_step_
+      out_ << "those that divide by " << layout_.line_step
            << ", where they have room; lines closer would pile them up.";
     }
     if (layout_.geographic) {
@@ -656,8 +606,6 @@ class FigureWriter {
   const ProjectView& view_;
   const Analysis& analysis_;
   TextBoxes boxes_;
-  std::vector<const Mark*> starts_;  // the first mark of each line drawn
-  std::uint32_t line_step_ = 1;
 };
 
 }  // namespace
