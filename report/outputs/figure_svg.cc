@@ -13,6 +13,7 @@
 #include "report/layout/round_numbers.h"
 #include "report/layout/text_boxes.h"
 #include "report/outputs/display.h"
+#include "report/outputs/figure_legend.h"
 #include "report/outputs/markup.h"
 #include "report/outputs/palette.h"
 #include "report/outputs/svg.h"
@@ -24,14 +25,6 @@ namespace {
 // The radii of a dot and of a pinned marker, as the SVG has them.
 constexpr std::string_view k_dot_radius = "4";
 constexpr std::string_view k_pin_radius = "5";
-Colour dz_rgb(double dz, double range) {
-  const double t = std::clamp(dz / range, -1.0, 1.0);
-  const Rgb& end = t < 0 ? k_dz_negative : k_dz_positive;
-  const double f = std::abs(t);
-  return hex_half_up({k_dz_middle.r + (end.r - k_dz_middle.r) * f,
-                      k_dz_middle.g + (end.g - k_dz_middle.g) * f,
-                      k_dz_middle.b + (end.b - k_dz_middle.b) * f});
-}
 
 // What comes before each difference in a tooltip, padded for a fixed copy.
 constexpr std::array<std::pair<std::array<char, 16>, std::size_t>, k_components>
@@ -52,22 +45,6 @@ constexpr std::array<std::pair<std::array<char, 16>, std::size_t>, k_components>
       return labels;
     }();
 
-// A length for the caption: three significant digits.
-std::string significant(double value) {
-  if (!(value > 0) || !std::isfinite(value)) {
-    return "0";
-  }
-  return fixed_text(
-      value, std::max(0, 2 - static_cast<int>(std::floor(std::log10(value)))));
-}
-
-Colour area_rgb(double rms, double range) {
-  const double f = std::clamp(rms / range, 0.0, 1.0);
-  return hex_half_up({k_area_low.r + (k_area_high.r - k_area_low.r) * f,
-                      k_area_low.g + (k_area_high.g - k_area_low.g) * f,
-                      k_area_low.b + (k_area_high.b - k_area_low.b) * f});
-}
-
 class FigureWriter {
  public:
   FigureWriter(TextSink& out, const FigureLayout& layout,
@@ -81,7 +58,7 @@ class FigureWriter {
   void write() {
     open_svg(out_, {}, {}, layout_.width, px(layout_.height));
     // Texts that always stand first, then those that fit where they can.
-    write_legend();
+    write_figure_legend(out_, boxes_, layout_, view_.settings().outlier_factor);
     write_axis_titles();
     for (const Panel& p : layout_.panels) {
       write_panel(p);
@@ -113,7 +90,7 @@ class FigureWriter {
     out_ << "</g>\n";
     write_line_numbers();
     out_ << "</svg>\n";
-    write_caption();
+    write_figure_caption(out_, layout_, view_.settings().length_unit);
     out_ << "</figure>\n";
   }
 
@@ -124,10 +101,8 @@ class FigureWriter {
   void text(double x, double y, std::string_view content, Anchor anchor,
             std::string_view attributes = {}, double font_size = 12,
             bool bold = false) {
-    boxes_.take(text_box(x, y, content, font_size, anchor, bold));
-    open_text(out_, px(x), px(y), anchor, attributes);
-    write_escaped(out_, content);
-    out_ << "</text>\n";
+    write_standing_text(out_, boxes_, x, y, content, anchor, attributes,
+                        font_size, bold);
   }
 
   // A text drawn only where it overlaps no other and stays in the figure.
@@ -138,9 +113,7 @@ class FigureWriter {
       return false;
     }
     boxes_.take(box);
-    open_text(out_, px(x), px(y), anchor, attributes);
-    write_escaped(out_, content);
-    out_ << "</text>\n";
+    write_text(out_, px(x), px(y), content, anchor, attributes);
     return true;
   }
 
@@ -457,147 +430,6 @@ class FigureWriter {
         }
       }
     }
-  }
-
-  void write_legend() {
-    double y = 30;
-    const double x = layout_.legend_x;
-    out_ << "<g class='legend'>\n";
-    // The colour bar, dZ from -range at the bottom to +range at the top.
-    out_ << "<defs><linearGradient id='dz' x1='0' y1='1' x2='0' "
-            "y2='0'><stop offset='0' stop-color='"
-         << hex_half_up(k_dz_negative) << "'/><stop offset='0.5' stop-color='"
-         << hex_half_up(k_dz_middle) << "'/><stop offset='1' stop-color='"
-         << hex_half_up(k_dz_positive) << "'/></linearGradient></defs>\n";
-    text(x, y, "dZ (EO \xe2\x88\x92 GIVEN)", Anchor::start);
-    y += 10;
-    const double bar_height = 200;
-    out_ << "<rect class='colour-bar' x='" << x << "' y='" << y
-         << "' width='24' height='" << bar_height
-         << "' fill='url(#dz)' stroke='" << k_frame_grey << "'/>\n";
-    const std::string range = round_text(layout_.dz_range);
-    for (const auto& [at, label] :
-         {std::pair{y, "+" + range},
-          std::pair{y + bar_height / 2, std::string("0")},
-          std::pair{y + bar_height, "\xe2\x88\x92" + range}}) {
-      text(x + 30, at + 4, label, Anchor::start);
-    }
-    y += bar_height + 36;
-    text(x, y, "dXY vectors, magnified", Anchor::start);
-    y += 15;
-    text(x, y, "as under each panel", Anchor::start);
-    y += 18;
-    out_ << "<line x1='" << x << "' y1='" << y - 4 << "' x2='" << x + 40
-         << "' y2='" << y - 4 << "' stroke='" << k_dark_grey
-         << "' stroke-width='1.2' stroke-dasharray='4 2'/>\n";
-    text(x + 46, y, "cut, longer", Anchor::start);
-    y += 26;
-    // The markers.
-    out_ << "<circle cx='" << x + 4 << "' cy='" << y - 4 << "' r='4' fill='"
-         << hex_half_up(k_dz_middle) << "' stroke='" << k_mark_edge << "'/>\n";
-    text(x + 14, y, "a photograph", Anchor::start);
-    y += 18;
-    out_ << "<rect x='" << x << "' y='" << y - 8
-         << "' width='8' height='8' fill='" << hex_half_up(k_dz_middle)
-         << "' stroke='" << k_mark_edge << "'/>\n";
-    text(x + 14, y, "the mean of several", Anchor::start);
-    y += 18;
-    out_ << "<circle cx='" << x + 4 << "' cy='" << y - 4
-         << "' r='4' fill='none' stroke='" << k_mark_edge << "'/>\n";
-    text(x + 14, y, "one set, or unreadable", Anchor::start);
-    y += 18;
-    out_ << "<circle cx='" << x + 4 << "' cy='" << y - 4
-         << "' r='7' fill='none' stroke='" << k_alert_red
-         << "' stroke-width='2'/>\n";
-    text(
-        x + 14, y,
-        "outlier (factor " + factor_text(view_.settings().outlier_factor) + ")",
-        Anchor::start);
-    y += 15;
-    text(x + 14, y, "or in no area", Anchor::start);
-    if (!layout_.outlines.empty()) {
-      y += 26;
-      text(x, y, "area: rms dXY", Anchor::start);
-      y += 6;
-      const std::string top = fixed_text(layout_.rms_range, 4);
-      for (const auto& [k, label] : {std::pair{0, std::string("0")},
-                                     std::pair{1, "\xe2\x89\xa5" + top}}) {
-        const Colour c = area_rgb(k * layout_.rms_range, layout_.rms_range);
-        out_ << "<rect x='" << x << "' y='" << y << "' width='14' height='10' "
-             << "fill='" << c << "' stroke='" << k_outline_grey << "'/>\n";
-        text(x + 20, y + 10, label, Anchor::start);
-        y += 16;
-      }
-    }
-    out_ << "</g>\n";
-  }
-
-  void write_caption() {
-    out_ << "<figcaption><p class='rule'>EO \xe2\x88\x92 GIVEN at each "
-            "photograph's position: colour for dZ, a vector for the "
-            "horizontal difference, magnified for each panel by the factor "
-            "under it; outliers and photographs in no area ringed.</p>\n"
-            "<details><summary>The rule in full</summary>\n<p>";
-    std::size_t marks = 0;
-    std::size_t merged = 0;
-    for (const Mark& mark : layout_.marks) {
-      if (!mark.marked) {
-        ++marks;
-        merged += mark.count > 1 ? 1 : 0;
-      }
-    }
-    out_ << "Drawn: " << layout_.positions
-         << " photographs with a position, in " << layout_.areas
-         << (layout_.areas == 1 ? " area" : " areas") << " (photographs "
-         << "joined by steps of at most " << significant(layout_.gap) << ' '
-         << view_.settings().length_unit << ", " << k_gap_factor
-         << " times the median distance between neighbouring photographs; "
-            "at least 3, not all at one point), "
-         << layout_.in_no_area << " in none. ";
-    if (layout_.panels.size() > 1 && layout_.panels[0].overview) {
-      out_ << "The overview shows every area's outline, shaded by its rms "
-              "dXY, and rings every outlier; ";
-      const std::size_t drawn = layout_.panels.size() - 1;
-      out_ << drawn << " of the " << layout_.areas
-           << " areas have a panel of their own (the most outliers first, "
-              "then the largest rms dXY); the others are in the areas table. ";
-    }
-    out_ << "Each panel says under it how it draws its photographs: one dot "
-            "each where they stand at least "
-         << fixed_text(k_min_dot_spacing, 0)
-         << " px apart, else the means of consecutive photographs of a "
-            "flight line, one every "
-         << fixed_text(k_mean_spacing, 0)
-         << " px, or of the photographs in cells of that size (" << marks
-         << " marks, " << merged
-         << " of them means; outliers are left out of the means). "
-            "The frame, the vectors and the colours are set by the "
-            "photographs in an area that are not outliers; every other one is "
-            "ringed, and named where the name has room (names that would "
-            "pile up become one label with their number: see the tables); "
-            "one outside every panel is pinned to the edge on the bearing to "
-            "its position ("
-         << layout_.outside_count
-         << " are: see Outside the map). Vectors: from each mark along EO "
-            "\xe2\x88\x92 GIVEN, drawn over the marks, magnified for each "
-            "panel by the largest round factor at which the 95th percentile "
-            "of what it draws is no longer than the spacing of its marks; "
-            "dashed ones are longer than drawn. Colour: dZ; larger |dZ| take "
-            "the end colours. Line numbers: ";
-    if (layout_.line_step == 1) {
-      out_ << "each where it has room.";
-    } else {
-      out_ << "those that divide by " << layout_.line_step
-           << ", where they have room; lines closer would pile them up.";
-    }
-    if (layout_.geographic) {
-      out_ << " <strong>The coordinates look geographic</strong> (every "
-              "position within \xc2\xb1"
-              "180 and \xc2\xb1"
-              "90): at equal "
-              "scale in degrees the map is stretched east\xe2\x80\x93west.";
-    }
-    out_ << "</p>\n</details></figcaption>\n";
   }
 
   TextSink& out_;

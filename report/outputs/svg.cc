@@ -71,6 +71,14 @@ void write_text(TextSink& out, Tenths x, Tenths y, std::string_view content,
   out << "</text>\n";
 }
 
+void write_standing_text(TextSink& out, TextBoxes& boxes, double x, double y,
+                         std::string_view content, Anchor anchor,
+                         std::string_view attributes, double font_size,
+                         bool bold) {
+  boxes.take(text_box(x, y, content, font_size, anchor, bold));
+  write_text(out, px(x), px(y), content, anchor, attributes);
+}
+
 Ticks ticks(double low, double high, double pixels, double room) {
   if (!(high > low) || !std::isfinite(high - low)) {
     return {1, 0};

@@ -109,6 +109,13 @@ void write_text(TextSink& out, Tenths x, Tenths y, std::string_view content,
                 Anchor anchor = Anchor::start,
                 std::string_view attributes = {});
 
+// A figure's <text> that must stand: its box taken in `boxes` whatever is
+// there.
+void write_standing_text(TextSink& out, TextBoxes& boxes, double x, double y,
+                         std::string_view content, Anchor anchor,
+                         std::string_view attributes = {},
+                         double font_size = 12, bool bold = false);
+
 // A chart's <text>, its coordinates rounded as the charts round them.
 inline void chart_text(TextSink& out, double x, double y,
                        std::string_view content, Anchor anchor = Anchor::start,
