@@ -190,9 +190,8 @@ class Layout {
 
   // Each panel sized to its frame's shape, in rows from left to right.
   void place_panels() {
-    const bool alone =
-        layout_.panels.size() == 1 ||
-        (layout_.panels.size() == 2 && layout_.panels[0].overview);
+    const bool alone = layout_.panels.size() == 1 ||
+                       (layout_.panels.size() == 2 && layout_.has_overview());
     double x = k_plot_left;
     double y = k_plot_top + k_heading;
     double row_height = 0;
@@ -462,8 +461,7 @@ class Layout {
   // Outliers and photographs in no area: ringed, named where they show,
   // pinned outside every panel.
   void place_marked() {
-    const std::size_t overview =
-        !layout_.panels.empty() && layout_.panels[0].overview ? 0 : k_none;
+    const std::size_t overview = layout_.has_overview() ? 0 : k_none;
     std::size_t marked_drawn = 0;
     each_position([&](std::size_t i, const MapPoint& at, std::uint32_t,
                       bool framed) {
@@ -517,8 +515,7 @@ class Layout {
 
   // Outlines of the areas on the overview.
   void place_outlines() {
-    const std::size_t overview =
-        !layout_.panels.empty() && layout_.panels[0].overview ? 0 : k_none;
+    const std::size_t overview = layout_.has_overview() ? 0 : k_none;
     if (overview != k_none) {
       const Panel& panel = layout_.panels[overview];
       for (std::uint32_t a = 1; a <= areas_.areas.size(); ++a) {

@@ -118,6 +118,9 @@ struct FigureLayout {
   double dz_range = 1;
   double rms_range = 1;     // of the areas' rms dXY, for their shading
   bool geographic = false;  // the caption says the map is in degrees
+
+  // The overview, where there is one, is the first panel.
+  bool has_overview() const { return !panels.empty() && panels[0].overview; }
 };
 
 // At most this many areas get a panel.

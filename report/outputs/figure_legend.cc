@@ -138,7 +138,7 @@ void write_figure_caption(TextSink& out, const FigureLayout& layout,
       << " times the median distance between neighbouring photographs; "
          "at least 3, not all at one point), "
       << layout.in_no_area << " in none. ";
-  if (layout.panels.size() > 1 && layout.panels[0].overview) {
+  if (layout.has_overview()) {
     out << "The overview shows every area's outline, shaded by its rms "
            "dXY, and rings every outlier; ";
     const std::size_t drawn = layout.panels.size() - 1;

@@ -121,7 +121,7 @@ class FigureWriter {
     return "\xc3\x97" + round_text(p.magnification);
   }
 
-  static std::string_view marks_text(const Panel& p) {
+  static std::string marks_text(const Panel& p) {
     if (p.overview) {
       return "areas shaded by rms dXY";
     }
@@ -129,9 +129,10 @@ class FigureWriter {
       case Marks::dots:
         return "one dot a photograph";
       case Marks::line_means:
-        return "means along the lines, 14 px apart";
+        return "means along the lines, " + fixed_text(k_mean_spacing, 0) +
+               " px apart";
       case Marks::cell_means:
-        return "means in cells of 14 px";
+        return "means in cells of " + fixed_text(k_mean_spacing, 0) + " px";
     }
     return "";
   }
