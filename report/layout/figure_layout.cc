@@ -463,6 +463,9 @@ class Layout {
   void place_marked() {
     const std::size_t overview = layout_.has_overview() ? 0 : k_none;
     std::size_t marked_drawn = 0;
+    constexpr double k_group = 24;  // px: named marks closer share a label
+    std::unordered_map<std::uint64_t, std::size_t> label_of;
+    std::vector<std::size_t> shared_by;  // of each label, how many marks
     each_position([&](std::size_t i, const MapPoint& at, std::uint32_t,
                       bool framed) {
       if (framed) {
@@ -487,6 +490,22 @@ class Layout {
         layout_.marks.push_back(Mark{k, x, y, p->e, p->n, i, i, 1,
                                      view_.line(i), d.has_value(), true, named,
                                      pinned, d.value_or(Differences{})});
+        if (!named) {
+          return;
+        }
+        const auto key = static_cast<std::uint64_t>(k) << 48 |
+                         static_cast<std::uint64_t>(
+                             std::floor(clamp_pixels(x) / k_group) + 1e5)
+                             << 24 |
+                         static_cast<std::uint64_t>(
+                             std::floor(clamp_pixels(y) / k_group) + 1e5);
+        const auto [found, added] = label_of.emplace(key, shared_by.size());
+        if (added) {
+          layout_.mark_labels.push_back({layout_.marks.size() - 1, {}});
+          shared_by.push_back(1);
+        } else {
+          ++shared_by[found->second];
+        }
       };
       const std::optional<std::size_t> held = panel_holding(p->e, p->n);
       if (held) {
@@ -511,6 +530,13 @@ class Layout {
       const auto [x, y] = pin(layout_.panels[k], *p);
       ring(k, x, y, true, true);
     });
+    for (std::size_t k = 0; k < layout_.mark_labels.size(); ++k) {
+      MarkLabel& label = layout_.mark_labels[k];
+      label.text =
+          shared_by[k] == 1
+              ? short_name(view_[layout_.marks[label.mark].first].identifier)
+              : std::to_string(shared_by[k]) + " photographs";
+    }
   }
 
   // Outlines of the areas on the overview.

@@ -89,6 +89,13 @@ struct LineNumber {
   std::uint32_t line;
 };
 
+// One label for the named marks of a panel that stand close together: the
+// name of one, or how many share it; drawn beside `mark` where it has room.
+struct MarkLabel {
+  std::size_t mark;
+  std::string text;
+};
+
 // Line numbers are 10 px high.
 inline constexpr double k_line_number_size = 10;
 
@@ -101,6 +108,7 @@ struct FigureLayout {
   // The marks that set the frames first, then the marked ones.
   std::vector<Mark> marks;
   std::vector<Outline> outlines;
+  std::vector<MarkLabel> mark_labels;  // in the order of their marks
   // Photographs outside every panel, in file order, at most k_max_listed;
   // `outside_count` counts them all.
   std::vector<std::size_t> outside;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,6 +13,15 @@ namespace photo2eo {
 
 // The figures' texts as Chromium's sans-serif draws them, so that none is
 // put over another and none leaves its SVG.
+
+// Drawing coordinates are kept within this: a far position magnified must
+// not become a number no viewer can take.
+inline constexpr double k_max_pixels = 1e6;
+
+// `value` within the drawing range; 0 for NaN.
+inline double clamp_pixels(double value) {
+  return std::isnan(value) ? 0 : std::clamp(value, -k_max_pixels, k_max_pixels);
+}
 
 // The width of `text` as Chromium's sans-serif draws it at `font_size`, a
 // little more rather than less.

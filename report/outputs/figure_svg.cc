@@ -372,16 +372,9 @@ class FigureWriter {
     out_ << "</circle>\n";
   }
 
-  // Ringed one by one; the names of those that stand close together become
-  // one label, and a label stands only where it overlaps no other text.
+  // Ringed one by one; each label the layout gave them stands at the first
+  // of four places where it overlaps no other text, or not at all.
   void write_marked() {
-    constexpr double k_group = 24;  // px: marks closer share a label
-    struct Group {
-      const Mark* first;
-      std::size_t count;
-    };
-    std::unordered_map<std::uint64_t, std::size_t> group_of;
-    std::vector<Group> groups;
     for (const Mark& mark : layout_.marks) {
       if (!mark.marked) {
         continue;
@@ -398,35 +391,17 @@ class FigureWriter {
       out_ << "</circle>\n<circle cx='" << px(mark.x) << "' cy='" << px(mark.y)
            << "' r='9' fill='none' stroke='" << k_alert_red
            << "' stroke-width='2'/>\n";
-      if (!mark.named) {
-        continue;
-      }
-      const auto key = static_cast<std::uint64_t>(mark.panel) << 48 |
-                       static_cast<std::uint64_t>(
-                           std::floor(clamp_pixels(mark.x) / k_group) + 1e5)
-                           << 24 |
-                       static_cast<std::uint64_t>(
-                           std::floor(clamp_pixels(mark.y) / k_group) + 1e5);
-      const auto [at, added] = group_of.emplace(key, groups.size());
-      if (added) {
-        groups.push_back({&mark, 1});
-      } else {
-        ++groups[at->second].count;
-      }
     }
     const std::string label_fill = std::string("fill='") + k_alert_red + '\'';
-    for (const Group& g : groups) {
-      const std::string label =
-          g.count == 1 ? short_name(photograph(g.first->first).identifier)
-                       : std::to_string(g.count) + " photographs";
-      const double x = g.first->x;
-      const double y = g.first->y;
+    for (const MarkLabel& label : layout_.mark_labels) {
+      const double x = layout_.marks[label.mark].x;
+      const double y = layout_.marks[label.mark].y;
       for (const auto& [lx, ly, anchor] :
            {std::tuple{x + 11, y - 9, Anchor::start},
             std::tuple{x - 11, y - 9, Anchor::end},
             std::tuple{x + 11, y + 18, Anchor::start},
             std::tuple{x - 11, y + 18, Anchor::end}}) {
-        if (try_text(lx, ly, label, anchor, label_fill)) {
+        if (try_text(lx, ly, label.text, anchor, label_fill)) {
           break;
         }
       }

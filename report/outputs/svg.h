@@ -17,21 +17,12 @@ namespace photo2eo {
 // What the figure and the charts share of SVG: coordinates and colours as
 // text, text elements, axis ticks and the opening of an SVG.
 
-// Drawing coordinates are kept within this: a far position magnified must
-// not become a number no viewer can take.
-inline constexpr double k_max_pixels = 1e6;
-
 // `value` (not negative) rounded to a whole number by adding a half and
 // cutting: neither a tenth of a pixel nor a colour channel needs ties to
 // even, and this is the cheapest.
 inline std::uint32_t round_up_half(double value) {
   // NOLINTNEXTLINE(bugprone-incorrect-roundings)
   return static_cast<std::uint32_t>(value + 0.5);
-}
-
-// `value` within the drawing range; 0 for NaN.
-inline double clamp_pixels(double value) {
-  return std::isnan(value) ? 0 : std::clamp(value, -k_max_pixels, k_max_pixels);
 }
 
 // A drawing coordinate in whole tenths of a pixel, written to one decimal:
