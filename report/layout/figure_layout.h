@@ -109,6 +109,11 @@ struct FigureLayout {
   std::vector<Mark> marks;
   std::vector<Outline> outlines;
   std::vector<MarkLabel> mark_labels;  // in the order of their marks
+  std::vector<LineRun> line_runs;
+  // The numbers of every `line_step`-th line drawn: the least step of 1, 2,
+  // 5, 10, ... at which nine in ten of them stand clear of each other.
+  std::uint32_t line_step = 1;
+  std::vector<LineNumber> line_numbers;
   // Photographs outside every panel, in file order, at most k_max_listed;
   // `outside_count` counts them all.
   std::vector<std::size_t> outside;
@@ -117,11 +122,6 @@ struct FigureLayout {
   std::size_t areas = 0;
   std::size_t in_no_area = 0;
   std::size_t marked_count = 0;  // outliers and photographs in no area
-  std::vector<LineRun> line_runs;
-  // The numbers of every `line_step`-th line drawn: the least step of 1, 2,
-  // 5, 10, ... at which nine in ten of them stand clear of each other.
-  std::uint32_t line_step = 1;
-  std::vector<LineNumber> line_numbers;
   double gap = 0;  // photographs farther apart than this are in two areas
   double dz_range = 1;
   double rms_range = 1;     // of the areas' rms dXY, for their shading

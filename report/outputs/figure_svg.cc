@@ -2,12 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
-#include <optional>
 #include <tuple>
-#include <unordered_map>
-#include <vector>
 
 #include "extract/record_writer.h"
 #include "report/layout/round_numbers.h"
@@ -280,7 +276,7 @@ class FigureWriter {
   // The line numbers the layout chose, each only where it overlaps no text.
   void write_line_numbers() {
     out_ << "<g class='line-numbers' fill='" << k_line_number_grey
-         << "' font-size='10'>\n";
+         << "' font-size='" << k_line_number_size << "'>\n";
     for (const LineNumber& n : layout_.line_numbers) {
       try_text(n.x, n.y, std::to_string(n.line), Anchor::end, {},
                k_line_number_size);
