@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "report/layout/round_numbers.h"
+#include "report/layout/text_boxes.h"
 
 namespace photo2eo {
 namespace {
@@ -110,6 +111,7 @@ class Layout {
     choose_marks();
     place_marks();
     scale_vectors();
+    place_flight_lines();
     return std::move(layout_);
   }
 
@@ -188,9 +190,8 @@ class Layout {
 
   // Each panel sized to its frame's shape, in rows from left to right.
   void place_panels() {
-    const bool alone =
-        layout_.panels.size() == 1 ||
-        (layout_.panels.size() == 2 && layout_.panels[0].overview);
+    const bool alone = layout_.panels.size() == 1 ||
+                       (layout_.panels.size() == 2 && layout_.has_overview());
     double x = k_plot_left;
     double y = k_plot_top + k_heading;
     double row_height = 0;
@@ -460,9 +461,11 @@ class Layout {
   // Outliers and photographs in no area: ringed, named where they show,
   // pinned outside every panel.
   void place_marked() {
-    const std::size_t overview =
-        !layout_.panels.empty() && layout_.panels[0].overview ? 0 : k_none;
+    const std::size_t overview = layout_.has_overview() ? 0 : k_none;
     std::size_t marked_drawn = 0;
+    constexpr double k_group = 24;  // px: named marks closer share a label
+    std::unordered_map<std::uint64_t, std::size_t> label_of;
+    std::vector<std::size_t> shared_by;  // of each label, how many marks
     each_position([&](std::size_t i, const MapPoint& at, std::uint32_t,
                       bool framed) {
       if (framed) {
@@ -487,6 +490,22 @@ class Layout {
         layout_.marks.push_back(Mark{k, x, y, p->e, p->n, i, i, 1,
                                      view_.line(i), d.has_value(), true, named,
                                      pinned, d.value_or(Differences{})});
+        if (!named) {
+          return;
+        }
+        const auto key = static_cast<std::uint64_t>(k) << 48 |
+                         static_cast<std::uint64_t>(
+                             std::floor(clamp_pixels(x) / k_group) + 1e5)
+                             << 24 |
+                         static_cast<std::uint64_t>(
+                             std::floor(clamp_pixels(y) / k_group) + 1e5);
+        const auto [found, added] = label_of.emplace(key, shared_by.size());
+        if (added) {
+          layout_.mark_labels.push_back({layout_.marks.size() - 1, {}});
+          shared_by.push_back(1);
+        } else {
+          ++shared_by[found->second];
+        }
       };
       const std::optional<std::size_t> held = panel_holding(p->e, p->n);
       if (held) {
@@ -511,12 +530,18 @@ class Layout {
       const auto [x, y] = pin(layout_.panels[k], *p);
       ring(k, x, y, true, true);
     });
+    for (std::size_t k = 0; k < layout_.mark_labels.size(); ++k) {
+      MarkLabel& label = layout_.mark_labels[k];
+      label.text =
+          shared_by[k] == 1
+              ? short_name(view_[layout_.marks[label.mark].first].identifier)
+              : std::to_string(shared_by[k]) + " photographs";
+    }
   }
 
   // Outlines of the areas on the overview.
   void place_outlines() {
-    const std::size_t overview =
-        !layout_.panels.empty() && layout_.panels[0].overview ? 0 : k_none;
+    const std::size_t overview = layout_.has_overview() ? 0 : k_none;
     if (overview != k_none) {
       const Panel& panel = layout_.panels[overview];
       for (std::uint32_t a = 1; a <= areas_.areas.size(); ++a) {
@@ -606,6 +631,77 @@ class Layout {
     layout_.dz_range = dz_95 > 0 && std::isfinite(dz_95) ? round_up(dz_95) : 1;
   }
 
+  // The runs of marks each flight line is drawn through: a mark of a line
+  // where it is one photograph or a line's mean, not a cell's.
+  void place_flight_lines() {
+    std::uint32_t current = 0;
+    std::size_t panel = 0;
+    std::size_t k = 0;
+    for (; k < layout_.marks.size(); ++k) {
+      const Mark& mark = layout_.marks[k];
+      if (mark.marked) {
+        break;  // the marks that set the frame come first
+      }
+      const std::uint32_t line =
+          mark.count == 1 ||
+                  layout_.panels[mark.panel].marks == Marks::line_means
+              ? mark.line
+              : 0;
+      if (line != current || mark.panel != panel) {
+        if (current != 0) {
+          layout_.line_runs.back().end = k;
+        }
+        current = line;
+        panel = mark.panel;
+        if (line != 0) {
+          layout_.line_runs.push_back({k, k});
+        }
+      }
+    }
+    if (current != 0) {
+      layout_.line_runs.back().end = k;
+    }
+    number_lines();
+  }
+
+  // Every k-th line's number, k the least at which nine in ten of them stand
+  // clear of each other.
+  void number_lines() {
+    const auto number = [&](const LineRun& run) {
+      const Mark& m = layout_.marks[run.first];
+      return LineNumber{m.x - 4, m.y - 6, m.line};
+    };
+    for (const std::uint32_t step : {1U, 2U, 5U, 10U, 20U, 50U, 100U, 200U,
+                                     500U, 1000U, 2000U, 5000U, 10000U}) {
+      layout_.line_step = step;
+      TextBoxes alone(layout_.width, layout_.height);
+      std::size_t tried = 0;
+      std::size_t clear = 0;
+      for (const LineRun& run : layout_.line_runs) {
+        const LineNumber n = number(run);
+        if (n.line % step != 0) {
+          continue;
+        }
+        ++tried;
+        const TextBox b = text_box(n.x, n.y, std::to_string(n.line),
+                                   k_line_number_size, Anchor::end);
+        if (alone.free(b)) {
+          ++clear;
+          alone.take(b);
+        }
+      }
+      if (clear * 10 >= tried * 9) {
+        break;
+      }
+    }
+    for (const LineRun& run : layout_.line_runs) {
+      const LineNumber n = number(run);
+      if (n.line % layout_.line_step == 0) {
+        layout_.line_numbers.push_back(n);
+      }
+    }
+  }
+
   static constexpr std::size_t k_none = SIZE_MAX;
 
   const ProjectView& view_;
@@ -652,32 +748,6 @@ std::vector<std::uint32_t> panel_order(const ProjectAreas& areas) {
                      return x.rms_dxy > y.rms_dxy;
                    });
   return order;
-}
-
-double text_width(std::string_view text, double font_size, bool bold) {
-  // DejaVu Sans, which Chromium takes for sans-serif here, rounded up; any
-  // other letter as wide as an em.
-  double ems = 0;
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c >= 0x80) {
-      if ((c & 0xc0) != 0x80) {
-        ems += 1.05;  // a code point beyond ASCII
-      }
-    } else if (c >= '0' && c <= '9') {
-      ems += 0.64;
-    } else if (c == ' ' || c == '.' || c == ',' || c == ':' || c == ';' ||
-               c == '!' || c == '|' || c == '\'' || c == 'i' || c == 'j' ||
-               c == 'l' || c == 'I') {
-      ems += 0.36;
-    } else if (c == 'm' || c == 'w' || c == 'M' || c == 'W' || c == '@' ||
-               c == '%') {
-      ems += 1.02;
-    } else {
-      ems += 0.76;
-    }
-  }
-  return ems * font_size * (bold ? 1.1 : 1.0) + 1;
 }
 
 FigureLayout lay_out_figure(const ProjectView& view, const Analysis& analysis) {

@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "report/analysis/analysis.h"
@@ -77,6 +76,29 @@ struct Outline {
   double x, y, width, height;
 };
 
+// A flight line drawn through marks [first, end), consecutive marks of one
+// panel that set its frame.
+struct LineRun {
+  std::size_t first, end;
+};
+
+// A flight line's number, the right end of its baseline at (x, y), by the
+// line's first mark.
+struct LineNumber {
+  double x, y;
+  std::uint32_t line;
+};
+
+// One label for the named marks of a panel that stand close together: the
+// name of one, or how many share it; drawn beside `mark` where it has room.
+struct MarkLabel {
+  std::size_t mark;
+  std::string text;
+};
+
+// Line numbers are 10 px high.
+inline constexpr double k_line_number_size = 10;
+
 struct FigureLayout {
   double width = 960;
   double height = 720;
@@ -86,6 +108,12 @@ struct FigureLayout {
   // The marks that set the frames first, then the marked ones.
   std::vector<Mark> marks;
   std::vector<Outline> outlines;
+  std::vector<MarkLabel> mark_labels;  // in the order of their marks
+  std::vector<LineRun> line_runs;
+  // The numbers of every `line_step`-th line drawn: the least step of 1, 2,
+  // 5, 10, ... at which nine in ten of them stand clear of each other.
+  std::uint32_t line_step = 1;
+  std::vector<LineNumber> line_numbers;
   // Photographs outside every panel, in file order, at most k_max_listed;
   // `outside_count` counts them all.
   std::vector<std::size_t> outside;
@@ -98,6 +126,9 @@ struct FigureLayout {
   double dz_range = 1;
   double rms_range = 1;     // of the areas' rms dXY, for their shading
   bool geographic = false;  // the caption says the map is in degrees
+
+  // The overview, where there is one, is the first panel.
+  bool has_overview() const { return !panels.empty() && panels[0].overview; }
 };
 
 // At most this many areas get a panel.
@@ -114,10 +145,6 @@ std::vector<std::uint32_t> panel_order(const ProjectAreas& areas);
 // coordinate range.
 std::string panel_heading(const Panel& p);
 std::string panel_range(const Panel& p);
-
-// The width of `text` as Chromium's sans-serif draws it at `font_size`, a
-// little more rather than less.
-double text_width(std::string_view text, double font_size, bool bold = false);
 
 // The figure of a project: the overview, the areas' panels and scales, the
 // marks, each panel's magnification and the range of the dZ colours.

@@ -13,6 +13,7 @@
 #include "report/analysis/areas.h"
 #include "report/analysis/statistics.h"
 #include "report/layout/round_numbers.h"
+#include "report/layout/text_boxes.h"
 #include "report/model/collector.h"
 #include "report/outputs/page.h"
 #include "report/report_test_support.h"
@@ -408,6 +409,87 @@ TEST(FigureTest, ManyAreasGetSixReadablePanels) {
     ++rings[m.panel];
   }
   EXPECT_EQ((std::vector<std::size_t>{3, 2, 1, 0, 0, 0, 0}), rings);
+}
+
+// The labels the layout chooses: each flight line drawn through a run of
+// its own marks, numbered at its first; names that would pile up as one
+// label with their number; a long name cut.
+TEST(FigureTest, LinesAndNamesAreLabelledOnce) {
+  Project p;
+  for (int line = 0; line < 4; ++line) {
+    for (int k = 0; k < 400; ++k) {
+      p.add(name('L', line * 1000 + k), 500000 + k * 10.0,
+            5600000 + line * 150.0, 0.01 * (k % 3), 0.01 * (k % 2), 0);
+    }
+  }
+  p.add("twin_a", 502000, 5600225, 40, 0, 0);
+  p.add("twin_b", 502000, 5600225, 0, 40, 0);
+  p.add("a_blunder_of_a_very_long_name", 503000, 5600075, -40, 0, 0);
+  const Figure f(p);
+  const FigureLayout& layout = f.layout;
+  ASSERT_EQ(4U, layout.line_runs.size());
+  std::size_t covered = 0;
+  for (std::size_t r = 0; r < layout.line_runs.size(); ++r) {
+    const LineRun& run = layout.line_runs[r];
+    EXPECT_EQ(covered, run.first) << "runs follow each other";
+    ASSERT_LT(run.first, run.end);
+    for (std::size_t k = run.first; k < run.end; ++k) {
+      EXPECT_EQ(r + 1, layout.marks[k].line);
+    }
+    covered = run.end;
+  }
+  EXPECT_EQ(dots(layout, false).size(), covered);
+  EXPECT_EQ(1U, layout.line_step) << "lines 150 m apart leave room";
+  ASSERT_EQ(4U, layout.line_numbers.size());
+  for (std::size_t r = 0; r < 4; ++r) {
+    const Mark& first = layout.marks[layout.line_runs[r].first];
+    EXPECT_EQ(first.line, layout.line_numbers[r].line);
+    EXPECT_EQ(first.x - 4, layout.line_numbers[r].x);
+    EXPECT_EQ(first.y - 6, layout.line_numbers[r].y);
+  }
+
+  std::vector<std::string> labels;
+  for (const MarkLabel& label : layout.mark_labels) {
+    EXPECT_TRUE(layout.marks[label.mark].marked);
+    labels.push_back(label.text);
+  }
+  EXPECT_EQ((std::vector<std::string>{"2 photographs",
+                                      "a_blunder_of_a_very_long\xe2\x80\xa6"}),
+            labels);
+}
+
+// Lines too close for every number: every k-th, k round, and nine in ten of
+// those clear of each other. A grid of 60 lines of 60 dots, 9.5 px apart.
+TEST(FigureTest, CloseLinesAreNumberedInRoundSteps) {
+  Project p;
+  for (int line = 1; line <= 60; ++line) {
+    for (int k = 0; k < 60; ++k) {
+      p.add(name('L', line * 100 + k), 500000 + 10.0 * k, 5600000 + 10.0 * line,
+            0.01 * (k % 3), 0.01 * (k % 2), 0);
+    }
+  }
+  const Figure f(p);
+  const FigureLayout& layout = f.layout;
+  ASSERT_EQ(Marks::dots, layout.panels[0].marks);
+  ASSERT_EQ(60U, layout.line_runs.size());
+  EXPECT_GT(layout.line_step, 1U);
+  std::size_t expected = 0;
+  for (const LineRun& run : layout.line_runs) {
+    expected += layout.marks[run.first].line % layout.line_step == 0 ? 1 : 0;
+  }
+  EXPECT_EQ(expected, layout.line_numbers.size());
+  TextBoxes alone(layout.width, layout.height);
+  std::size_t clear = 0;
+  for (const LineNumber& n : layout.line_numbers) {
+    EXPECT_EQ(0U, n.line % layout.line_step);
+    const TextBox b = text_box(n.x, n.y, std::to_string(n.line),
+                               k_line_number_size, Anchor::end);
+    if (alone.free(b)) {
+      ++clear;
+      alone.take(b);
+    }
+  }
+  EXPECT_GE(clear * 10, layout.line_numbers.size() * 9);
 }
 
 }  // namespace

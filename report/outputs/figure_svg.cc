@@ -2,17 +2,17 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
-#include <optional>
 #include <tuple>
-#include <unordered_map>
-#include <vector>
 
 #include "extract/record_writer.h"
 #include "report/layout/round_numbers.h"
+#include "report/layout/text_boxes.h"
 #include "report/outputs/display.h"
+#include "report/outputs/figure_legend.h"
 #include "report/outputs/markup.h"
+#include "report/outputs/palette.h"
+#include "report/outputs/svg.h"
 #include "report/outputs/text_sink.h"
 
 namespace photo2eo {
@@ -21,91 +21,6 @@ namespace {
 // The radii of a dot and of a pinned marker, as the SVG has them.
 constexpr std::string_view k_dot_radius = "4";
 constexpr std::string_view k_pin_radius = "5";
-// Drawing coordinates are kept within this: a far GIVEN position magnified
-// must not become a number no viewer can take.
-constexpr double k_max_pixels = 1e6;
-
-// `value` (not negative) rounded to a whole number, a half up: neither a
-// tenth of a pixel nor a colour channel needs ties to even.
-std::uint32_t round_up_half(double value) {
-  // NOLINTNEXTLINE(bugprone-incorrect-roundings)
-  return static_cast<std::uint32_t>(value + 0.5);
-}
-
-// Pixels, to one decimal: a tenth of a pixel needs no exact decimal
-// rounding, and the figure has hundreds of thousands of them.
-struct Pixels {
-  double value;
-};
-Pixels px(double value) {
-  return {std::isnan(value) ? 0
-                            : std::clamp(value, -k_max_pixels, k_max_pixels)};
-}
-TextSink& operator<<(TextSink& out, Pixels pixels) {
-  // At most 10^7 tenths: 32-bit arithmetic, written in place.
-  const std::uint32_t tenths = round_up_half(std::abs(pixels.value) * 10);
-  char* p = out.reserve_for(16);
-  if (pixels.value < 0 && tenths != 0) {
-    *p++ = '-';
-  }
-  p = std::to_chars(p, p + 10, tenths / 10).ptr;
-  *p++ = '.';
-  *p++ = static_cast<char>('0' + tenths % 10);
-  out.advance(p);
-  return out;
-}
-
-// Whole pixels, for lines that need no finer place.
-struct WholePixels {
-  double value;
-};
-TextSink& operator<<(TextSink& out, WholePixels pixels) {
-  const double v = std::clamp(std::isnan(pixels.value) ? 0 : pixels.value,
-                              -k_max_pixels, k_max_pixels);
-  const auto whole = static_cast<std::int32_t>(round_up_half(std::abs(v)));
-  char* p = out.reserve_for(16);
-  if (v < 0 && whole != 0) {
-    *p++ = '-';
-  }
-  out.advance(std::to_chars(p, p + 15, whole).ptr);
-  return out;
-}
-
-struct Rgb {
-  double r, g, b;
-};
-constexpr Rgb k_negative{33, 102, 172};  // blue
-constexpr Rgb k_middle{247, 247, 247};   // near white
-constexpr Rgb k_positive{178, 24, 43};   // red
-
-// #rrggbb.
-using Colour = std::array<char, 7>;
-
-Colour hex(const Rgb& c) {
-  static constexpr char k_hex[] = "0123456789abcdef";
-  Colour text{'#'};
-  std::size_t k = 1;
-  for (const double channel : {c.r, c.g, c.b}) {
-    const std::uint32_t v = round_up_half(channel);  // 0 to 255
-    text[k++] = k_hex[v >> 4];
-    text[k++] = k_hex[v & 0xf];
-  }
-  return text;
-}
-
-std::string hex_colour(const Rgb& c) {
-  const Colour text = hex(c);
-  return {text.data(), text.size()};
-}
-
-Colour dz_rgb(double dz, double range) {
-  const double t = std::clamp(dz / range, -1.0, 1.0);
-  const Rgb& end = t < 0 ? k_negative : k_positive;
-  const double f = std::abs(t);
-  return hex({k_middle.r + (end.r - k_middle.r) * f,
-              k_middle.g + (end.g - k_middle.g) * f,
-              k_middle.b + (end.b - k_middle.b) * f});
-}
 
 // What comes before each difference in a tooltip, padded for a fixed copy.
 constexpr std::array<std::pair<std::array<char, 16>, std::size_t>, k_components>
@@ -126,111 +41,6 @@ constexpr std::array<std::pair<std::array<char, 16>, std::size_t>, k_components>
       return labels;
     }();
 
-// A length for the caption: three significant digits.
-std::string significant(double value) {
-  if (!(value > 0) || !std::isfinite(value)) {
-    return "0";
-  }
-  return fixed_text(
-      value, std::max(0, 2 - static_cast<int>(std::floor(std::log10(value)))));
-}
-
-// Where a text stands on the figure, a little larger than drawn.
-struct TextBox {
-  double x0, y0, x1, y1;
-};
-
-enum class Anchor { start, middle, end };
-
-// The box of `text` with its baseline at `y`, anchored at `x`.
-TextBox text_box(double x, double y, std::string_view text, double font_size,
-                 Anchor anchor, bool bold = false) {
-  const double w = text_width(text, font_size, bold);
-  const double x0 = anchor == Anchor::start
-                        ? x
-                        : (anchor == Anchor::middle ? x - w / 2 : x - w);
-  return {x0, y - 0.96 * font_size, x0 + w, y + 0.27 * font_size};
-}
-
-// The box of `text` turned to read upwards about (x, y).
-TextBox turned_box(double x, double y, std::string_view text, double font_size,
-                   Anchor anchor) {
-  const double w = text_width(text, font_size);
-  const double y0 = anchor == Anchor::end
-                        ? y
-                        : (anchor == Anchor::middle ? y - w / 2 : y - w);
-  return {x - 0.96 * font_size, y0, x + 0.27 * font_size, y0 + w};
-}
-
-// The texts on the figure so far, so that no other is put over them.
-class TextBoxes {
- public:
-  TextBoxes(double width, double height) : width_(width), height_(height) {}
-
-  // Within the figure and over no text taken.
-  bool free(const TextBox& b) const {
-    if (b.x0 < 0 || b.y0 < 0 || b.x1 > width_ || b.y1 > height_) {
-      return false;
-    }
-    bool clear = true;
-    visit(b, [&](const std::vector<TextBox>& cell) {
-      for (const TextBox& o : cell) {
-        if (b.x0 < o.x1 && o.x0 < b.x1 && b.y0 < o.y1 && o.y0 < b.y1) {
-          clear = false;
-        }
-      }
-    });
-    return clear;
-  }
-  void take(const TextBox& b) {
-    visit(b, [&](std::vector<TextBox>& cell) { cell.push_back(b); });
-  }
-
- private:
-  static constexpr double k_cell = 64;
-
-  template <class Visit>
-  void visit(const TextBox& b, Visit&& each) const {
-    const auto cell = [](double v) {
-      return static_cast<std::int64_t>(
-          std::floor(std::clamp(v, -1e6, 1e6) / k_cell));
-    };
-    for (std::int64_t cx = cell(b.x0); cx <= cell(b.x1); ++cx) {
-      for (std::int64_t cy = cell(b.y0); cy <= cell(b.y1); ++cy) {
-        each(cells_[static_cast<std::uint64_t>(cx + (1 << 20)) << 32 |
-                    static_cast<std::uint32_t>(cy + (1 << 20))]);
-      }
-    }
-  }
-
-  double width_, height_;
-  mutable std::unordered_map<std::uint64_t, std::vector<TextBox>> cells_;
-};
-
-// A name on the figure: at most this many characters, then an ellipsis.
-constexpr std::size_t k_name_characters = 24;
-
-std::string short_name(std::string_view identifier) {
-  std::size_t characters = 0;
-  for (std::size_t k = 0; k < identifier.size(); ++k) {
-    if ((static_cast<unsigned char>(identifier[k]) & 0xc0) != 0x80 &&
-        characters++ == k_name_characters) {
-      return std::string(identifier.substr(0, k)) + "\xe2\x80\xa6";
-    }
-  }
-  return std::string(identifier);
-}
-
-constexpr Rgb k_area_low{239, 237, 245};  // the areas' shading by rms dXY
-constexpr Rgb k_area_high{128, 125, 186};
-
-Colour area_rgb(double rms, double range) {
-  const double f = std::clamp(rms / range, 0.0, 1.0);
-  return hex({k_area_low.r + (k_area_high.r - k_area_low.r) * f,
-              k_area_low.g + (k_area_high.g - k_area_low.g) * f,
-              k_area_low.b + (k_area_high.b - k_area_low.b) * f});
-}
-
 class FigureWriter {
  public:
   FigureWriter(TextSink& out, const FigureLayout& layout,
@@ -242,13 +52,9 @@ class FigureWriter {
         boxes_(layout.width, layout.height) {}
 
   void write() {
-    out_ << "<figure>\n<svg xmlns='http://www.w3.org/2000/svg' width='"
-         << layout_.width << "' height='" << px(layout_.height)
-         << "' viewBox='0 0 " << layout_.width << ' ' << px(layout_.height)
-         << "' font-family='sans-serif' font-size='12'>\n"
-            "<rect width='100%' height='100%' fill='#fff'/>\n";
+    open_svg(out_, {}, {}, layout_.width, px(layout_.height));
     // Texts that always stand first, then those that fit where they can.
-    write_legend();
+    write_figure_legend(out_, boxes_, layout_, view_.settings().outlier_factor);
     write_axis_titles();
     for (const Panel& p : layout_.panels) {
       write_panel(p);
@@ -258,7 +64,8 @@ class FigureWriter {
     }
     write_outlines();
     write_flight_lines();
-    out_ << "<g class='photographs' stroke='#444' stroke-width='0.6'>\n";
+    out_ << "<g class='photographs' stroke='" << k_mark_edge
+         << "' stroke-width='0.6'>\n";
     for (const Mark& mark : layout_.marks) {
       if (!mark.marked) {
         write_mark(mark);
@@ -267,7 +74,8 @@ class FigureWriter {
     // Vectors over the marks, so that short ones show; an outlier's too,
     // cut where longer, so that a blunder shows its direction. A pinned
     // mark stands at an edge, not where its vector starts.
-    out_ << "</g>\n<g class='vectors' stroke='#222' stroke-width='1.2'>\n";
+    out_ << "</g>\n<g class='vectors' stroke='" << k_ink
+         << "' stroke-width='1.2'>\n";
     for (const Mark& mark : layout_.marks) {
       if (mark.used && !mark.pinned && !layout_.panels[mark.panel].overview) {
         write_vector(mark);
@@ -278,7 +86,7 @@ class FigureWriter {
     out_ << "</g>\n";
     write_line_numbers();
     out_ << "</svg>\n";
-    write_caption();
+    write_figure_caption(out_, layout_, view_.settings().length_unit);
     out_ << "</figure>\n";
   }
 
@@ -289,10 +97,8 @@ class FigureWriter {
   void text(double x, double y, std::string_view content, Anchor anchor,
             std::string_view attributes = {}, double font_size = 12,
             bool bold = false) {
-    boxes_.take(text_box(x, y, content, font_size, anchor, bold));
-    open_text(x, y, anchor, attributes);
-    write_escaped(out_, content);
-    out_ << "</text>\n";
+    write_standing_text(out_, boxes_, x, y, content, anchor, attributes,
+                        font_size, bold);
   }
 
   // A text drawn only where it overlaps no other and stays in the figure.
@@ -303,30 +109,15 @@ class FigureWriter {
       return false;
     }
     boxes_.take(box);
-    open_text(x, y, anchor, attributes);
-    write_escaped(out_, content);
-    out_ << "</text>\n";
+    write_text(out_, px(x), px(y), content, anchor, attributes);
     return true;
-  }
-
-  void open_text(double x, double y, Anchor anchor,
-                 std::string_view attributes) {
-    out_ << "<text x='" << px(x) << "' y='" << px(y) << '\'';
-    if (anchor != Anchor::start) {
-      out_ << " text-anchor='" << (anchor == Anchor::middle ? "middle" : "end")
-           << '\'';
-    }
-    if (!attributes.empty()) {
-      out_ << ' ' << attributes;
-    }
-    out_ << '>';
   }
 
   static std::string magnification_label(const Panel& p) {
     return "\xc3\x97" + round_text(p.magnification);
   }
 
-  static std::string_view marks_text(const Panel& p) {
+  static std::string marks_text(const Panel& p) {
     if (p.overview) {
       return "areas shaded by rms dXY";
     }
@@ -334,9 +125,10 @@ class FigureWriter {
       case Marks::dots:
         return "one dot a photograph";
       case Marks::line_means:
-        return "means along the lines, 14 px apart";
+        return "means along the lines, " + fixed_text(k_mean_spacing, 0) +
+               " px apart";
       case Marks::cell_means:
-        return "means in cells of 14 px";
+        return "means in cells of " + fixed_text(k_mean_spacing, 0) + " px";
     }
     return "";
   }
@@ -347,14 +139,15 @@ class FigureWriter {
          "class='panel-heading' font-weight='bold'", 12, true);
     text(p.x, p.y - 7, panel_range(p), Anchor::start, "font-size='11'", 11);
     out_ << "<rect x='" << px(p.x) << "' y='" << px(p.y) << "' width='"
-         << px(p.width) << "' height='" << px(p.height)
-         << "' fill='#fcfcfc' stroke='#999'/>\n";
+         << px(p.width) << "' height='" << px(p.height) << "' fill='"
+         << k_plot_white << "' stroke='" << k_frame_grey << "'/>\n";
     // The scale bar and the reference vector, at this panel's scale.
     const double bottom_y = p.y + p.height;
     double y = bottom_y + 38;
     const double bar = p.scale_bar * p.scale;
     out_ << "<rect class='scale-bar' x='" << px(p.x) << "' y='" << px(y - 4)
-         << "' width='" << px(bar) << "' height='4' fill='#333'/>\n";
+         << "' width='" << px(bar) << "' height='4' fill='" << k_dark_grey
+         << "'/>\n";
     text(p.x + bar + 6, y,
          round_text(p.scale_bar) + ' ' + view_.settings().length_unit,
          Anchor::start);
@@ -363,7 +156,7 @@ class FigureWriter {
       const double length = p.reference * p.magnification * p.scale;
       out_ << "<line class='reference-vector' x1='" << px(p.x) << "' y1='"
            << px(y - 4) << "' x2='" << px(p.x + length) << "' y2='" << px(y - 4)
-           << "' stroke='#222' stroke-width='1.2'/>\n";
+           << "' stroke='" << k_ink << "' stroke-width='1.2'/>\n";
       text(p.x + length + 6, y,
            "dXY " + round_text(p.reference) + " (vector " +
                magnification_label(p) + ")",
@@ -379,7 +172,7 @@ class FigureWriter {
     const auto [left, right] = axis_end_texts(p.left_e(), p.right_e());
     const auto [bottom, top] = axis_end_texts(p.bottom_n(), p.top_n());
     const double bottom_y = p.y + p.height;
-    out_ << "<g class='axes' fill='#333'>\n";
+    out_ << "<g class='axes' fill='" << k_dark_grey << "'>\n";
     const TextBox l = text_box(p.x, bottom_y + 16, left, 12, Anchor::start);
     const TextBox r =
         text_box(p.x + p.width, bottom_y + 16, right, 12, Anchor::end);
@@ -410,7 +203,7 @@ class FigureWriter {
       east += ": longitude";
       north += ": latitude";
     }
-    out_ << "<g class='axis-titles' fill='#333'>\n";
+    out_ << "<g class='axis-titles' fill='" << k_dark_grey << "'>\n";
     text(400, layout_.height - 8,
          std::string(metres ? "East, m (" : "Easting (") + east +
              ") \xe2\x86\x92",
@@ -430,19 +223,20 @@ class FigureWriter {
     if (layout_.outlines.empty()) {
       return;
     }
-    out_ << "<g class='areas' stroke='#555' stroke-width='0.8'>\n";
+    out_ << "<g class='areas' stroke='" << k_outline_grey
+         << "' stroke-width='0.8'>\n";
     for (const Outline& o : layout_.outlines) {
       const Area& area = analysis_.areas.areas[o.area - 1];
       const Colour c = area_rgb(area.rms_dxy, layout_.rms_range);
       out_ << "<rect x='" << px(o.x) << "' y='" << px(o.y) << "' width='"
-           << px(o.width) << "' height='" << px(o.height) << "' fill='"
-           << std::string_view(c.data(), c.size()) << "'><title>area " << o.area
-           << ": " << area.photographs << " photographs, rms dXY "
-           << fixed_text(area.rms_dxy, 4) << ", rms dZ "
-           << fixed_text(area.rms_dz, 4) << ", " << area.outliers
+           << px(o.width) << "' height='" << px(o.height) << "' fill='" << c
+           << "'><title>area " << o.area << ": " << area.photographs
+           << " photographs, rms dXY " << fixed_text(area.rms_dxy, 4)
+           << ", rms dZ " << fixed_text(area.rms_dz, 4) << ", " << area.outliers
            << " outliers</title></rect>\n";
     }
-    out_ << "</g>\n<g class='area-numbers' fill='#222' font-size='11'>\n";
+    out_ << "</g>\n<g class='area-numbers' fill='" << k_ink
+         << "' font-size='11'>\n";
     for (const Outline& o : layout_.outlines) {
       const std::string number = std::to_string(o.area);
       const double cx = o.x + o.width / 2;
@@ -463,77 +257,29 @@ class FigureWriter {
 
   // Each flight line a thin line through its marks.
   void write_flight_lines() {
-    out_ << "<g class='flight-lines' fill='none' stroke='#999' "
-            "stroke-width='0.7'>\n";
-    std::uint32_t current = 0;
-    std::size_t panel = 0;
-    for (const Mark& mark : layout_.marks) {
-      if (mark.marked) {
-        break;  // the marks that set the frame come first
-      }
-      const std::uint32_t line =
-          mark.count == 1 ||
-                  layout_.panels[mark.panel].marks == Marks::line_means
-              ? mark.line
-              : 0;
-      if (line != current || mark.panel != panel) {
-        if (current != 0) {
-          out_ << "'/>\n";
+    out_ << "<g class='flight-lines' fill='none' stroke='" << k_frame_grey
+         << "' stroke-width='0.7'>\n";
+    for (const LineRun& run : layout_.line_runs) {
+      out_ << "<polyline class='flight-line' points='";
+      for (std::size_t k = run.first; k < run.end; ++k) {
+        if (k != run.first) {
+          out_ << ' ';
         }
-        current = line;
-        panel = mark.panel;
-        if (line != 0) {
-          out_ << "<polyline class='flight-line' points='";
-          starts_.push_back(&mark);
-        }
-      } else if (line != 0) {
-        out_ << ' ';
-      }
-      if (line != 0) {
+        const Mark& mark = layout_.marks[k];
         out_ << WholePixels{mark.x} << ',' << WholePixels{mark.y};
       }
-    }
-    if (current != 0) {
       out_ << "'/>\n";
     }
     out_ << "</g>\n";
   }
 
-  // Every k-th line number, k the least at which nine in ten of them stand
-  // clear of each other; each only where it overlaps no text.
+  // The line numbers the layout chose, each only where it overlaps no text.
   void write_line_numbers() {
-    out_ << "<g class='line-numbers' fill='#666' font-size='10'>\n";
-    const auto box = [](const Mark& m) {
-      return text_box(m.x - 4, m.y - 6, std::to_string(m.line), 10,
-                      Anchor::end);
-    };
-    line_step_ = 1;
-    for (const std::uint32_t step : {1U, 2U, 5U, 10U, 20U, 50U, 100U, 200U,
-                                     500U, 1000U, 2000U, 5000U, 10000U}) {
-      line_step_ = step;
-      TextBoxes alone(layout_.width, layout_.height);
-      std::size_t tried = 0;
-      std::size_t clear = 0;
-      for (const Mark* m : starts_) {
-        if (m->line % step != 0) {
-          continue;
-        }
-        ++tried;
-        const TextBox b = box(*m);
-        if (alone.free(b)) {
-          ++clear;
-          alone.take(b);
-        }
-      }
-      if (clear * 10 >= tried * 9) {
-        break;
-      }
-    }
-    for (const Mark* m : starts_) {
-      if (m->line % line_step_ == 0) {
-        try_text(m->x - 4, m->y - 6, std::to_string(m->line), Anchor::end, {},
-                 10);
-      }
+    out_ << "<g class='line-numbers' fill='" << k_line_number_grey
+         << "' font-size='" << k_line_number_size << "'>\n";
+    for (const LineNumber& n : layout_.line_numbers) {
+      try_text(n.x, n.y, std::to_string(n.line), Anchor::end, {},
+               k_line_number_size);
     }
     out_ << "</g>\n";
   }
@@ -569,7 +315,7 @@ class FigureWriter {
       return "none";
     }
     colour_ = dz_rgb(mark.d[d_z], layout_.dz_range);
-    return {colour_.data(), colour_.size()};
+    return colour_.view();
   }
 
   void write_title(const Mark& mark) {
@@ -622,16 +368,9 @@ class FigureWriter {
     out_ << "</circle>\n";
   }
 
-  // Ringed one by one; the names of those that stand close together become
-  // one label, and a label stands only where it overlaps no other text.
+  // Ringed one by one; each label the layout gave them stands at the first
+  // of four places where it overlaps no other text, or not at all.
   void write_marked() {
-    constexpr double k_group = 24;  // px: marks closer share a label
-    struct Group {
-      const Mark* first;
-      std::size_t count;
-    };
-    std::unordered_map<std::uint64_t, std::size_t> group_of;
-    std::vector<Group> groups;
     for (const Mark& mark : layout_.marks) {
       if (!mark.marked) {
         continue;
@@ -642,183 +381,27 @@ class FigureWriter {
       }
       out_ << " cx='" << px(mark.x) << "' cy='" << px(mark.y) << "' r='"
            << (mark.pinned ? k_pin_radius : k_dot_radius) << "' fill='"
-           << fill(mark) << "' stroke='#444' stroke-width='0.6'>";
+           << fill(mark) << "' stroke='" << k_mark_edge
+           << "' stroke-width='0.6'>";
       write_title(mark);
       out_ << "</circle>\n<circle cx='" << px(mark.x) << "' cy='" << px(mark.y)
-           << "' r='9' fill='none' stroke='#d00' stroke-width='2'/>\n";
-      if (!mark.named) {
-        continue;
-      }
-      const auto key = static_cast<std::uint64_t>(mark.panel) << 48 |
-                       static_cast<std::uint64_t>(
-                           std::floor(px(mark.x).value / k_group) + 1e5)
-                           << 24 |
-                       static_cast<std::uint64_t>(
-                           std::floor(px(mark.y).value / k_group) + 1e5);
-      const auto [at, added] = group_of.emplace(key, groups.size());
-      if (added) {
-        groups.push_back({&mark, 1});
-      } else {
-        ++groups[at->second].count;
-      }
+           << "' r='9' fill='none' stroke='" << k_alert_red
+           << "' stroke-width='2'/>\n";
     }
-    for (const Group& g : groups) {
-      const std::string label =
-          g.count == 1 ? short_name(photograph(g.first->first).identifier)
-                       : std::to_string(g.count) + " photographs";
-      const double x = g.first->x;
-      const double y = g.first->y;
+    const std::string label_fill = std::string("fill='") + k_alert_red + '\'';
+    for (const MarkLabel& label : layout_.mark_labels) {
+      const double x = layout_.marks[label.mark].x;
+      const double y = layout_.marks[label.mark].y;
       for (const auto& [lx, ly, anchor] :
            {std::tuple{x + 11, y - 9, Anchor::start},
             std::tuple{x - 11, y - 9, Anchor::end},
             std::tuple{x + 11, y + 18, Anchor::start},
             std::tuple{x - 11, y + 18, Anchor::end}}) {
-        if (try_text(lx, ly, label, anchor, "fill='#d00'")) {
+        if (try_text(lx, ly, label.text, anchor, label_fill)) {
           break;
         }
       }
     }
-  }
-
-  void write_legend() {
-    double y = 30;
-    const double x = layout_.legend_x;
-    out_ << "<g class='legend'>\n";
-    // The colour bar, dZ from -range at the bottom to +range at the top.
-    out_ << "<defs><linearGradient id='dz' x1='0' y1='1' x2='0' "
-            "y2='0'><stop offset='0' stop-color='"
-         << hex_colour(k_negative) << "'/><stop offset='0.5' stop-color='"
-         << hex_colour(k_middle) << "'/><stop offset='1' stop-color='"
-         << hex_colour(k_positive) << "'/></linearGradient></defs>\n";
-    text(x, y, "dZ (EO \xe2\x88\x92 GIVEN)", Anchor::start);
-    y += 10;
-    const double bar_height = 200;
-    out_ << "<rect class='colour-bar' x='" << x << "' y='" << y
-         << "' width='24' height='" << bar_height
-         << "' fill='url(#dz)' stroke='#999'/>\n";
-    const std::string range = round_text(layout_.dz_range);
-    for (const auto& [at, label] :
-         {std::pair{y, "+" + range},
-          std::pair{y + bar_height / 2, std::string("0")},
-          std::pair{y + bar_height, "\xe2\x88\x92" + range}}) {
-      text(x + 30, at + 4, label, Anchor::start);
-    }
-    y += bar_height + 36;
-    text(x, y, "dXY vectors, magnified", Anchor::start);
-    y += 15;
-    text(x, y, "as under each panel", Anchor::start);
-    y += 18;
-    out_ << "<line x1='" << x << "' y1='" << y - 4 << "' x2='" << x + 40
-         << "' y2='" << y - 4
-         << "' stroke='#333' stroke-width='1.2' stroke-dasharray='4 2'/>\n";
-    text(x + 46, y, "cut, longer", Anchor::start);
-    y += 26;
-    // The markers.
-    out_ << "<circle cx='" << x + 4 << "' cy='" << y - 4 << "' r='4' fill='"
-         << hex_colour(k_middle) << "' stroke='#444'/>\n";
-    text(x + 14, y, "a photograph", Anchor::start);
-    y += 18;
-    out_ << "<rect x='" << x << "' y='" << y - 8
-         << "' width='8' height='8' fill='" << hex_colour(k_middle)
-         << "' stroke='#444'/>\n";
-    text(x + 14, y, "the mean of several", Anchor::start);
-    y += 18;
-    out_ << "<circle cx='" << x + 4 << "' cy='" << y - 4
-         << "' r='4' fill='none' stroke='#444'/>\n";
-    text(x + 14, y, "one set, or unreadable", Anchor::start);
-    y += 18;
-    out_ << "<circle cx='" << x + 4 << "' cy='" << y - 4
-         << "' r='7' fill='none' stroke='#d00' stroke-width='2'/>\n";
-    text(
-        x + 14, y,
-        "outlier (factor " + factor_text(view_.settings().outlier_factor) + ")",
-        Anchor::start);
-    y += 15;
-    text(x + 14, y, "or in no area", Anchor::start);
-    if (!layout_.outlines.empty()) {
-      y += 26;
-      text(x, y, "area: rms dXY", Anchor::start);
-      y += 6;
-      const std::string top = fixed_text(layout_.rms_range, 4);
-      for (const auto& [k, label] : {std::pair{0, std::string("0")},
-                                     std::pair{1, "\xe2\x89\xa5" + top}}) {
-        const Colour c = area_rgb(k * layout_.rms_range, layout_.rms_range);
-        out_ << "<rect x='" << x << "' y='" << y << "' width='14' height='10' "
-             << "fill='" << std::string_view(c.data(), c.size())
-             << "' stroke='#555'/>\n";
-        text(x + 20, y + 10, label, Anchor::start);
-        y += 16;
-      }
-    }
-    out_ << "</g>\n";
-  }
-
-  void write_caption() {
-    out_ << "<figcaption><p class='rule'>EO \xe2\x88\x92 GIVEN at each "
-            "photograph's position: colour for dZ, a vector for the "
-            "horizontal difference, magnified for each panel by the factor "
-            "under it; outliers and photographs in no area ringed.</p>\n"
-            "<details><summary>The rule in full</summary>\n<p>";
-    std::size_t marks = 0;
-    std::size_t merged = 0;
-    for (const Mark& mark : layout_.marks) {
-      if (!mark.marked) {
-        ++marks;
-        merged += mark.count > 1 ? 1 : 0;
-      }
-    }
-    out_ << "Drawn: " << layout_.positions
-         << " photographs with a position, in " << layout_.areas
-         << (layout_.areas == 1 ? " area" : " areas") << " (photographs "
-         << "joined by steps of at most " << significant(layout_.gap) << ' '
-         << view_.settings().length_unit << ", " << k_gap_factor
-         << " times the median distance between neighbouring photographs; "
-            "at least 3, not all at one point), "
-         << layout_.in_no_area << " in none. ";
-    if (layout_.panels.size() > 1 && layout_.panels[0].overview) {
-      out_ << "The overview shows every area's outline, shaded by its rms "
-              "dXY, and rings every outlier; ";
-      const std::size_t drawn = layout_.panels.size() - 1;
-      out_ << drawn << " of the " << layout_.areas
-           << " areas have a panel of their own (the most outliers first, "
-              "then the largest rms dXY); the others are in the areas table. ";
-    }
-    out_ << "Each panel says under it how it draws its photographs: one dot "
-            "each where they stand at least "
-         << fixed_text(k_min_dot_spacing, 0)
-         << " px apart, else the means of consecutive photographs of a "
-            "flight line, one every "
-         << fixed_text(k_mean_spacing, 0)
-         << " px, or of the photographs in cells of that size (" << marks
-         << " marks, " << merged
-         << " of them means; outliers are left out of the means). "
-            "The frame, the vectors and the colours are set by the "
-            "photographs in an area that are not outliers; every other one is "
-            "ringed, and named where the name has room (names that would "
-            "pile up become one label with their number: see the tables); "
-            "one outside every panel is pinned to the edge on the bearing to "
-            "its position ("
-         << layout_.outside_count
-         << " are: see Outside the map). Vectors: from each mark along EO "
-            "\xe2\x88\x92 GIVEN, drawn over the marks, magnified for each "
-            "panel by the largest round factor at which the 95th percentile "
-            "of what it draws is no longer than the spacing of its marks; "
-            "dashed ones are longer than drawn. Colour: dZ; larger |dZ| take "
-            "the end colours. Line numbers: ";
-    if (line_step_ == 1) {
-      out_ << "each where it has room.";
-    } else {
-      out_ << "those that divide by " << line_step_
-           << ", where they have room; lines closer would pile them up.";
-    }
-    if (layout_.geographic) {
-      out_ << " <strong>The coordinates look geographic</strong> (every "
-              "position within \xc2\xb1"
-              "180 and \xc2\xb1"
-              "90): at equal "
-              "scale in degrees the map is stretched east\xe2\x80\x93west.";
-    }
-    out_ << "</p>\n</details></figcaption>\n";
   }
 
   TextSink& out_;
@@ -827,15 +410,12 @@ class FigureWriter {
   const ProjectView& view_;
   const Analysis& analysis_;
   TextBoxes boxes_;
-  std::vector<const Mark*> starts_;  // the first mark of each line drawn
-  std::uint32_t line_step_ = 1;
 };
 
 }  // namespace
 
 std::string dz_colour(double dz, double range) {
-  const Colour text = dz_rgb(dz, range);
-  return {text.data(), text.size()};
+  return std::string(dz_rgb(dz, range).view());
 }
 
 void write_figure(TextSink& out, const FigureLayout& layout,

@@ -10,9 +10,10 @@
 #include "report/layout/figure_layout.h"
 #include "report/layout/line_chart.h"
 #include "report/layout/round_numbers.h"
-#include "report/outputs/chart_svg.h"
 #include "report/outputs/display.h"
 #include "report/outputs/figure_svg.h"
+#include "report/outputs/histogram_svg.h"
+#include "report/outputs/line_chart_svg.h"
 #include "report/outputs/markup.h"
 #include "report/outputs/text_sink.h"
 

@@ -1,4 +1,4 @@
-#include "report/outputs/chart_svg.h"
+#include "report/outputs/line_chart_svg.h"
 
 #include <algorithm>
 #include <array>
@@ -7,60 +7,21 @@
 #include <string>
 #include <vector>
 
+#include "report/analysis/outliers.h"
 #include "report/analysis/page_limits.h"
-#include "report/layout/figure_layout.h"
 #include "report/layout/round_numbers.h"
-#include "report/outputs/markup.h"
+#include "report/layout/text_boxes.h"
+#include "report/outputs/palette.h"
+#include "report/outputs/svg.h"
 
 namespace photo2eo {
 namespace {
-
-constexpr double k_width = 960;
 
 // The charts' marks stay within their share of the page's budget: two a
 // point, the bars, the legend's sectors and the two fitted terms.
 static_assert(2 * k_max_chart_points + 2 * (k_score_bins + 1) +
                   static_cast<std::size_t>(360 / k_sector_degrees) + 2 <=
               k_chart_marks);
-
-// A drawing coordinate: a tenth of a pixel is enough. Kept within a range
-// any viewer takes, whatever the differences.
-std::string at(double v) {
-  // Whole tenths: the charts have a thousand marks of several coordinates,
-  // and exact decimal rounding of each would cost more than the rest.
-  const long tenths =
-      std::lround(std::isnan(v) ? 0 : std::clamp(v, -1e6, 1e6) * 10);
-  std::array<char, 16> digits{};
-  char* p = digits.data();
-  if (tenths < 0) {
-    *p++ = '-';
-  }
-  const long size = std::abs(tenths);
-  p = std::to_chars(p, digits.data() + 12, size / 10).ptr;  // 7 digits at most
-  *p++ = '.';
-  *p++ = static_cast<char>('0' + size % 10);
-  return {digits.data(), p};
-}
-
-// Values on an axis from `low` to `high`, `pixels` long, whose labels need
-// `room` pixels each: a round step at which no two labels meet.
-struct Ticks {
-  double step;
-  int decimals;
-};
-Ticks ticks(double low, double high, double pixels, double room) {
-  if (!(high > low) || !std::isfinite(high - low)) {
-    return {1, 0};
-  }
-  const double most = std::max(1.0, std::floor(pixels / room));
-  const double step = round_up((high - low) / most);
-  return {step,
-          std::max(0, -static_cast<int>(std::floor(std::log10(step) + 1e-9)))};
-}
-
-std::string number(double value, int decimals) {
-  return fixed_text(value, decimals);
-}
 
 // A value in at most 3 significant digits, with an exponent where it needs
 // one: for an axis whose fixed decimals would not fit the margin.
@@ -72,102 +33,8 @@ std::string compact(double value) {
   return {digits.data(), result.ptr};
 }
 
-void text(TextSink& out, double x, double y, std::string_view content,
-          std::string_view anchor = "start", std::string_view extra = {}) {
-  out << "<text x='" << at(x) << "' y='" << at(y) << '\'';
-  if (anchor != "start") {
-    out << " text-anchor='" << anchor << '\'';
-  }
-  if (!extra.empty()) {
-    out << ' ' << extra;
-  }
-  out << '>';
-  write_escaped(out, content);
-  out << "</text>\n";
-}
-
-// Histograms: bins this wide, the plot this high.
-constexpr double k_bin_pixels = 17;
-constexpr double k_plot_height = 150;
-constexpr double k_plot_top = 40;
-
-void write_histogram(TextSink& out, double x0, const ScoreHistogram& h,
-                     std::string_view title, std::string_view name) {
-  const double bottom = k_plot_top + k_plot_height;
-  const double limit_x = x0 + k_bin_pixels * k_score_bins;
-  const double overflow_x = limit_x + 12;
-  std::size_t most = std::max<std::size_t>(1, h.beyond);
-  for (const std::size_t c : h.counts) {
-    most = std::max(most, c);
-  }
-  Ticks y = ticks(0, static_cast<double>(most), k_plot_height, 30);
-  y.step = std::max(1.0, y.step);  // counts are whole
-  const double top_count =
-      y.step * std::ceil(static_cast<double>(most) / y.step);
-  const auto y_of = [&](double count) {
-    return bottom - count / top_count * k_plot_height;
-  };
-  out << "<g class='histogram " << name << "'>\n";
-  text(out, x0, 18, title, "start", "font-weight='bold'");
-  for (double v = 0; v <= top_count + y.step / 2; v += y.step) {
-    out << "<line x1='" << at(x0 - 4) << "' y1='" << at(y_of(v)) << "' x2='"
-        << at(overflow_x + k_bin_pixels) << "' y2='" << at(y_of(v))
-        << "' stroke='#eee'/>\n";
-    text(out, x0 - 6, y_of(v) + 4, number(v, 0), "end");
-  }
-  for (std::size_t b = 0; b <= k_score_bins; ++b) {
-    const bool beyond = b == k_score_bins;
-    const double x =
-        beyond ? overflow_x : x0 + k_bin_pixels * static_cast<double>(b);
-    const std::size_t n = beyond ? h.beyond : h.counts[b];
-    const auto count = static_cast<double>(n);
-    out << "<rect class='bin' x='" << at(x + 1) << "' y='" << at(y_of(count))
-        << "' width='" << at(k_bin_pixels - 2) << "' height='"
-        << at(bottom - y_of(count)) << "' fill='"
-        << (beyond ? "#d6604d" : "#6b8fb5") << "' data-count='" << n
-        << "'><title>";
-    if (beyond) {
-      out << "beyond 1 (outliers by this measure): ";
-    } else {
-      out << number(static_cast<double>(b) / k_score_bins, 2) << " to "
-          << number(static_cast<double>(b + 1) / k_score_bins, 2) << ": ";
-    }
-    out << n << (n == 1 ? " photograph" : " photographs")
-        << "</title></rect>\n";
-  }
-  out << "<line x1='" << at(x0) << "' y1='" << at(bottom) << "' x2='"
-      << at(overflow_x + k_bin_pixels) << "' y2='" << at(bottom)
-      << "' stroke='#333'/>\n<line class='limit' x1='" << at(limit_x)
-      << "' y1='" << at(k_plot_top - 6) << "' x2='" << at(limit_x) << "' y2='"
-      << at(bottom) << "' stroke='#d00' stroke-dasharray='4 3'/>\n";
-  for (int q = 0; q <= 3; ++q) {
-    text(out, x0 + k_bin_pixels * k_score_bins * q / 4, bottom + 20,
-         number(q / 4.0, 2), "middle");
-  }
-  text(out, limit_x, bottom + 20, "1", "middle");
-  text(out, overflow_x + k_bin_pixels / 2 + 4, bottom + 20, "> 1", "middle");
-  out << "</g>\n";
-}
-
-struct Rgb {
-  double r, g, b;
-};
-
-std::string hex(Rgb c) {
-  static constexpr char k_hex[] = "0123456789abcdef";
-  std::string colour = "#";
-  for (const double channel : {c.r, c.g, c.b}) {
-    const auto v =
-        static_cast<unsigned>(std::lround(std::clamp(channel, 0.0, 255.0)));
-    colour += k_hex[(v >> 4) & 0xf];
-    colour += k_hex[v & 0xf];
-  }
-  return colour;
-}
-
 // The two ways along one axis, and the hue of an azimuth otherwise: a
 // cyclic scale, so that 359 and 1 degrees look alike.
-constexpr std::array<std::string_view, 2> k_two_ways = {"#1f78b4", "#e66101"};
 std::string azimuth_colour(double degrees) {
   const double h = std::fmod(degrees, 360) / 60;
   const double chroma = 0.7 * 0.84;
@@ -180,12 +47,13 @@ std::string azimuth_colour(double degrees) {
                                      {x, 0, chroma},
                                      {chroma, 0, x}}};
   const Rgb c = sides[static_cast<std::size_t>(h) % 6];
-  return hex({(c.r + m) * 255, (c.g + m) * 255, (c.b + m) * 255});
+  return std::string(
+      hex_clamped({(c.r + m) * 255, (c.g + m) * 255, (c.b + m) * 255}).view());
 }
 
 std::string degrees_text(double degrees) {
   // Rounded first: 359.7 is 0 degrees, not 360.
-  return number(std::fmod(std::round(degrees) + 360, 360), 0) + "\xc2\xb0";
+  return fixed_text(std::fmod(std::round(degrees) + 360, 360), 0) + "\xc2\xb0";
 }
 
 // The line chart's plot: x from the left margin, two panels.
@@ -206,12 +74,7 @@ class LineChartWriter {
 
   void write() {
     const double height = k_panel_top[1] + k_panel_height + 50;
-    out_ << "<figure class='chart'>\n<svg class='line-chart' "
-            "xmlns='http://www.w3.org/2000/svg' width='"
-         << k_width << "' height='" << height << "' viewBox='0 0 " << k_width
-         << ' ' << height
-         << "' font-family='sans-serif' font-size='12'>\n"
-            "<rect width='100%' height='100%' fill='#fff'/>\n";
+    open_svg(out_, "chart", "line-chart", k_chart_width, height);
     write_legend();
     write_panel(0, "along-track", fit_.along);
     write_panel(1, "cross-track", fit_.cross);
@@ -249,9 +112,10 @@ class LineChartWriter {
             "flown towards " +
             degrees_text(chart_.first_azimuth + 180.0 * static_cast<double>(d));
         x -= text_width(label, 12);
-        text(out_, x, 20, label);
+        chart_text(out_, x, 20, label);
         x -= 18;
-        out_ << "<rect x='" << at(x) << "' y='10' width='12' height='12' "
+        out_ << "<rect x='" << px_lround(x)
+             << "' y='10' width='12' height='12' "
              << "fill='" << k_two_ways[d] << "'/>\n";
         x -= 16;
       }
@@ -260,18 +124,19 @@ class LineChartWriter {
     }
     const std::string end = degrees_text(360 - k_sector_degrees);
     x -= text_width(end, 12);
-    text(out_, x, 20, end);
+    chart_text(out_, x, 20, end);
     const auto sectors = static_cast<std::size_t>(360 / k_sector_degrees);
     x -= 6 + 14.0 * static_cast<double>(sectors);
     for (std::size_t s = 0; s < sectors; ++s) {
       const double degrees = k_sector_degrees * static_cast<double>(s);
-      out_ << "<rect x='" << at(x + 14.0 * static_cast<double>(s))
+      out_ << "<rect x='" << px_lround(x + 14.0 * static_cast<double>(s))
            << "' y='10' width='14' height='12' fill='"
            << azimuth_colour(degrees) << "'><title>flown towards "
            << degrees_text(degrees) << " to "
            << degrees_text(degrees + k_sector_degrees) << "</title></rect>\n";
     }
-    text(out_, x - 6, 20, "flown towards (azimuth) 0\xc2\xb0", "end");
+    chart_text(out_, x - 6, 20, "flown towards (azimuth) 0\xc2\xb0",
+               Anchor::end);
     out_ << "</g>\n";
   }
 
@@ -303,35 +168,35 @@ class LineChartWriter {
       return top + (high - v) / (high - low) * k_panel_height;
     };
     out_ << "<g class='panel " << name << "'>\n";
-    text(out_, k_left, top - 12,
-         std::string(name) + " mean difference, " + std::string(unit_), "start",
-         "font-weight='bold'");
+    chart_text(out_, k_left, top - 12,
+               std::string(name) + " mean difference, " + std::string(unit_),
+               Anchor::start, "font-weight='bold'");
     out_ << "<rect x='" << k_left << "' y='" << top << "' width='"
-         << k_right - k_left << "' height='" << k_panel_height
-         << "' fill='#fcfcfc' stroke='#999'/>\n";
+         << k_right - k_left << "' height='" << k_panel_height << "' fill='"
+         << k_plot_white << "' stroke='" << k_frame_grey << "'/>\n";
     const double first = std::ceil(low / y.step - 1e-9);
     std::vector<double> values;
     bool fits = true;
     for (double k = first; k * y.step <= high + y.step * 1e-9 && k < first + 20;
          ++k) {
       values.push_back(k * y.step);
-      fits = fits &&
-             text_width(number(values.back(), y.decimals), 12) <= k_left - 10;
+      fits = fits && text_width(fixed_text(values.back(), y.decimals), 12) <=
+                         k_left - 10;
     }
     // Differences of 1e-10 or 1e14 take an exponent instead.
     for (const double v : values) {
       const double py = y_of(v);
-      out_ << "<line x1='" << k_left - 4 << "' y1='" << at(py) << "' x2='"
-           << k_right << "' y2='" << at(py) << "' stroke='"
-           << (v == 0 ? "#888" : "#eee") << "'/>\n";
-      text(out_, k_left - 6, py + 4, fits ? number(v, y.decimals) : compact(v),
-           "end");
+      out_ << "<line x1='" << k_left - 4 << "' y1='" << px_lround(py)
+           << "' x2='" << k_right << "' y2='" << px_lround(py) << "' stroke='"
+           << (v == 0 ? k_zero_grey : k_grid_grey) << "'/>\n";
+      chart_text(out_, k_left - 6, py + 4,
+                 fits ? fixed_text(v, y.decimals) : compact(v), Anchor::end);
     }
     if (term.available) {
       out_ << "<line class='fitted' x1='" << k_left << "' y1='"
-           << at(y_of(term.value)) << "' x2='" << k_right << "' y2='"
-           << at(y_of(term.value))
-           << "' stroke='#777' stroke-width='2' stroke-dasharray='8 4'>"
+           << px_lround(y_of(term.value)) << "' x2='" << k_right << "' y2='"
+           << px_lround(y_of(term.value)) << "' stroke='" << k_fitted_grey
+           << "' stroke-width='2' stroke-dasharray='8 4'>"
               "<title>fitted "
            << name << " term: " << fixed_text(term.value, 4)
            << "</title></line>\n";
@@ -355,11 +220,11 @@ class LineChartWriter {
         std::isfinite(error) ? fixed_text(2 * error, 4) : "n/a";
     out_ << "<path class='" << (panel == 0 ? "along" : "cross") << "' d='";
     if (std::isfinite(error)) {
-      out_ << 'M' << at(x) << ' ' << at(y_of(mean + 2 * error)) << 'V'
-           << at(y_of(mean - 2 * error)) << 'M' << at(x - 5) << ' '
-           << at(y_of(mean)) << "h10";
+      out_ << 'M' << px_lround(x) << ' ' << px_lround(y_of(mean + 2 * error))
+           << 'V' << px_lround(y_of(mean - 2 * error)) << 'M'
+           << px_lround(x - 5) << ' ' << px_lround(y_of(mean)) << "h10";
     } else {
-      out_ << 'M' << at(x - 5) << ' ' << at(y_of(mean)) << "h10";
+      out_ << 'M' << px_lround(x - 5) << ' ' << px_lround(y_of(mean)) << "h10";
     }
     out_ << "' stroke='" << colour(p) << "' stroke-width='2' fill='none'"
          << " data-direction='" << p.direction << "' data-mean='" << mean_text
@@ -389,14 +254,17 @@ class LineChartWriter {
         1.0, std::ceil(round_up(static_cast<double>(last_line_) / most)));
     for (double n = step; n <= last_line_; n += step) {
       // The last may reach past the right edge: held within it.
-      const std::string label = number(n, 0);
-      text(out_, std::min(x_of(n), k_width - text_width(label, 12) / 2 - 1),
-           bottom + 20, label, "middle");
+      const std::string label = fixed_text(n, 0);
+      chart_text(
+          out_,
+          std::min(x_of(n), k_chart_width - text_width(label, 12) / 2 - 1),
+          bottom + 20, label, Anchor::middle);
     }
     if (step > 1) {
-      text(out_, x_of(1), bottom + 20, "1", "middle");
+      chart_text(out_, x_of(1), bottom + 20, "1", Anchor::middle);
     }
-    text(out_, (k_left + k_right) / 2, bottom + 40, "flight line", "middle");
+    chart_text(out_, (k_left + k_right) / 2, bottom + 40, "flight line",
+               Anchor::middle);
   }
 
   void write_caption() {
@@ -417,7 +285,7 @@ class LineChartWriter {
       out_ << " " << chart_.lines << " lines: up to " << chart_.per_point
            << " consecutive lines flown in one direction"
            << (chart_.scale == DirectionScale::cyclic
-                   ? " (within one " + number(k_sector_degrees, 0) +
+                   ? " (within one " + fixed_text(k_sector_degrees, 0) +
                          "\xc2\xb0 sector)"
                    : std::string())
            << " make one mark, the mean of their lines' means, each line "
@@ -436,37 +304,6 @@ class LineChartWriter {
 };
 
 }  // namespace
-
-void write_score_histograms(TextSink& out, const OutlierTest& test,
-                            double factor) {
-  const std::string k = factor_text(factor);
-  out << "<figure class='chart'>\n<svg class='histograms' "
-         "xmlns='http://www.w3.org/2000/svg' width='"
-      << k_width << "' height='" << k_plot_top + k_plot_height + 32
-      << "' viewBox='0 0 " << k_width << ' ' << k_plot_top + k_plot_height + 32
-      << "' font-family='sans-serif' font-size='12'>\n"
-         "<rect width='100%' height='100%' fill='#fff'/>\n";
-  write_histogram(out, 60, test.horizontal,
-                  "horizontal distance / (" + k +
-                      " \xc2\xb7 \xe2\x88\x9a(\xcf\x83"
-                      "E\xc2\xb2 + \xcf\x83"
-                      "N\xc2\xb2))",
-                  "horizontal");
-  write_histogram(out, 540, test.vertical,
-                  "|dZ \xe2\x88\x92 centre| / (" + k + " \xc2\xb7 \xcf\x83Z)",
-                  "vertical");
-  out << "</svg>\n<figcaption>What the outlier test judges, in its own "
-         "scale: each photograph's horizontal distance and |dZ| from the "
-         "centre (the project's median, or its line's), over "
-      << k
-      << " times the scale \xcf\x83 of the stage that judged it, so that "
-         "the limit stands at 1 (dashed) for every photograph. The bars count "
-         "photographs used, in steps of "
-      << fixed_text(1.0 / k_score_bins, 2)
-      << "; the axis runs to 1, which holds every photograph that is not an "
-         "outlier; the red bar counts those beyond, outliers by that "
-         "measure.</figcaption>\n</figure>\n";
-}
 
 void write_line_chart(TextSink& out, const LineChart& chart,
                       const Systematic& fit, std::string_view unit) {

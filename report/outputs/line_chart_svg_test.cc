@@ -1,4 +1,4 @@
-#include "report/outputs/chart_svg.h"
+#include "report/outputs/line_chart_svg.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "report/layout/figure_layout.h"
+#include "report/layout/text_boxes.h"
 
 namespace photo2eo {
 namespace {
@@ -14,7 +14,7 @@ namespace {
 // Every text of the line chart stays within its SVG, as text_width measures
 // it: axis values of differences far below or above a unit, and line
 // numbers of six digits at the right end.
-TEST(ChartSvgTest, LineChartTextsStayInTheFigure) {
+TEST(LineChartSvgTest, LineChartTextsStayInTheFigure) {
   const struct {
     const char* name;
     double along;
@@ -63,7 +63,7 @@ TEST(ChartSvgTest, LineChartTextsStayInTheFigure) {
 
 // Directions are named in whole degrees from 0 to 359: a line flown at
 // 359.7 degrees is flown towards 0, and the other way towards 180.
-TEST(ChartSvgTest, DirectionsInWholeDegrees) {
+TEST(LineChartSvgTest, DirectionsInWholeDegrees) {
   LineChart chart;
   chart.first_azimuth = 359.7;
   chart.lines = 2;
