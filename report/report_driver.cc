@@ -1,7 +1,5 @@
 #include "report/report_driver.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -34,64 +32,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int k_usage_error = 2;
-
-// Whether `a` and `b` name the same file: the same file when both exist, the
-// same name in the same directory when neither does yet; symbolic links
-// followed. A character device is no file: /dev/null takes two outputs.
-bool same_file(const std::string& a, const std::string& b) {
-  using Kind = OutputTarget::Kind;
-  const OutputTarget ta = resolve_output(a);
-  const OutputTarget tb = resolve_output(b);
-  if (ta.kind == Kind::device || tb.kind == Kind::device) {
-    return false;
-  }
-  std::error_code code;
-  const fs::path pa(ta.name);
-  const fs::path pb(tb.name);
-  if (ta.kind != Kind::absent && tb.kind != Kind::absent) {
-#ifdef _WIN32
-    return fs::equivalent(pa, pb, code);
-#else
-    // Not fs::equivalent, which tells nothing of two FIFOs.
-    return ta.device_id == tb.device_id && ta.inode == tb.inode;
-#endif
-  }
-  if (ta.kind != Kind::absent || tb.kind != Kind::absent) {
-    return false;
-  }
-  const auto directory = [](const fs::path& p) {
-    return p.parent_path().empty() ? fs::path(".") : p.parent_path();
-  };
-  return pa.filename() == pb.filename() &&
-         fs::equivalent(directory(pa), directory(pb), code);
-}
-
-// "standard output" or "standard error" when `name` is the file that one
-// already writes to, other than a character device: the summary or the
-// messages and the output would run into each other, or the output would
-// replace the log they go to. Empty when it is neither.
-std::string_view standard_stream(const std::string& name) {
-#ifdef _WIN32
-  (void)name;
-  return {};  // Windows gives no file identity to compare
-#else
-  const OutputTarget target = resolve_output(name);
-  if (target.kind == OutputTarget::Kind::absent ||
-      target.kind == OutputTarget::Kind::device) {
-    return {};
-  }
-  for (const auto& [fd, stream] :
-       {std::pair{1, "standard output"}, std::pair{2, "standard error"}}) {
-    struct stat console {};
-    if (::fstat(fd, &console) == 0 && !S_ISCHR(console.st_mode) &&
-        target.device_id == static_cast<unsigned long long>(console.st_dev) &&
-        target.inode == static_cast<unsigned long long>(console.st_ino)) {
-      return stream;
-    }
-  }
-  return {};
-#endif
-}
 
 // "YYYY-MM-DD HH:MM:SS UTC" of the file's modification time, or "at an
 // unknown time".

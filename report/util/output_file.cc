@@ -76,6 +76,30 @@ OutputTarget resolve_output(const std::string& name) {
   return target;
 }
 
+bool same_file(const std::string& a, const std::string& b) {
+  namespace fs = std::filesystem;
+  using Kind = OutputTarget::Kind;
+  const OutputTarget ta = resolve_output(a);
+  const OutputTarget tb = resolve_output(b);
+  if (ta.kind == Kind::device || tb.kind == Kind::device) {
+    return false;
+  }
+  if (ta.kind != Kind::absent && tb.kind != Kind::absent) {
+    return platform::same_existing(ta, tb);
+  }
+  if (ta.kind != Kind::absent || tb.kind != Kind::absent) {
+    return false;
+  }
+  std::error_code code;
+  const fs::path pa(ta.name);
+  const fs::path pb(tb.name);
+  const auto directory = [](const fs::path& p) {
+    return p.parent_path().empty() ? fs::path(".") : p.parent_path();
+  };
+  return pa.filename() == pb.filename() &&
+         fs::equivalent(directory(pa), directory(pb), code);
+}
+
 DescriptorBuffer::DescriptorBuffer()
     : buffer_(std::make_unique_for_overwrite<char[]>(k_buffer_size)) {
   setp(buffer_.get(), buffer_.get() + k_buffer_size);

@@ -26,6 +26,8 @@ OutputTarget::Kind other_kind(unsigned mode);
 // What a name that stat does not find stands for: nothing, or a device or a
 // pipe without an entry.
 OutputTarget::Kind unlisted_kind(const std::string& name);
+// Whether two targets that both exist are the same file.
+bool same_existing(const OutputTarget& a, const OutputTarget& b);
 // Gives the temporary file `fd` the access of the file it replaces.
 void keep_access(int fd, const OutputTarget& replaced);
 // Whether `fd`, opened to be written in place, is a regular file after all.

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "report/util/output_file_platform.h"
 
@@ -93,6 +94,11 @@ OutputTarget::Kind unlisted_kind(const std::string& /*name*/) {
   return OutputTarget::Kind::absent;
 }
 
+bool same_existing(const OutputTarget& a, const OutputTarget& b) {
+  // Not std::filesystem::equivalent, which tells nothing of two FIFOs.
+  return a.device_id == b.device_id && a.inode == b.inode;
+}
+
 void keep_access(int fd, const OutputTarget& replaced) {
   // Only root may give it the old owner. Neither failing loses any text.
   if (::geteuid() == 0) {
@@ -120,6 +126,24 @@ void release_removing_signals() {
 }
 
 }  // namespace platform
+
+std::string_view standard_stream(const std::string& name) {
+  const OutputTarget target = resolve_output(name);
+  if (target.kind == OutputTarget::Kind::absent ||
+      target.kind == OutputTarget::Kind::device) {
+    return {};
+  }
+  for (const auto& [fd, stream] :
+       {std::pair{1, "standard output"}, std::pair{2, "standard error"}}) {
+    struct stat console {};
+    if (::fstat(fd, &console) == 0 && !S_ISCHR(console.st_mode) &&
+        target.device_id == static_cast<unsigned long long>(console.st_dev) &&
+        target.inode == static_cast<unsigned long long>(console.st_ino)) {
+      return stream;
+    }
+  }
+  return {};
+}
 
 void release_fifos(const std::vector<std::string>& names) {
   bool reader_seen = false;

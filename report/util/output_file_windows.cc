@@ -5,7 +5,9 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <filesystem>
 #include <mutex>
+#include <system_error>
 
 #include "report/util/output_file_platform.h"
 
@@ -84,6 +86,11 @@ OutputTarget::Kind unlisted_kind(const std::string& name) {
   return OutputTarget::Kind::absent;
 }
 
+bool same_existing(const OutputTarget& a, const OutputTarget& b) {
+  std::error_code code;
+  return std::filesystem::equivalent(a.name, b.name, code);
+}
+
 void keep_access(int /*fd*/, const OutputTarget& /*replaced*/) {}
 
 bool regular_file(int /*fd*/) { return false; }
@@ -93,6 +100,10 @@ void hold_removing_signals() { temporary_names_lock.lock(); }
 void release_removing_signals() { temporary_names_lock.unlock(); }
 
 }  // namespace platform
+
+std::string_view standard_stream(const std::string& /*name*/) {
+  return {};  // Windows gives no file identity to compare
+}
 
 void release_fifos(const std::vector<std::string>& /*names*/) {}
 
