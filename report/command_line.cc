@@ -2,21 +2,23 @@
 
 #include <getopt.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 
 namespace photo2eo {
 namespace {
 
-constexpr std::string_view k_usage =
+constexpr std::string_view k_usage_head =
     "Usage: photo2eo-report [OPTIONS] [PHOTO]\n"
     "Shows where each photograph's EO position lies against its GIVEN one: a\n"
     "page with the camera positions, their differences and the average camera\n"
     "location error. Reads PHOTO (default: photo in the current directory).\n"
-    "\n"
-    "  -o, --output FILE           the page (default: photo-report.html)\n"
-    "      --csv FILE              also one CSV row per photograph\n"
-    "      --geojson FILE          also a GeoJSON point per photograph\n"
+    "\n";
+// After a line for each output.
+constexpr std::string_view k_usage_tail =
     "      --crs AUTHORITY:CODE    the coordinate system, e.g. EPSG:2180 or\n"
     "                              IGNF:LAMB93\n"
     "      --angle-unit deg|gon|rad\n"
@@ -30,19 +32,18 @@ constexpr std::string_view k_usage =
     "  -h, --help                  show this help\n"
     "      --version               show the version\n";
 
+// Where the help of an option starts.
+constexpr std::size_t k_help_column = 30;
+
 enum : int {
-  k_csv = 256,
-  k_geojson,
-  k_crs,
+  k_crs = 256,
   k_angle_unit,
   k_axes,
   k_outlier_factor,
-  k_version
+  k_version,
+  k_first_output  // and on: the outputs without a short option, in turn
 };
-constexpr option k_options[] = {
-    {"output", required_argument, nullptr, 'o'},
-    {"csv", required_argument, nullptr, k_csv},
-    {"geojson", required_argument, nullptr, k_geojson},
+constexpr option k_other_options[] = {
     {"crs", required_argument, nullptr, k_crs},
     {"angle-unit", required_argument, nullptr, k_angle_unit},
     {"axes", required_argument, nullptr, k_axes},
@@ -51,6 +52,43 @@ constexpr option k_options[] = {
     {"version", no_argument, nullptr, k_version},
     {nullptr, 0, nullptr, 0},
 };
+// The outputs' options first, in the order of k_output_formats.
+constexpr auto k_options = [] {
+  std::array<option, k_output_count + std::size(k_other_options)> all{};
+  for (std::size_t f = 0; f < k_output_count; ++f) {
+    const OutputFormat& format = k_output_formats[f];
+    all[f] = {format.option, required_argument, nullptr,
+              format.short_option != 0 ? format.short_option
+                                       : k_first_output + static_cast<int>(f)};
+  }
+  std::copy(std::begin(k_other_options), std::end(k_other_options),
+            all.begin() + k_output_count);
+  return all;
+}();
+
+// The place in k_output_formats of the output that getopt_long's `c`
+// stands for; k_output_count for another option.
+std::size_t output_of(int c) {
+  std::size_t f = 0;
+  while (f < k_output_count && k_options[f].val != c) {
+    ++f;
+  }
+  return f;
+}
+
+// getopt_long's short options: the outputs' and -h.
+const std::string& short_options() {
+  static const std::string text = [] {
+    std::string all = "+:";
+    for (const OutputFormat& format : k_output_formats) {
+      if (format.short_option != 0) {
+        all.append({format.short_option, ':'});
+      }
+    }
+    return all.append("h");
+  }();
+  return text;
+}
 
 // What is wrong with the option that getopt_long could not take, named as
 // the user typed it: `word` is the command-line word it stands in, `status`
@@ -87,7 +125,31 @@ std::string option_error(std::string_view word, int status) {
 
 }  // namespace
 
-std::string_view usage() { return k_usage; }
+std::array<std::optional<std::string>, k_output_count> default_output_names() {
+  std::array<std::optional<std::string>, k_output_count> names;
+  for (std::size_t f = 0; f < k_output_count; ++f) {
+    if (k_output_formats[f].default_name != nullptr) {
+      names[f] = k_output_formats[f].default_name;
+    }
+  }
+  return names;
+}
+
+const std::string& usage() {
+  static const std::string text = [] {
+    std::string all(k_usage_head);
+    for (const OutputFormat& format : k_output_formats) {
+      std::string line = format.short_option != 0
+                             ? std::string("  -") + format.short_option + ", "
+                             : std::string("      ");
+      line.append("--").append(format.option).append(" FILE");
+      line.resize(std::max(k_help_column, line.size() + 1), ' ');
+      all.append(line).append(format.help).append("\n");
+    }
+    return all.append(k_usage_tail);
+  }();
+  return text;
+}
 
 Parsed parse_command_line(int argc, char* argv[], ReportOptions& options,
                           std::string& error) {
@@ -96,7 +158,8 @@ Parsed parse_command_line(int argc, char* argv[], ReportOptions& options,
   for (;;) {
     // The word the next option is in (optind 0 asks for a fresh start).
     const int word = optind == 0 ? 1 : optind;
-    const int c = getopt_long(argc, argv, "+:o:h", k_options, nullptr);
+    const int c = getopt_long(argc, argv, short_options().c_str(),
+                              k_options.data(), nullptr);
     if (c == -1) {
       break;
     }
@@ -107,16 +170,11 @@ Parsed parse_command_line(int argc, char* argv[], ReportOptions& options,
               std::string(expected);
       return Parsed::usage_error;
     };
+    if (const std::size_t f = output_of(c); f < k_output_count) {
+      options.outputs[f] = argument;
+      continue;
+    }
     switch (c) {
-      case 'o':
-        options.output = argument;
-        break;
-      case k_csv:
-        options.csv = argument;
-        break;
-      case k_geojson:
-        options.geojson = argument;
-        break;
       case k_crs: {
         std::string refusal;
         options.coordinate_system = find_coordinate_system(argument, refusal);
@@ -176,9 +234,10 @@ Parsed parse_command_line(int argc, char* argv[], ReportOptions& options,
   if (optind < argc) {
     options.photo = argv[optind];
   }
-  if (options.photo.empty() || options.output.empty() ||
-      (options.csv && options.csv->empty()) ||
-      (options.geojson && options.geojson->empty())) {
+  if (options.photo.empty() ||
+      std::ranges::any_of(options.outputs, [](const auto& name) {
+        return name && name->empty();
+      })) {
     error = "a file name is empty";
     return Parsed::usage_error;
   }
@@ -187,10 +246,10 @@ Parsed parse_command_line(int argc, char* argv[], ReportOptions& options,
 
 // The outputs' names in the order they are written.
 std::vector<std::string> output_names(const ReportOptions& options) {
-  std::vector<std::string> names{options.output};
-  for (const auto* name : {&options.csv, &options.geojson}) {
-    if (*name) {
-      names.push_back(**name);
+  std::vector<std::string> names;
+  for (const std::optional<std::string>& name : options.outputs) {
+    if (name) {
+      names.push_back(*name);
     }
   }
   return names;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -7,16 +8,22 @@
 
 #include "report/model/coordinate_system.h"
 #include "report/model/differences.h"
+#include "report/outputs/formats.h"
 
 namespace photo2eo {
 
 inline constexpr std::string_view k_program = "photo2eo-report";
 
+// The name of each output of k_output_formats that is written unless named
+// otherwise; none for the others.
+std::array<std::optional<std::string>, k_output_count> default_output_names();
+
 struct ReportOptions {
   std::string photo = "photo";
-  std::string output = "photo-report.html";
-  std::optional<std::string> csv;
-  std::optional<std::string> geojson;
+  // The file each output of k_output_formats is written to, in its order;
+  // none for one not asked for.
+  std::array<std::optional<std::string>, k_output_count> outputs =
+      default_output_names();
   std::string crs;  // AUTHORITY:CODE as typed, or empty
   std::optional<CoordinateSystem> coordinate_system;  // what --crs names
   AngleUnit angle_unit = AngleUnit::deg;
@@ -25,7 +32,7 @@ struct ReportOptions {
 };
 
 // The text --help shows and a usage error follows.
-std::string_view usage();
+const std::string& usage();
 
 enum class Parsed { run, help, version, usage_error };
 

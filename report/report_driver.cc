@@ -1,5 +1,6 @@
 #include "report/report_driver.h"
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -9,14 +10,12 @@
 #include <optional>
 #include <string_view>
 #include <system_error>
-#include <tuple>
 #include <vector>
 
 #include "report/command_line.h"
 #include "report/model/collector.h"
-#include "report/outputs/csv.h"
 #include "report/outputs/display.h"
-#include "report/outputs/geojson.h"
+#include "report/outputs/formats.h"
 #include "report/outputs/page.h"
 #include "report/outputs/summary.h"
 #include "report/util/large_memory.h"
@@ -57,6 +56,79 @@ std::string modification_time(const std::string& path) {
   return text;
 }
 
+// What the page says of the project file and its coordinate system.
+PageOptions page_options(const ReportOptions& options) {
+  PageOptions page;
+  page.file_name = options.photo;
+  std::error_code code;
+  page.file_size = fs::file_size(options.photo, code);
+  if (code) {
+    page.file_size = 0;
+  }
+  page.modified = modification_time(options.photo);
+  page.crs = options.crs;
+  if (options.coordinate_system) {
+    page.crs_description = describe(*options.coordinate_system);
+  }
+  return page;
+}
+
+// Why the outputs cannot be written where they are named, or empty: one
+// is PHOTO or an output before it (for all of them first), or one is where
+// standard output or standard error go.
+std::string refused_names(const ReportOptions& options) {
+  const auto& names = options.outputs;
+  for (std::size_t a = 0; a < k_output_count; ++a) {
+    const auto same = [&](const std::string& b, std::string_view what) {
+      return same_file(*names[a], b)
+                 ? std::string(k_output_formats[a].label) + " is " +
+                       std::string(what) + ": '" + *names[a] + "' and '" + b +
+                       "' are the same file"
+                 : std::string();
+    };
+    std::string refusal = names[a] ? same(options.photo, "PHOTO") : "";
+    for (std::size_t b = 0; b < a && names[a] && refusal.empty(); ++b) {
+      if (names[b]) {
+        refusal = same(*names[b], k_output_formats[b].label);
+      }
+    }
+    if (!refusal.empty()) {
+      return refusal;
+    }
+  }
+  for (std::size_t a = 0; a < k_output_count; ++a) {
+    const std::string_view stream =
+        names[a] ? standard_stream(*names[a]) : std::string_view{};
+    if (!stream.empty()) {
+      return std::string(k_output_formats[a].label) + " is " +
+             std::string(stream) + ": '" + *names[a] + "'";
+    }
+  }
+  return {};
+}
+
+// Reads the project into `collector`; false with `error` set.
+bool read_project(const std::string& photo, PhotographCollector& collector,
+                  std::string& error) {
+  std::error_code code;
+  if (fs::is_directory(photo, code)) {
+    error = "cannot read " + photo + ": " + std::strerror(EISDIR);
+    return false;
+  }
+  std::ifstream input(photo, std::ios::binary);
+  if (!input.is_open()) {
+    error = "cannot read " + photo + ": " + std::strerror(errno);
+    return false;
+  }
+  BlockScanner<PhotographCollector> scanner(collector,
+                                            PhotographCollector::options());
+  if (scanner.scan(input) == ScanResult::read_error) {
+    error = "cannot read " + photo + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
 void fail(std::ostream& err, const std::string& message) {
   err << k_program << ": " << message << '\n';
 }
@@ -95,40 +167,12 @@ int run_report(int argc, char* argv[], std::ostream& out, std::ostream& err) {
     case Parsed::run:
       break;
   }
-  const std::string csv_name = options.csv.value_or("");
-  const std::string geojson_name = options.geojson.value_or("");
-  for (const auto& [a, b, what] :
-       {std::tuple{options.output, options.photo, "the page is PHOTO"},
-        std::tuple{csv_name, options.photo, "the CSV is PHOTO"},
-        std::tuple{csv_name, options.output, "the CSV is the page"},
-        std::tuple{geojson_name, options.photo, "the GeoJSON is PHOTO"},
-        std::tuple{geojson_name, options.output, "the GeoJSON is the page"},
-        std::tuple{geojson_name, csv_name, "the GeoJSON is the CSV"}}) {
-    if (b.empty()) {
-      continue;
-    }
-    if (!a.empty() && same_file(a, b)) {
-      std::string message = what;
-      message.append(": '").append(a).append("' and '").append(b).append(
-          "' are the same file");
-      fail(err, message);
-      err << usage();
-      release_fifos(output_names(options));
-      return k_usage_error;
-    }
-  }
-  for (const auto& [name, what] :
-       {std::pair{options.output, "the page"}, std::pair{csv_name, "the CSV"},
-        std::pair{geojson_name, "the GeoJSON"}}) {
-    const std::string_view stream =
-        name.empty() ? std::string_view{} : standard_stream(name);
-    if (!stream.empty()) {
-      fail(err, std::string(what) + " is " + std::string(stream) + ": '" +
-                    name + "'");
-      err << usage();
-      release_fifos(output_names(options));
-      return k_usage_error;
-    }
+  error = refused_names(options);
+  if (!error.empty()) {
+    fail(err, error);
+    err << usage();
+    release_fifos(output_names(options));
+    return k_usage_error;
   }
 
   if (options.coordinate_system && options.coordinate_system->deprecated) {
@@ -140,15 +184,12 @@ int run_report(int argc, char* argv[], std::ostream& out, std::ostream& err) {
   // Every output that is replaced is created, as a temporary file, before
   // the project is read: one that cannot be written costs no reading, and
   // leaves nothing touched. Devices and FIFOs wait for their turn.
-  OutputFile page(options.output);
-  std::optional<OutputFile> csv;
-  std::optional<OutputFile> geojson;
-  std::vector<OutputFile*> outputs{&page};
-  if (options.csv) {
-    outputs.push_back(&csv.emplace(*options.csv));
-  }
-  if (options.geojson) {
-    outputs.push_back(&geojson.emplace(*options.geojson));
+  std::array<std::optional<OutputFile>, k_output_count> files;
+  std::vector<OutputFile*> outputs;
+  for (std::size_t f = 0; f < k_output_count; ++f) {
+    if (options.outputs[f]) {
+      outputs.push_back(&files[f].emplace(*options.outputs[f]));
+    }
   }
   // However the run ends from here, a reader of an output not yet written is
   // let go; before the temporary files are removed, in the order written.
@@ -175,24 +216,11 @@ int run_report(int argc, char* argv[], std::ostream& out, std::ostream& err) {
     }
   }
 
-  std::error_code code;
-  if (fs::is_directory(options.photo, code)) {
-    fail(err, "cannot read " + options.photo + ": " + std::strerror(EISDIR));
-    return 1;
-  }
-  std::ifstream input(options.photo, std::ios::binary);
-  if (!input.is_open()) {
-    fail(err, "cannot read " + options.photo + ": " + std::strerror(errno));
-    return 1;
-  }
   PhotographCollector collector;
-  BlockScanner<PhotographCollector> scanner(collector,
-                                            PhotographCollector::options());
-  if (scanner.scan(input) == ScanResult::read_error) {
-    fail(err, "cannot read " + options.photo + ": " + std::strerror(errno));
+  if (!read_project(options.photo, collector, error)) {
+    fail(err, error);
     return 1;
   }
-  input.close();
   // Only now: while the project is read, a long identifier's blocks must be
   // given back as it grows.
   keep_freed_heap();
@@ -215,41 +243,25 @@ int run_report(int argc, char* argv[], std::ostream& out, std::ostream& err) {
     err << k_program << ": warning: " << k_degrees_guessed << '\n';
   }
 
-  PageOptions page_options;
-  page_options.file_name = options.photo;
-  page_options.file_size = fs::file_size(options.photo, code);
-  if (code) {
-    page_options.file_size = 0;
-  }
-  page_options.modified = modification_time(options.photo);
-  page_options.crs = options.crs;
-  if (options.coordinate_system) {
-    page_options.crs_description = describe(*options.coordinate_system);
-  }
-
+  const PageOptions page = page_options(options);
+  const FinishedReport report{view, analysis, page};
   // In a fixed order, each device or FIFO opened and closed in its turn, so
   // that one reader can take them one after the other.
-  const auto write_output = [&](OutputFile& output, const auto& write) {
-    if (!output.begin(error)) {
-      return false;
+  OutputNotes notes;
+  for (std::size_t f = 0; f < k_output_count; ++f) {
+    if (!files[f]) {
+      continue;
     }
-    write(output.stream());
-    return !output.in_place() || output.finish(error);
-  };
-  bool beyond_degrees = false;
-  for (OutputFile* output : outputs) {
-    const bool done = write_output(*output, [&](std::ostream& stream) {
-      if (output == &page) {
-        write_page(stream, view, analysis, page_options);
-      } else if (csv && output == &*csv) {
-        write_csv(stream, view, analysis);
-      } else {
-        beyond_degrees =
-            write_geojson(stream, view, analysis, options.crs).beyond_degrees;
-      }
-    });
-    if (!done) {
-      fail(err, "cannot write " + output->target() + ": " + error);
+    OutputFile& output = *files[f];
+    if (!output.begin(error)) {
+      fail(err, "cannot write " + output.target() + ": " + error);
+      return 1;
+    }
+    const OutputNotes found =
+        k_output_formats[f].write(output.stream(), report);
+    notes.beyond_degrees = notes.beyond_degrees || found.beyond_degrees;
+    if (output.in_place() && !output.finish(error)) {
+      fail(err, "cannot write " + output.target() + ": " + error);
       return 1;
     }
   }
@@ -261,7 +273,7 @@ int run_report(int argc, char* argv[], std::ostream& out, std::ostream& err) {
     err << k_program
         << ": warning: nothing to compare: " << k_nothing_to_compare << '\n';
   }
-  if (beyond_degrees && options.crs.empty()) {
+  if (notes.beyond_degrees && options.crs.empty()) {
     err << k_program
         << ": warning: GIS programs take GeoJSON without --crs as longitude "
            "and latitude, which these positions are not; --crs names their "
