@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "report/util/output_file.h"
+
 namespace photo2eo {
 namespace {
 
@@ -245,6 +247,37 @@ Parsed parse_command_line(int argc, char* argv[], ReportOptions& options,
 }
 
 // The outputs' names in the order they are written.
+std::string refused_output_names(const ReportOptions& options) {
+  const auto& names = options.outputs;
+  for (std::size_t a = 0; a < k_output_count; ++a) {
+    const auto same = [&](const std::string& b, std::string_view what) {
+      return same_file(*names[a], b)
+                 ? std::string(k_output_formats[a].label) + " is " +
+                       std::string(what) + ": '" + *names[a] + "' and '" + b +
+                       "' are the same file"
+                 : std::string();
+    };
+    std::string refusal = names[a] ? same(options.photo, "PHOTO") : "";
+    for (std::size_t b = 0; b < a && names[a] && refusal.empty(); ++b) {
+      if (names[b]) {
+        refusal = same(*names[b], k_output_formats[b].label);
+      }
+    }
+    if (!refusal.empty()) {
+      return refusal;
+    }
+  }
+  for (std::size_t a = 0; a < k_output_count; ++a) {
+    const std::string_view stream =
+        names[a] ? standard_stream(*names[a]) : std::string_view{};
+    if (!stream.empty()) {
+      return std::string(k_output_formats[a].label) + " is " +
+             std::string(stream) + ": '" + *names[a] + "'";
+    }
+  }
+  return {};
+}
+
 std::vector<std::string> output_names(const ReportOptions& options) {
   std::vector<std::string> names;
   for (const std::optional<std::string>& name : options.outputs) {

@@ -41,6 +41,11 @@ enum class Parsed { run, help, version, usage_error };
 Parsed parse_command_line(int argc, char* argv[], ReportOptions& options,
                           std::string& error);
 
+// Why the outputs cannot be written where they are named, a usage error
+// too; empty when they can. One is PHOTO or an output before it (all of
+// those first), or one is where standard output or standard error go.
+std::string refused_output_names(const ReportOptions& options);
+
 // The outputs' names in the order they are written.
 std::vector<std::string> output_names(const ReportOptions& options);
 

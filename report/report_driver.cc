@@ -73,40 +73,6 @@ PageOptions page_options(const ReportOptions& options) {
   return page;
 }
 
-// Why the outputs cannot be written where they are named, or empty: one
-// is PHOTO or an output before it (for all of them first), or one is where
-// standard output or standard error go.
-std::string refused_names(const ReportOptions& options) {
-  const auto& names = options.outputs;
-  for (std::size_t a = 0; a < k_output_count; ++a) {
-    const auto same = [&](const std::string& b, std::string_view what) {
-      return same_file(*names[a], b)
-                 ? std::string(k_output_formats[a].label) + " is " +
-                       std::string(what) + ": '" + *names[a] + "' and '" + b +
-                       "' are the same file"
-                 : std::string();
-    };
-    std::string refusal = names[a] ? same(options.photo, "PHOTO") : "";
-    for (std::size_t b = 0; b < a && names[a] && refusal.empty(); ++b) {
-      if (names[b]) {
-        refusal = same(*names[b], k_output_formats[b].label);
-      }
-    }
-    if (!refusal.empty()) {
-      return refusal;
-    }
-  }
-  for (std::size_t a = 0; a < k_output_count; ++a) {
-    const std::string_view stream =
-        names[a] ? standard_stream(*names[a]) : std::string_view{};
-    if (!stream.empty()) {
-      return std::string(k_output_formats[a].label) + " is " +
-             std::string(stream) + ": '" + *names[a] + "'";
-    }
-  }
-  return {};
-}
-
 // Reads the project into `collector`; false with `error` set.
 bool read_project(const std::string& photo, PhotographCollector& collector,
                   std::string& error) {
@@ -167,7 +133,7 @@ int run_report(int argc, char* argv[], std::ostream& out, std::ostream& err) {
     case Parsed::run:
       break;
   }
-  error = refused_names(options);
+  error = refused_output_names(options);
   if (!error.empty()) {
     fail(err, error);
     err << usage();
