@@ -159,22 +159,7 @@ int run_report(int argc, char* argv[], std::ostream& out, std::ostream& err) {
   }
   // However the run ends from here, a reader of an output not yet written is
   // let go; before the temporary files are removed, in the order written.
-  struct ReleaseUnwritten {
-    const std::vector<OutputFile*>& outputs;
-    explicit ReleaseUnwritten(const std::vector<OutputFile*>& all)
-        : outputs(all) {}
-    ReleaseUnwritten(const ReleaseUnwritten&) = delete;
-    ReleaseUnwritten& operator=(const ReleaseUnwritten&) = delete;
-    ~ReleaseUnwritten() {
-      std::vector<std::string> names;
-      for (const OutputFile* output : outputs) {
-        if (!output->begun()) {
-          names.push_back(output->target());
-        }
-      }
-      release_fifos(names);
-    }
-  } const release_unwritten{outputs};
+  const ReleaseUnwritten release_unwritten(outputs);
   for (OutputFile* output : outputs) {
     if (!output->prepare(error)) {
       fail(err, "cannot write " + output->target() + ": " + error);

@@ -325,4 +325,14 @@ bool finish_and_commit(const std::vector<OutputFile*>& outputs,
   return true;
 }
 
+ReleaseUnwritten::~ReleaseUnwritten() {
+  std::vector<std::string> names;
+  for (const OutputFile* output : outputs_) {
+    if (!output->begun()) {
+      names.push_back(output->target());
+    }
+  }
+  release_fifos(names);
+}
+
 }  // namespace photo2eo

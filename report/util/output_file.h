@@ -134,6 +134,21 @@ class OutputFile {
 bool finish_and_commit(const std::vector<OutputFile*>& outputs,
                        std::string& error);
 
+// Lets a reader of each output not yet begun go (release_fifos), in the
+// order of `outputs`, when it goes out of scope: however a run ends once its
+// outputs are made.
+class ReleaseUnwritten {
+ public:
+  explicit ReleaseUnwritten(const std::vector<OutputFile*>& outputs)
+      : outputs_(outputs) {}
+  ~ReleaseUnwritten();
+  ReleaseUnwritten(const ReleaseUnwritten&) = delete;
+  ReleaseUnwritten& operator=(const ReleaseUnwritten&) = delete;
+
+ private:
+  const std::vector<OutputFile*>& outputs_;
+};
+
 // An interrupt, a termination or a hang-up removes the temporary files of the
 // outputs before the program dies of it (Ctrl-C and closing the console
 // window on Windows). A signal ignored when the program starts stays ignored.
