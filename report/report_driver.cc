@@ -2,8 +2,6 @@
 
 #include <array>
 #include <cerrno>
-#include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -31,47 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int k_usage_error = 2;
-
-// "YYYY-MM-DD HH:MM:SS UTC" of the file's modification time, or "at an
-// unknown time".
-std::string modification_time(const std::string& path) {
-  using namespace std::chrono;
-  std::error_code code;
-  const fs::file_time_type time = fs::last_write_time(path, code);
-  if (code) {
-    return "at an unknown time";
-  }
-  const auto system = time_point_cast<seconds>(file_clock::to_sys(time));
-  const auto day = floor<days>(system);
-  const year_month_day date(day);
-  const hh_mm_ss clock(system - day);
-  char text[64];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02u %02ld:%02ld:%02ld UTC",
-                static_cast<int>(date.year()),
-                static_cast<unsigned>(date.month()),
-                static_cast<unsigned>(date.day()),
-                static_cast<long>(clock.hours().count()),
-                static_cast<long>(clock.minutes().count()),
-                static_cast<long>(clock.seconds().count()));
-  return text;
-}
-
-// What the page says of the project file and its coordinate system.
-PageOptions page_options(const ReportOptions& options) {
-  PageOptions page;
-  page.file_name = options.photo;
-  std::error_code code;
-  page.file_size = fs::file_size(options.photo, code);
-  if (code) {
-    page.file_size = 0;
-  }
-  page.modified = modification_time(options.photo);
-  page.crs = options.crs;
-  if (options.coordinate_system) {
-    page.crs_description = describe(*options.coordinate_system);
-  }
-  return page;
-}
 
 // Reads the project into `collector`; false with `error` set.
 bool read_project(const std::string& photo, PhotographCollector& collector,
@@ -194,7 +151,8 @@ int run_report(int argc, char* argv[], std::ostream& out, std::ostream& err) {
     err << k_program << ": warning: " << k_degrees_guessed << '\n';
   }
 
-  const PageOptions page = page_options(options);
+  const PageOptions page =
+      page_options(options.photo, options.crs, options.coordinate_system);
   const FinishedReport report{view, analysis, page};
   // In a fixed order, each device or FIFO opened and closed in its turn, so
   // that one reader can take them one after the other.

@@ -2,10 +2,13 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <ostream>
+#include <string>
 #include <string_view>
 
 #include "report/analysis/analysis.h"
+#include "report/model/coordinate_system.h"
 #include "report/model/project_view.h"
 #include "report/outputs/page.h"
 
@@ -19,6 +22,12 @@ struct FinishedReport {
   const Analysis& analysis;
   const PageOptions& page;
 };
+
+// What the page says of the project file `photo` (its size and when it
+// was changed) and of the coordinate system --crs named.
+PageOptions page_options(
+    const std::string& photo, const std::string& crs,
+    const std::optional<CoordinateSystem>& coordinate_system);
 
 // What writing an output found that the run warns of once all are written.
 struct OutputNotes {
