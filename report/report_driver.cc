@@ -56,54 +56,37 @@ void fail(std::ostream& err, const std::string& message) {
   err << k_program << ": " << message << '\n';
 }
 
-}  // namespace
+// Standard output flushed: 0, or 1 once the failure to write `what` is
+// told. Text for standard output that cannot be written is a failure too.
+int flushed(std::ostream& out, std::ostream& err, std::string_view what,
+            std::string_view after) {
+  errno = 0;
+  out.flush();
+  if (out.good()) {
+    return 0;
+  }
+  const int reason = errno != 0 ? errno : EIO;
+  fail(err, "cannot write the " + std::string(what) + ": " +
+                std::strerror(reason) + std::string(after));
+  return 1;
+}
 
-int run_report(int argc, char* argv[], std::ostream& out, std::ostream& err) {
-  ReportOptions options;
+ViewSettings view_settings(const ReportOptions& options) {
+  ViewSettings settings;
+  settings.angle_unit = options.angle_unit;
+  settings.northing_first = options.northing_first;
+  settings.outlier_factor = options.outlier_factor;
+  if (options.coordinate_system) {
+    take_coordinate_system(*options.coordinate_system, settings);
+  }
+  return settings;
+}
+
+// The run once the command line is taken: the outputs made, the project
+// read and analysed, each output written, all committed, the summary shown.
+int write_report(const ReportOptions& options, std::ostream& out,
+                 std::ostream& err) {
   std::string error;
-  // Text for standard output that cannot be written is a failure too.
-  const auto written = [&](std::string_view what, std::string_view after) {
-    errno = 0;
-    out.flush();
-    if (out.good()) {
-      return 0;
-    }
-    const int reason = errno != 0 ? errno : EIO;
-    fail(err, "cannot write the " + std::string(what) + ": " +
-                  std::strerror(reason) + std::string(after));
-    return 1;
-  };
-  switch (parse_command_line(argc, argv, options, error)) {
-    case Parsed::help:
-      release_fifos(output_names(options));
-      out << usage();
-      return written("help", "");
-    case Parsed::version:
-      release_fifos(output_names(options));
-      out << k_program << ' ' << PHOTO2EO_VERSION << '\n';
-      return written("version", "");
-    case Parsed::usage_error:
-      fail(err, error);
-      err << usage();
-      release_fifos(output_names(options));
-      return k_usage_error;
-    case Parsed::run:
-      break;
-  }
-  error = refused_output_names(options);
-  if (!error.empty()) {
-    fail(err, error);
-    err << usage();
-    release_fifos(output_names(options));
-    return k_usage_error;
-  }
-
-  if (options.coordinate_system && options.coordinate_system->deprecated) {
-    err << k_program
-        << ": warning: " << deprecation_warning(*options.coordinate_system)
-        << '\n';
-  }
-
   // Every output that is replaced is created, as a temporary file, before
   // the project is read: one that cannot be written costs no reading, and
   // leaves nothing touched. Devices and FIFOs wait for their turn.
@@ -138,14 +121,7 @@ int run_report(int argc, char* argv[], std::ostream& out, std::ostream& err) {
     fail(err, "no photograph in " + options.photo);
     return 1;
   }
-  ViewSettings settings;
-  settings.angle_unit = options.angle_unit;
-  settings.northing_first = options.northing_first;
-  settings.outlier_factor = options.outlier_factor;
-  if (options.coordinate_system) {
-    take_coordinate_system(*options.coordinate_system, settings);
-  }
-  ProjectView view(photographs, settings);
+  ProjectView view(photographs, view_settings(options));
   const Analysis analysis = analyse(view);
   if (analysis.degrees_guessed) {
     err << k_program << ": warning: " << k_degrees_guessed << '\n';
@@ -190,7 +166,42 @@ int run_report(int argc, char* argv[], std::ostream& out, std::ostream& err) {
   }
   // Last, so that a summary that cannot be shown leaves the files whole.
   write_summary(out, view, analysis, options.crs);
-  return written("summary", " (the files were written)");
+  return flushed(out, err, "summary", " (the files were written)");
+}
+
+}  // namespace
+
+int run_report(int argc, char* argv[], std::ostream& out, std::ostream& err) {
+  ReportOptions options;
+  std::string error;
+  Parsed parsed = parse_command_line(argc, argv, options, error);
+  if (parsed == Parsed::run) {
+    error = refused_output_names(options);
+    parsed = error.empty() ? Parsed::run : Parsed::usage_error;
+  }
+  switch (parsed) {
+    case Parsed::help:
+      release_fifos(output_names(options));
+      out << usage();
+      return flushed(out, err, "help", "");
+    case Parsed::version:
+      release_fifos(output_names(options));
+      out << k_program << ' ' << PHOTO2EO_VERSION << '\n';
+      return flushed(out, err, "version", "");
+    case Parsed::usage_error:
+      fail(err, error);
+      err << usage();
+      release_fifos(output_names(options));
+      return k_usage_error;
+    case Parsed::run:
+      break;
+  }
+  if (options.coordinate_system && options.coordinate_system->deprecated) {
+    err << k_program
+        << ": warning: " << deprecation_warning(*options.coordinate_system)
+        << '\n';
+  }
+  return write_report(options, out, err);
 }
 
 }  // namespace photo2eo
