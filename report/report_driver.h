@@ -1,25 +1,8 @@
 #pragma once
 
-#include <optional>
 #include <ostream>
-#include <string>
-
-#include "report/model/coordinate_system.h"
-#include "report/model/differences.h"
 
 namespace photo2eo {
-
-struct ReportOptions {
-  std::string photo = "photo";
-  std::string output = "photo-report.html";
-  std::optional<std::string> csv;
-  std::optional<std::string> geojson;
-  std::string crs;  // AUTHORITY:CODE as typed, or empty
-  std::optional<CoordinateSystem> coordinate_system;  // what --crs names
-  AngleUnit angle_unit = AngleUnit::deg;
-  bool northing_first = false;
-  double outlier_factor = 3;
-};
 
 // One run of photo2eo-report with the command line `argv`: reads the project,
 // writes the page (and the CSV) and prints the summary on `out`; errors go to

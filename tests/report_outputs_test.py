@@ -359,11 +359,20 @@ def as_root(report, fixtures, root):
     check(listing(work) == ["disk", "null", "photo"],
           "block device: folder %r" % listing(work))
 
-    # /dev/null for a user who may not write in /dev.
+    # /dev/null for a user who may not write in /dev. That user may not
+    # reach the build either (a clone in root's home, or under mktemp -d):
+    # a copy of the program runs from a folder anyone can enter.
     work = fresh(root, "unprivileged", fixtures)
     os.chmod(root, 0o755)
     os.chmod(work, 0o777)
-    result = run(report, ["-o", "/dev/null", "--csv", "/dev/null"], work,
+    os.chmod(os.path.join(work, "photo"), 0o644)
+    programs = os.path.join(root, "programs")
+    os.mkdir(programs)
+    os.chmod(programs, 0o755)
+    program = os.path.join(programs, os.path.basename(report))
+    shutil.copy(report, program)
+    os.chmod(program, 0o755)
+    result = run(program, ["-o", "/dev/null", "--csv", "/dev/null"], work,
                  user="nobody")
     check(result.returncode == 0 and result.stderr == b"",
           "/dev/null without root: %d %r" % (result.returncode,

@@ -5,16 +5,11 @@
 #include <cmath>
 
 #include "report/outputs/markup.h"
+#include "report/outputs/row.h"
 #include "report/outputs/text_sink.h"
 
 namespace photo2eo {
 namespace {
-
-// The decimals of the properties, as in the CSV: six for lengths, eight
-// for angles.
-constexpr int k_length_decimals = 6;
-constexpr int k_angle_decimals = 8;
-constexpr int k_angle_position_decimals = 9;
 
 // A property: the value in fixed notation, exactly rounded, or null. In
 // degrees, where six decimals could show a difference as zero, the shortest
@@ -61,8 +56,8 @@ GeoJsonWritten write_geojson(std::ostream& stream, const ProjectView& view,
   // Differences of positions that look like degrees; with --crs they are
   // metres.
   const bool degrees = analysis.degrees_guessed;
-  const int position_decimals =
-      view.geographic() ? k_angle_position_decimals : k_length_decimals;
+  // The decimals of the properties, as in the CSV.
+  const RowDecimals decimals(view, analysis);
   out << R"({"type":"FeatureCollection",)";
   if (const std::optional<std::string> urn = crs_urn(crs)) {
     out << R"("crs":{"type":"name","properties":{"name":")" << *urn
@@ -93,8 +88,8 @@ GeoJsonWritten write_geojson(std::ostream& stream, const ProjectView& view,
     out << R"(]},"properties":{"identifier":")";
     write_decoded<Syntax::json>(out, p.identifier);
     out << R"(","line":)";
-    const FlightLine* line = analysis.lines.line(view, i);
-    if (line != nullptr) {
+    const PhotographRow row(view, analysis, i);
+    if (row.line != nullptr) {
       out << view.line(i);
     } else {
       out << "null";
@@ -105,37 +100,30 @@ GeoJsonWritten write_geojson(std::ostream& stream, const ProjectView& view,
     const bool given = p.has_given();
     const Planar given_at = given ? view.planar(p.given) : Planar{NAN, NAN};
     out << R"(,"given_e":)";
-    put_number(out, given_at.e, position_decimals, degrees);
+    put_number(out, given_at.e, decimals.position, degrees);
     out << R"(,"given_n":)";
-    put_number(out, given_at.n, position_decimals, degrees);
+    put_number(out, given_at.n, decimals.position, degrees);
     out << R"(,"given_z":)";
-    put_number(out, given ? p.given.value[2] : NAN, k_length_decimals, degrees);
-    const std::optional<Differences> d = view.differences(i);
-    const auto difference = [&](Component c) { return d ? (*d)[c] : NAN; };
-    const auto [de, dn] = d ? view.planar(*d) : Planar{NAN, NAN};
+    put_number(out, given ? p.given.value[2] : NAN, RowDecimals::length,
+               degrees);
     out << R"(,"de":)";
-    put_number(out, de, k_length_decimals, degrees);
+    put_number(out, row.planar.e, decimals.planar, degrees);
     out << R"(,"dn":)";
-    put_number(out, dn, k_length_decimals, degrees);
+    put_number(out, row.planar.n, decimals.planar, degrees);
     out << R"(,"dz":)";
-    put_number(out, difference(d_z), k_length_decimals, degrees);
+    put_number(out, row.difference(d_z), RowDecimals::length, degrees);
     out << R"(,"dxy":)";
-    put_number(out, difference(d_xy), k_length_decimals, degrees);
+    put_number(out, row.difference(d_xy), RowDecimals::length, degrees);
     out << R"(,"domega":)";
-    put_number(out, difference(d_omega), k_angle_decimals, false);
+    put_number(out, row.difference(d_omega), RowDecimals::angle, false);
     out << R"(,"dphi":)";
-    put_number(out, difference(d_phi), k_angle_decimals, false);
+    put_number(out, row.difference(d_phi), RowDecimals::angle, false);
     out << R"(,"dkappa":)";
-    put_number(out, difference(d_kappa), k_angle_decimals, false);
-    // Along and across its line, for a photograph the statistics use.
-    const bool measured =
-        line != nullptr && view.used(i) && !analysis.degrees_guessed;
+    put_number(out, row.difference(d_kappa), RowDecimals::angle, false);
     out << R"(,"along":)";
-    put_number(out, measured ? line->along(de, dn) : NAN, k_length_decimals,
-               degrees);
+    put_number(out, row.along(), RowDecimals::length, degrees);
     out << R"(,"cross":)";
-    put_number(out, measured ? line->cross(de, dn) : NAN, k_length_decimals,
-               degrees);
+    put_number(out, row.cross(), RowDecimals::length, degrees);
     out << "}}";
   }
   out << "\n]}\n";

@@ -1,89 +1,21 @@
 #include "report/util/output_file.h"
 
-#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <csignal>
-#include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <random>
 #include <system_error>
 
 #include "extract/descriptor.h"
-
-#ifdef _WIN32
-#include <io.h>
-#include <sys/stat.h>
-#include <windows.h>
-
-#include <mutex>
-#else
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
+#include "report/util/output_file_platform.h"
 
 namespace photo2eo {
 namespace {
 
 constexpr std::size_t k_buffer_size = std::size_t{1} << 20;
-
-// Creates `path` if it does not exist; the descriptor, or -1 with errno.
-int create_new(const std::string& path) {
-#ifdef _WIN32
-  // Deletable while open, so that Ctrl-C can remove it.
-  const HANDLE handle =
-      CreateFileA(path.c_str(), GENERIC_WRITE,
-                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    errno = GetLastError() == ERROR_FILE_EXISTS ? EEXIST
-            : GetLastError() == ERROR_PATH_NOT_FOUND ||
-                    GetLastError() == ERROR_FILE_NOT_FOUND
-                ? ENOENT
-                : EACCES;
-    return -1;
-  }
-  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle),
-                                 _O_WRONLY | _O_BINARY);
-  if (fd < 0) {
-    CloseHandle(handle);
-  }
-  return fd;
-#else
-  int fd = -1;
-  do {
-    // 0666 less the umask: what any new file gets.
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-#endif
-}
-
-int open_in_place(const std::string& path) {
-#ifdef _WIN32
-  return _open(path.c_str(), _O_WRONLY | _O_BINARY);
-#else
-  int fd = -1;
-  do {
-    fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-#endif
-}
-
-int sync_file(int fd) {
-#ifdef _WIN32
-  return _commit(fd);
-#else
-  int result = 0;
-  do {
-    result = ::fsync(fd);
-  } while (result != 0 && errno == EINTR);
-  return result;
-#endif
-}
 
 // The names of the temporary files, where a signal handler can read them:
 // fixed buffers, filled and cleared only while the signals are held off.
@@ -95,126 +27,34 @@ struct TemporaryName {
 };
 TemporaryName temporary_names[k_slots];
 
-#ifdef _WIN32
-// The console's control handler runs in a thread of its own.
-std::mutex temporary_names_lock;
-#else
-constexpr int k_removing_signals[] = {SIGINT, SIGTERM, SIGHUP};
-#endif
-
 // Holds off the signals that remove the temporary files, so that a
 // temporary file never exists without its name recorded, and the renames
 // happen all or not at all.
 class SignalsHeld {
  public:
-  SignalsHeld() {
-#ifdef _WIN32
-    temporary_names_lock.lock();
-#else
-    sigset_t set;
-    sigemptyset(&set);
-    for (const int signal : k_removing_signals) {
-      sigaddset(&set, signal);
-    }
-    sigprocmask(SIG_BLOCK, &set, &previous_);
-#endif
-  }
-  ~SignalsHeld() {
-#ifdef _WIN32
-    temporary_names_lock.unlock();
-#else
-    sigprocmask(SIG_SETMASK, &previous_, nullptr);
-#endif
-  }
+  SignalsHeld() { platform::hold_removing_signals(); }
+  ~SignalsHeld() { platform::release_removing_signals(); }
   SignalsHeld(const SignalsHeld&) = delete;
   SignalsHeld& operator=(const SignalsHeld&) = delete;
-
- private:
-#ifndef _WIN32
-  sigset_t previous_{};
-#endif
 };
+
+}  // namespace
 
 void remove_recorded_files() {
   for (const TemporaryName& slot : temporary_names) {
     if (slot.used != 0) {
-#ifdef _WIN32
-      DeleteFileA(slot.name);
-#else
-      ::unlink(slot.name);
-#endif
+      platform::remove_file(slot.name);
     }
   }
 }
-
-#ifdef _WIN32
-BOOL WINAPI on_console_event(DWORD /*event*/) {
-  // Never released: the default handler ends the process next, and nothing
-  // may be created or renamed before it does.
-  temporary_names_lock.lock();
-  remove_recorded_files();
-  return FALSE;
-}
-#else
-extern "C" void on_removing_signal(int signal) {
-  remove_recorded_files();
-  // Dies of the signal, as the caller expects, once this handler returns.
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  sigaction(signal, &action, nullptr);
-  raise(signal);
-}
-#endif
-
-// The name that `name`'s symbolic links end at: the file a rename must
-// replace for the link to stay a link.
-std::string follow_links(const std::string& name) {
-#ifdef _WIN32
-  return name;
-#else
-  std::filesystem::path path(name);
-  // As many as the system follows before it gives up with ELOOP.
-  for (int hop = 0; hop < 40; ++hop) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
-      break;
-    }
-    std::error_code code;
-    const std::filesystem::path next =
-        std::filesystem::read_symlink(path, code);
-    if (code) {
-      break;
-    }
-    path = next.is_absolute() ? next : path.parent_path() / next;
-  }
-  return path.string();
-#endif
-}
-
-}  // namespace
 
 OutputTarget resolve_output(const std::string& name) {
   OutputTarget target;
-  target.name = follow_links(name);
+  target.name = platform::follow_links(name);
   struct stat info {};
   if (::stat(name.c_str(), &info) != 0) {
     target.error = errno == ENOENT ? 0 : errno;
-#ifdef _WIN32
-    // NUL, CON and pipes have no entry that stat finds; their handle tells.
-    const HANDLE handle =
-        CreateFileA(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                    nullptr, OPEN_EXISTING, 0, nullptr);
-    if (handle != INVALID_HANDLE_VALUE) {
-      const DWORD type = GetFileType(handle);
-      CloseHandle(handle);
-      if (type == FILE_TYPE_CHAR) {
-        target.kind = OutputTarget::Kind::device;
-      } else if (type == FILE_TYPE_PIPE) {
-        target.kind = OutputTarget::Kind::fifo;
-      }
-    }
-#endif
+    target.kind = platform::unlisted_kind(name);
     return target;
   }
   target.device_id = static_cast<unsigned long long>(info.st_dev);
@@ -230,68 +70,34 @@ OutputTarget resolve_output(const std::string& name) {
     target.kind = Kind::directory;
   } else if (S_ISCHR(mode)) {
     target.kind = Kind::device;
-#ifndef _WIN32
-  } else if (S_ISFIFO(mode)) {
-    target.kind = Kind::fifo;
-  } else if (S_ISSOCK(mode)) {
-    target.kind = Kind::socket;
-  } else if (S_ISBLK(mode)) {
-    target.kind = Kind::block;
-#else
-  } else if ((mode & _S_IFMT) == _S_IFIFO) {
-    target.kind = Kind::fifo;
-#endif
+  } else {
+    target.kind = platform::other_kind(mode);
   }
   return target;
 }
 
-void release_fifos(const std::vector<std::string>& names) {
-#ifndef _WIN32
-  bool reader_seen = false;
-  for (const std::string& name : names) {
-    struct stat info {};
-    if (::stat(name.c_str(), &info) != 0 || !S_ISFIFO(info.st_mode)) {
-      continue;
-    }
-    // ENXIO: no reader waits. After one did, a reader may still be on its
-    // way to this one; a second is long enough for a process to open it.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      const int fd = ::open(name.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-      if (fd >= 0) {
-        ::close(fd);
-        reader_seen = true;
-        break;
-      }
-      if (errno != ENXIO || !reader_seen) {
-        break;
-      }
-      ::usleep(10000);
-    }
+bool same_file(const std::string& a, const std::string& b) {
+  namespace fs = std::filesystem;
+  using Kind = OutputTarget::Kind;
+  const OutputTarget ta = resolve_output(a);
+  const OutputTarget tb = resolve_output(b);
+  if (ta.kind == Kind::device || tb.kind == Kind::device) {
+    return false;
   }
-#else
-  (void)names;
-#endif
-}
-
-void remove_temporary_files_on_signals() {
-#ifdef _WIN32
-  SetConsoleCtrlHandler(on_console_event, TRUE);
-#else
-  for (const int signal : k_removing_signals) {
-    struct sigaction previous {};
-    if (sigaction(signal, nullptr, &previous) != 0 ||
-        previous.sa_handler == SIG_IGN) {
-      continue;  // nohup and background jobs ignore some on purpose
-    }
-    struct sigaction action {};
-    action.sa_handler = on_removing_signal;
-    sigemptyset(&action.sa_mask);
-    for (const int other : k_removing_signals) {
-      sigaddset(&action.sa_mask, other);
-    }
-    sigaction(signal, &action, nullptr);
+  if (ta.kind != Kind::absent && tb.kind != Kind::absent) {
+    return platform::same_existing(ta, tb);
   }
-#endif
+  if (ta.kind != Kind::absent || tb.kind != Kind::absent) {
+    return false;
+  }
+  std::error_code code;
+  const fs::path pa(ta.name);
+  const fs::path pb(tb.name);
+  const auto directory = [](const fs::path& p) {
+    return p.parent_path().empty() ? fs::path(".") : p.parent_path();
+  };
+  return pa.filename() == pb.filename() &&
+         fs::equivalent(directory(pa), directory(pb), code);
 }
 
 DescriptorBuffer::DescriptorBuffer()
@@ -348,11 +154,7 @@ OutputFile::~OutputFile() {
   close_descriptor();
   if (!temporary_.empty() && !committed_) {
     const SignalsHeld held;
-#ifdef _WIN32
-    _unlink(temporary_.c_str());
-#else
-    ::unlink(temporary_.c_str());
-#endif
+    platform::remove_file(temporary_.c_str());
     forget_temporary();
   }
 }
@@ -408,7 +210,7 @@ bool OutputFile::prepare(std::string& error) {
       error = std::strerror(ENAMETOOLONG);
       return false;
     }
-    const int fd = create_new(candidate);
+    const int fd = platform::create_new(candidate);
     if (fd >= 0) {
       fd_ = fd;
       temporary_ = std::move(candidate);
@@ -420,16 +222,10 @@ bool OutputFile::prepare(std::string& error) {
       }
       buffer_.attach(fd);
       begun_ = true;
-#ifndef _WIN32
       if (resolved_.kind == Kind::file) {
-        // The replacement keeps the old file's access; only root may give
-        // it the old owner. Neither failing loses any text.
-        if (::geteuid() == 0) {
-          (void)::fchown(fd, resolved_.owner, resolved_.group);
-        }
-        (void)::fchmod(fd, resolved_.mode);
+        // The replacement keeps the old file's access.
+        platform::keep_access(fd, resolved_);
       }
-#endif
       return true;
     }
     if (errno != EEXIST) {
@@ -446,21 +242,18 @@ bool OutputFile::begin(std::string& error) {
     return true;
   }
   begun_ = true;
-  const int fd = open_in_place(target_);
+  const int fd = platform::open_in_place(target_);
   if (fd < 0) {
     error = std::strerror(errno);
     return false;
   }
-#ifndef _WIN32
   // Made a file since it was looked at: written over, it would keep the rest
   // of its old text.
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || S_ISREG(info.st_mode)) {
+  if (platform::regular_file(fd)) {
     photo2eo::close_descriptor(fd);
     error = "it became a regular file while the project was read";
     return false;
   }
-#endif
   fd_ = fd;
   buffer_.attach(fd);
   return true;
@@ -470,7 +263,7 @@ bool OutputFile::finish(std::string& error) {
   int failure = 0;
   if (!buffer_.flush_all() || stream_.bad()) {
     failure = buffer_.error() != 0 ? buffer_.error() : EIO;
-  } else if (!in_place() && sync_file(fd_) != 0) {
+  } else if (!in_place() && platform::sync_file(fd_) != 0) {
     failure = errno;
   }
   const int fd = fd_;
@@ -530,6 +323,16 @@ bool finish_and_commit(const std::vector<OutputFile*>& outputs,
     }
   }
   return true;
+}
+
+ReleaseUnwritten::~ReleaseUnwritten() {
+  std::vector<std::string> names;
+  for (const OutputFile* output : outputs_) {
+    if (!output->begun()) {
+      names.push_back(output->target());
+    }
+  }
+  release_fifos(names);
 }
 
 }  // namespace photo2eo

@@ -4,6 +4,7 @@
 #include <ostream>
 #include <streambuf>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace photo2eo {
@@ -53,6 +54,17 @@ struct OutputTarget {
   int error = 0;  // why the name could not be looked up (0: it was, or ENOENT)
 };
 OutputTarget resolve_output(const std::string& name);
+
+// Whether `a` and `b` name the same file: the same file when both exist, the
+// same name in the same directory when neither does yet; symbolic links
+// followed. A character device is no file: /dev/null takes two outputs.
+bool same_file(const std::string& a, const std::string& b);
+
+// "standard output" or "standard error" when `name` is the file that one
+// already writes to, other than a character device: the summary or the
+// messages and the output would run into each other, or the output would
+// replace the log they go to. Empty when it is neither.
+std::string_view standard_stream(const std::string& name);
 
 // Whether the output is written where it stands, never replaced.
 inline bool written_in_place(OutputTarget::Kind kind) {
@@ -121,6 +133,21 @@ class OutputFile {
 // those already replaced; the remaining targets are left untouched.
 bool finish_and_commit(const std::vector<OutputFile*>& outputs,
                        std::string& error);
+
+// Lets a reader of each output not yet begun go (release_fifos), in the
+// order of `outputs`, when it goes out of scope: however a run ends once its
+// outputs are made.
+class ReleaseUnwritten {
+ public:
+  explicit ReleaseUnwritten(const std::vector<OutputFile*>& outputs)
+      : outputs_(outputs) {}
+  ~ReleaseUnwritten();
+  ReleaseUnwritten(const ReleaseUnwritten&) = delete;
+  ReleaseUnwritten& operator=(const ReleaseUnwritten&) = delete;
+
+ private:
+  const std::vector<OutputFile*>& outputs_;
+};
 
 // An interrupt, a termination or a hang-up removes the temporary files of the
 // outputs before the program dies of it (Ctrl-C and closing the console

@@ -1,0 +1,291 @@
+#include "report/command_line.h"
+
+#include <getopt.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <iterator>
+
+#include "report/util/output_file.h"
+
+namespace photo2eo {
+namespace {
+
+constexpr std::string_view k_usage_head =
+    "Usage: photo2eo-report [OPTIONS] [PHOTO]\n"
+    "Shows where each photograph's EO position lies against its GIVEN one: a\n"
+    "page with the camera positions, their differences and the average camera\n"
+    "location error. Reads PHOTO (default: photo in the current directory).\n"
+    "\n";
+// After a line for each output.
+constexpr std::string_view k_usage_tail =
+    "      --crs AUTHORITY:CODE    the coordinate system, e.g. EPSG:2180 or\n"
+    "                              IGNF:LAMB93\n"
+    "      --angle-unit deg|gon|rad\n"
+    "                              unit of values 4 to 6 (default: deg)\n"
+    "      --axes en|ne            value 1 is easting and value 2 northing "
+    "(en,\n"
+    "                              the default), or the other way round (ne)\n"
+    "      --outlier-factor F      outlier beyond F times the robust scale "
+    "of\n"
+    "                              the differences (default: 3)\n"
+    "  -h, --help                  show this help\n"
+    "      --version               show the version\n";
+
+// Where the help of an option starts.
+constexpr std::size_t k_help_column = 30;
+
+enum : int {
+  k_crs = 256,
+  k_angle_unit,
+  k_axes,
+  k_outlier_factor,
+  k_version,
+  k_first_output  // and on: the outputs without a short option, in turn
+};
+constexpr option k_other_options[] = {
+    {"crs", required_argument, nullptr, k_crs},
+    {"angle-unit", required_argument, nullptr, k_angle_unit},
+    {"axes", required_argument, nullptr, k_axes},
+    {"outlier-factor", required_argument, nullptr, k_outlier_factor},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, k_version},
+    {nullptr, 0, nullptr, 0},
+};
+// The outputs' options first, in the order of k_output_formats.
+constexpr auto k_options = [] {
+  std::array<option, k_output_count + std::size(k_other_options)> all{};
+  for (std::size_t f = 0; f < k_output_count; ++f) {
+    const OutputFormat& format = k_output_formats[f];
+    all[f] = {format.option, required_argument, nullptr,
+              format.short_option != 0 ? format.short_option
+                                       : k_first_output + static_cast<int>(f)};
+  }
+  std::copy(std::begin(k_other_options), std::end(k_other_options),
+            all.begin() + k_output_count);
+  return all;
+}();
+
+// The place in k_output_formats of the output that getopt_long's `c`
+// stands for; k_output_count for another option.
+std::size_t output_of(int c) {
+  std::size_t f = 0;
+  while (f < k_output_count && k_options[f].val != c) {
+    ++f;
+  }
+  return f;
+}
+
+// getopt_long's short options: the outputs' and -h.
+const std::string& short_options() {
+  static const std::string text = [] {
+    std::string all = "+:";
+    for (const OutputFormat& format : k_output_formats) {
+      if (format.short_option != 0) {
+        all.append({format.short_option, ':'});
+      }
+    }
+    return all.append("h");
+  }();
+  return text;
+}
+
+// What is wrong with the option that getopt_long could not take, named as
+// the user typed it: `word` is the command-line word it stands in, `status`
+// what getopt_long returned.
+std::string option_error(std::string_view word, int status) {
+  std::string name;
+  if (word.starts_with("--")) {
+    name = word.substr(0, word.find('='));
+  } else {
+    name = std::string("-") + static_cast<char>(optopt);
+  }
+  // "--help=x": some getopt_long report it as a missing argument.
+  if (word.starts_with("--") && word.find('=') != std::string_view::npos &&
+      optopt != 0) {
+    return "option '" + name + "' takes no argument";
+  }
+  if (status == ':') {
+    return "option '" + name + "' needs an argument";
+  }
+  if (word.starts_with("--") && optopt == 0) {
+    int matches = 0;
+    for (const option& o : k_options) {
+      matches += o.name != nullptr &&
+                         std::string_view(o.name).starts_with(name.substr(2))
+                     ? 1
+                     : 0;
+    }
+    if (matches > 1) {
+      return "option '" + name + "' is ambiguous";
+    }
+  }
+  return "unknown option '" + name + "'";
+}
+
+}  // namespace
+
+std::array<std::optional<std::string>, k_output_count> default_output_names() {
+  std::array<std::optional<std::string>, k_output_count> names;
+  for (std::size_t f = 0; f < k_output_count; ++f) {
+    if (k_output_formats[f].default_name != nullptr) {
+      names[f] = k_output_formats[f].default_name;
+    }
+  }
+  return names;
+}
+
+const std::string& usage() {
+  static const std::string text = [] {
+    std::string all(k_usage_head);
+    for (const OutputFormat& format : k_output_formats) {
+      std::string line = format.short_option != 0
+                             ? std::string("  -") + format.short_option + ", "
+                             : std::string("      ");
+      line.append("--").append(format.option).append(" FILE");
+      line.resize(std::max(k_help_column, line.size() + 1), ' ');
+      all.append(line).append(format.help).append("\n");
+    }
+    return all.append(k_usage_tail);
+  }();
+  return text;
+}
+
+Parsed parse_command_line(int argc, char* argv[], ReportOptions& options,
+                          std::string& error) {
+  optind = 0;  // start afresh, also when called again
+  opterr = 0;  // the messages are ours
+  for (;;) {
+    // The word the next option is in (optind 0 asks for a fresh start).
+    const int word = optind == 0 ? 1 : optind;
+    const int c = getopt_long(argc, argv, short_options().c_str(),
+                              k_options.data(), nullptr);
+    if (c == -1) {
+      break;
+    }
+    const std::string argument = optarg != nullptr ? optarg : "";
+    const auto wrong_value = [&](std::string_view option_name,
+                                 std::string_view expected) {
+      error = std::string(option_name) + ": '" + argument + "' is not " +
+              std::string(expected);
+      return Parsed::usage_error;
+    };
+    if (const std::size_t f = output_of(c); f < k_output_count) {
+      options.outputs[f] = argument;
+      continue;
+    }
+    switch (c) {
+      case k_crs: {
+        std::string refusal;
+        options.coordinate_system = find_coordinate_system(argument, refusal);
+        if (options.coordinate_system) {
+          refusal = without_horizontal_position(*options.coordinate_system)
+                        .value_or("");
+        }
+        if (!refusal.empty()) {
+          error = "--crs: '";
+          error.append(argument).append("' ").append(refusal);
+          return Parsed::usage_error;
+        }
+        options.crs = argument;
+        break;
+      }
+      case k_angle_unit:
+        if (argument == "deg") {
+          options.angle_unit = AngleUnit::deg;
+        } else if (argument == "gon") {
+          options.angle_unit = AngleUnit::gon;
+        } else if (argument == "rad") {
+          options.angle_unit = AngleUnit::rad;
+        } else {
+          return wrong_value("--angle-unit", "deg, gon or rad");
+        }
+        break;
+      case k_axes:
+        if (argument != "en" && argument != "ne") {
+          return wrong_value("--axes", "en or ne");
+        }
+        options.northing_first = argument == "ne";
+        break;
+      case k_outlier_factor: {
+        char* end = nullptr;
+        const double factor = std::strtod(argument.c_str(), &end);
+        if (argument.empty() || *end != '\0' || !std::isfinite(factor) ||
+            factor <= 0) {
+          return wrong_value("--outlier-factor", "a positive number");
+        }
+        options.outlier_factor = factor;
+        break;
+      }
+      case 'h':
+        return Parsed::help;
+      case k_version:
+        return Parsed::version;
+      default:
+        error = option_error(word < argc ? argv[word] : "", c);
+        return Parsed::usage_error;
+    }
+  }
+  if (argc - optind > 1) {
+    error = std::string("one project file at most, not '") + argv[optind + 1] +
+            "' too";
+    return Parsed::usage_error;
+  }
+  if (optind < argc) {
+    options.photo = argv[optind];
+  }
+  if (options.photo.empty() ||
+      std::ranges::any_of(options.outputs, [](const auto& name) {
+        return name && name->empty();
+      })) {
+    error = "a file name is empty";
+    return Parsed::usage_error;
+  }
+  return Parsed::run;
+}
+
+// The outputs' names in the order they are written.
+std::string refused_output_names(const ReportOptions& options) {
+  const auto& names = options.outputs;
+  for (std::size_t a = 0; a < k_output_count; ++a) {
+    const auto same = [&](const std::string& b, std::string_view what) {
+      return same_file(*names[a], b)
+                 ? std::string(k_output_formats[a].label) + " is " +
+                       std::string(what) + ": '" + *names[a] + "' and '" + b +
+                       "' are the same file"
+                 : std::string();
+    };
+    std::string refusal = names[a] ? same(options.photo, "PHOTO") : "";
+    for (std::size_t b = 0; b < a && names[a] && refusal.empty(); ++b) {
+      if (names[b]) {
+        refusal = same(*names[b], k_output_formats[b].label);
+      }
+    }
+    if (!refusal.empty()) {
+      return refusal;
+    }
+  }
+  for (std::size_t a = 0; a < k_output_count; ++a) {
+    const std::string_view stream =
+        names[a] ? standard_stream(*names[a]) : std::string_view{};
+    if (!stream.empty()) {
+      return std::string(k_output_formats[a].label) + " is " +
+             std::string(stream) + ": '" + *names[a] + "'";
+    }
+  }
+  return {};
+}
+
+std::vector<std::string> output_names(const ReportOptions& options) {
+  std::vector<std::string> names;
+  for (const std::optional<std::string>& name : options.outputs) {
+    if (name) {
+      names.push_back(*name);
+    }
+  }
+  return names;
+}
+
+}  // namespace photo2eo

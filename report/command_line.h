@@ -1,0 +1,52 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "report/model/coordinate_system.h"
+#include "report/model/differences.h"
+#include "report/outputs/formats.h"
+
+namespace photo2eo {
+
+inline constexpr std::string_view k_program = "photo2eo-report";
+
+// The name of each output of k_output_formats that is written unless named
+// otherwise; none for the others.
+std::array<std::optional<std::string>, k_output_count> default_output_names();
+
+struct ReportOptions {
+  std::string photo = "photo";
+  // The file each output of k_output_formats is written to, in its order;
+  // none for one not asked for.
+  std::array<std::optional<std::string>, k_output_count> outputs =
+      default_output_names();
+  std::string crs;  // AUTHORITY:CODE as typed, or empty
+  std::optional<CoordinateSystem> coordinate_system;  // what --crs names
+  AngleUnit angle_unit = AngleUnit::deg;
+  bool northing_first = false;
+  double outlier_factor = 3;
+};
+
+// The text --help shows and a usage error follows.
+const std::string& usage();
+
+enum class Parsed { run, help, version, usage_error };
+
+// Reads `argv` into `options`; on a usage error `error` says what is wrong.
+// What it read before an error stays in `options`.
+Parsed parse_command_line(int argc, char* argv[], ReportOptions& options,
+                          std::string& error);
+
+// Why the outputs cannot be written where they are named, a usage error
+// too; empty when they can. One is PHOTO or an output before it (all of
+// those first), or one is where standard output or standard error go.
+std::string refused_output_names(const ReportOptions& options);
+
+// The outputs' names in the order they are written.
+std::vector<std::string> output_names(const ReportOptions& options);
+
+}  // namespace photo2eo

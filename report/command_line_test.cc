@@ -1,0 +1,86 @@
+#include "report/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace photo2eo {
+namespace {
+
+// argv as getopt_long takes it: writable words after the program's name.
+Parsed parse(std::vector<std::string> words, ReportOptions& options,
+             std::string& error) {
+  words.insert(words.begin(), "photo2eo-report");
+  std::vector<char*> argv;
+  for (std::string& word : words) {
+    argv.push_back(word.data());
+  }
+  argv.push_back(nullptr);
+  return parse_command_line(static_cast<int>(words.size()), argv.data(),
+                            options, error);
+}
+
+// Each output's option fills its own place of the table, whatever the order
+// on the command line; output_names() gives them in the table's order.
+TEST(CommandLineTest, EachOutputOptionNamesItsOwnOutput) {
+  struct Case {
+    std::vector<std::string> words;
+    std::vector<std::string> names;  // page, then CSV and GeoJSON if named
+  };
+  const Case cases[] = {
+      {{}, {"photo-report.html"}},
+      {{"--geojson", "g", "--csv=c", "-o", "p"}, {"p", "c", "g"}},
+      {{"--geoj", "g", "P"}, {"photo-report.html", "g"}},
+      {{"--csv", "c", "--output=p"}, {"p", "c"}},
+  };
+  for (const Case& c : cases) {
+    ReportOptions options;
+    std::string error;
+    ASSERT_EQ(Parsed::run, parse(c.words, options, error)) << error;
+    EXPECT_EQ(c.names, output_names(options)) << c.words.size();
+  }
+}
+
+TEST(CommandLineTest, UsageErrorsOfTheOutputOptions) {
+  struct Case {
+    std::vector<std::string> words;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"--geojson", ""}, "a file name is empty"},
+      {{"-o", ""}, "a file name is empty"},
+      {{"--csv"}, "option '--csv' needs an argument"},
+      {{"--o", "x"}, "option '--o' is ambiguous"},
+      {{"-x"}, "unknown option '-x'"},
+  };
+  for (const Case& c : cases) {
+    ReportOptions options;
+    std::string error;
+    EXPECT_EQ(Parsed::usage_error, parse(c.words, options, error));
+    EXPECT_EQ(c.error, error);
+  }
+}
+
+// The outputs' lines of the usage come from the table, in its order and at
+// the column of the others.
+TEST(CommandLineTest, UsageShowsEachOutput) {
+  const std::string& text = usage();
+  const std::size_t page = text.find(
+      "\n  -o, --output FILE           the page (default: "
+      "photo-report.html)\n");
+  const std::size_t csv = text.find(
+      "\n      --csv FILE              also one CSV row per "
+      "photograph\n");
+  const std::size_t geojson = text.find(
+      "\n      --geojson FILE          also a GeoJSON point per "
+      "photograph\n");
+  ASSERT_NE(std::string::npos, page);
+  EXPECT_LT(page, csv);
+  EXPECT_LT(csv, geojson);
+  EXPECT_NE(std::string::npos, geojson);
+}
+
+}  // namespace
+}  // namespace photo2eo
