@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "report/analysis/analysis.h"
+#include "report/analysis/areas.h"
+#include "report/analysis/flight_lines.h"
+#include "report/analysis/systematic.h"
 
 namespace photo2eo {
 
@@ -29,6 +31,8 @@ bool is_finding(const Estimate& e, double level);
 // With two areas or more, the fit of each area whose lines were flown in
 // two directions at least 90 degrees apart, in the order of the areas;
 // nothing with fewer areas.
-std::vector<AreaSystematic> fit_area_systematics(const Analysis& analysis);
+std::vector<AreaSystematic> fit_area_systematics(const FlightLines& lines,
+                                                 const ProjectAreas& areas,
+                                                 bool degrees_guessed);
 
 }  // namespace photo2eo

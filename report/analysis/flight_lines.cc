@@ -292,4 +292,29 @@ void measure_lines(const ProjectView& view, FlightLines& lines) {
   lines.out_of_order = kappa_against_direction(lines.lines, half);
 }
 
+std::vector<std::size_t> lines_shown(const FlightLines& lines,
+                                     std::size_t limit) {
+  std::vector<std::size_t> shown(lines.lines.size());
+  for (std::size_t k = 0; k < shown.size(); ++k) {
+    shown[k] = k;
+  }
+  if (shown.size() > limit) {
+    const auto worse = [&](std::size_t a, std::size_t b) {
+      const FlightLine& x = lines.lines[a];
+      const FlightLine& y = lines.lines[b];
+      if ((x.used > 0) != (y.used > 0)) {
+        return x.used > 0;
+      }
+      return x.rms_dxy > y.rms_dxy;
+    };
+    // Ties keep the order partial_sort leaves them in: the page has always
+    // shown that one.
+    std::partial_sort(shown.begin(),
+                      shown.begin() + static_cast<std::ptrdiff_t>(limit),
+                      shown.end(), worse);
+    shown.resize(limit);
+  }
+  return shown;
+}
+
 }  // namespace photo2eo

@@ -67,4 +67,10 @@ FlightLines find_flight_lines(ProjectView& view);
 // mean flown kappa of each, and the flight-order check.
 void measure_lines(const ProjectView& view, FlightLines& lines);
 
+// The numbers (from 0) of the lines a table of at most `limit` shows, in
+// the order shown: every line in file order when they fit, else the
+// `limit` worst by rms dXY, lines with a photograph used first.
+std::vector<std::size_t> lines_shown(const FlightLines& lines,
+                                     std::size_t limit);
+
 }  // namespace photo2eo

@@ -60,4 +60,16 @@ struct Systematic {
 // look like degrees get shift Z only.
 Systematic fit_systematic(const FlightLines& lines, bool degrees_guessed);
 
+// The |t| at which a term of `fit` is a finding, at the degrees of freedom
+// of the horizontal terms and of shift Z; 0 where those read n/a.
+struct CriticalT {
+  double horizontal = 0;
+  double height = 0;
+};
+CriticalT critical_t_of(const Systematic& fit);
+
+// The lines whose means lie more than `factor` standard errors from the
+// fitted terms, horizontally or in height.
+std::size_t lines_off_model(const Systematic& fit, double factor);
+
 }  // namespace photo2eo

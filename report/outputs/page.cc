@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "report/analysis/area_terms.h"
-#include "report/analysis/student_t.h"
+#include "report/analysis/page_limits.h"
 #include "report/layout/figure_layout.h"
 #include "report/layout/line_chart.h"
 #include "report/layout/round_numbers.h"
@@ -18,9 +17,6 @@
 
 namespace photo2eo {
 namespace {
-
-// The flight-lines table shows at most this many.
-constexpr std::size_t k_max_lines = 200;
 
 class PageWriter {
  public:
@@ -310,7 +306,7 @@ class PageWriter {
       out_ << "<p>Shift Z reads n/a: "
            << unavailable_text(s.height_reason, true) << ".</p>\n";
     }
-    write_critical_t(s);
+    write_critical_t(s, analysis_.critical_t);
     write_findings(s);
     out_ << "<p>These are what the differences measure; a cause needs "
             "checking. A roll or pitch misalignment would show as mean "
@@ -321,21 +317,20 @@ class PageWriter {
 
   // The |t| a finding needs, so that "no finding" from few lines is not read
   // as "no term".
-  void write_critical_t(const Systematic& s) {
-    const auto critical = [&](double degrees) {
-      const double t = critical_t(k_finding_level, degrees);
+  void write_critical_t(const Systematic& s, const CriticalT& at) {
+    const auto critical = [&](double t, double degrees) {
       out_ << fixed_text(t, t < 100 ? 2 : 0) << " (" << fixed_text(degrees, 0)
            << (degrees == 1 ? " degree" : " degrees") << " of freedom)";
     };
     if (s.shift_e.available) {
       out_ << "<p>A horizontal term is a finding beyond |t| = ";
-      critical(s.horizontal_degrees);
+      critical(at.horizontal, s.horizontal_degrees);
       out_ << (s.shift_z.available ? "; shift Z beyond |t| = " : ".</p>\n");
     } else if (s.shift_z.available) {
       out_ << "<p>Shift Z is a finding beyond |t| = ";
     }
     if (s.shift_z.available) {
-      critical(s.height_degrees);
+      critical(at.height, s.height_degrees);
       out_ << ". With few lines these are large: no finding is not the same "
               "as no term.</p>\n";
     }
@@ -461,32 +456,8 @@ class PageWriter {
     const auto errors = [](double v) {
       return std::isfinite(v) ? fixed_text(v, 1) : std::string("-");
     };
-    const double factor = view_.settings().outlier_factor;
-    std::size_t departing = 0;
-    for (const Departure& off : analysis_.systematic.departures) {
-      departing += off.horizontal > factor || off.height > factor ? 1 : 0;
-    }
     // Beyond k_max_lines, the worst lines by rms dXY; the rest in the CSV.
-    std::vector<std::size_t> shown(lines.lines.size());
-    for (std::size_t k = 0; k < shown.size(); ++k) {
-      shown[k] = k;
-    }
-    if (shown.size() > k_max_lines) {
-      const auto worse = [&](std::size_t a, std::size_t b) {
-        const FlightLine& x = lines.lines[a];
-        const FlightLine& y = lines.lines[b];
-        if ((x.used > 0) != (y.used > 0)) {
-          return x.used > 0;
-        }
-        return x.rms_dxy > y.rms_dxy;
-      };
-      std::partial_sort(
-          shown.begin(),
-          shown.begin() + static_cast<std::ptrdiff_t>(k_max_lines), shown.end(),
-          worse);
-      shown.resize(k_max_lines);
-    }
-    for (const std::size_t k : shown) {
+    for (const std::size_t k : analysis_.lines_shown) {
       const FlightLine& line = lines.lines[k];
       out_ << "<tr><td>" << k + 1 << "</td><td>";
       write_identifier(line.first);
@@ -531,7 +502,8 @@ class PageWriter {
       out_ << "<p>Off model: how far the line's mean differences lie from "
               "the fitted terms, in standard errors of those means. Lines "
               "beyond "
-           << factor_text(factor) << ": " << departing
+           << factor_text(view_.settings().outlier_factor) << ": "
+           << analysis_.lines_off_model
            << ". Lines carry offsets of their own (a GNSS bias per line, for "
               "example); such a line is shown here, and its photographs are "
               "judged against its own median, never made outliers for "
@@ -545,7 +517,7 @@ class PageWriter {
 
   // Each area's own terms, where it has lines in two directions.
   void write_area_systematics() {
-    const std::vector<AreaSystematic> fits = fit_area_systematics(analysis_);
+    const std::vector<AreaSystematic>& fits = analysis_.area_systematics;
     if (fits.empty()) {
       return;
     }
@@ -766,12 +738,9 @@ class PageWriter {
   template <class Detail>
   void write_list(std::string_view title, std::string_view column,
                   std::size_t total, Detail&& detail) {
-    out_ << "<h2>" << title << "</h2>\n";
-    if (total == 0) {
-      out_ << "<p>None.</p>\n";
+    if (!open_list(title, column, total)) {
       return;
     }
-    out_ << "<table>\n<tr><th>identifier</th><th>" << column << "</th></tr>\n";
     const std::size_t shown = std::min(total, k_max_listed);
     for (std::size_t i = 0, found = 0; found < shown && i < view_.size(); ++i) {
       const std::string text = detail(photograph(i));
@@ -785,6 +754,54 @@ class PageWriter {
     end_list(total);
   }
 
+  // The title of a list of `total` rows and its table's head; false, with
+  // "None.", when there is no row.
+  bool open_list(std::string_view title, std::string_view column,
+                 std::size_t total) {
+    out_ << "<h2>" << title << "</h2>\n";
+    if (total == 0) {
+      out_ << "<p>None.</p>\n";
+      return false;
+    }
+    out_ << "<table>\n<tr><th>identifier</th><th>" << column << "</th></tr>\n";
+    return true;
+  }
+
+  void write_unreadable() {
+    if (!open_list("Photographs with unreadable values", "unreadable",
+                   summary_.unreadable)) {
+      return;
+    }
+    for (const Unreadable& u : analysis_.unreadable) {
+      std::string text;
+      const auto add = [&](std::string_view name) {
+        text += (text.empty() ? "" : ", ");
+        text += name;
+      };
+      for (const auto& [name, bits] :
+           {std::pair{"EO", u.eo}, std::pair{"GIVEN", u.given}}) {
+        for (unsigned v = 0; (bits >> v) != 0; ++v) {
+          if ((bits & (1U << v)) != 0) {
+            add(std::string(name) + ' ' + static_cast<char>('1' + v));
+          }
+        }
+      }
+      if (text.empty()) {
+        // Readable, but too large to subtract or square.
+        for (std::size_t c = 0; c < k_components; ++c) {
+          if ((u.overflowing & (1U << c)) != 0) {
+            add(k_component_names[c]);
+          }
+        }
+        text += " overflow";
+      }
+      out_ << "<tr><td>";
+      write_identifier(u.photograph);
+      out_ << "</td><td>" << text << "</td></tr>\n";
+    }
+    end_list(summary_.unreadable);
+  }
+
   void write_lists() {
     write_list("Photographs with a missing set", "missing",
                summary_.eo_only + summary_.given_only + summary_.neither,
@@ -795,37 +812,7 @@ class PageWriter {
                  return p.has_eo() ? "GIVEN"
                                    : (p.has_given() ? "EO" : "EO and GIVEN");
                });
-    write_list("Photographs with unreadable values", "unreadable",
-               summary_.unreadable, [this](const Photograph& p) {
-                 std::string text;
-                 if (!p.has_eo() || !p.has_given()) {
-                   return text;
-                 }
-                 for (const auto& [name, set] :
-                      {std::pair{"EO", &p.eo}, std::pair{"GIVEN", &p.given}}) {
-                   for (std::size_t v = 0; v < set->value.size(); ++v) {
-                     if (std::isnan(set->value[v])) {
-                       text += (text.empty() ? "" : ", ");
-                       text += name;
-                       text += ' ';
-                       text += static_cast<char>('1' + v);
-                     }
-                   }
-                 }
-                 if (!text.empty()) {
-                   return text;
-                 }
-                 // Readable, but too large to subtract or square.
-                 const unsigned bits =
-                     overflowing(*photo2eo::differences(p, view_.half()));
-                 for (std::size_t c = 0; c < k_components; ++c) {
-                   if ((bits & (1U << c)) != 0) {
-                     text += (text.empty() ? "" : ", ");
-                     text += k_component_names[c];
-                   }
-                 }
-                 return text.empty() ? text : text + " overflow";
-               });
+    write_unreadable();
     write_list("Photographs with a repeated parameter line",
                "EO lines, GIVEN lines", summary_.repeated_in_block,
                [](const Photograph& p) {

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <sstream>
 
-#include "report/analysis/area_terms.h"
 #include "report/outputs/display.h"
 
 namespace photo2eo {
@@ -185,7 +184,7 @@ void write_summary(std::ostream& out, const ProjectView& view,
   terms(analysis.systematic);
   left_out();
   // Only the areas with a finding: a project of many areas would bury them.
-  for (const AreaSystematic& area : fit_area_systematics(analysis)) {
+  for (const AreaSystematic& area : analysis.area_systematics) {
     if (area.any_finding()) {
       out << "\narea " << area.area << " systematic\n";
       terms(area.fit);
