@@ -9,7 +9,7 @@ bool AreaSystematic::any_finding() const {
 }
 
 double area_level(std::size_t areas) {
-  return 0.0027 / static_cast<double>(areas == 0 ? 1 : areas);
+  return k_finding_level / static_cast<double>(areas == 0 ? 1 : areas);
 }
 
 bool is_finding(const Estimate& e, double level) {

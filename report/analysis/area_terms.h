@@ -21,8 +21,9 @@ struct AreaSystematic {
   bool any_finding() const;
 };
 
-// The level at which a term of one of `areas` areas is a finding: 0.0027
-// shared among them, so that many areas do not report chance findings.
+// The level at which a term of one of `areas` areas is a finding:
+// k_finding_level shared among them, so that many areas do not report chance
+// findings.
 double area_level(std::size_t areas);
 
 // Whether an estimate's two-sided p (Student's t) is below `level`.

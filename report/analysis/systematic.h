@@ -8,7 +8,8 @@
 namespace photo2eo {
 
 // A term is a finding below this two-sided probability: that of three
-// standard errors of a normal distribution.
+// standard errors of a normal distribution. The page quotes it with four
+// decimals.
 inline constexpr double k_finding_level = 0.0027;
 
 // Why a figure reads n/a.

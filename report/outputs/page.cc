@@ -406,19 +406,23 @@ class PageWriter {
     out_ << "<table class='agreement'>\n<tr><th>figure</th><th>value</th>"
             "<th>formula</th></tr>\n";
     const bool exact = a.rule == CircularRule::exact;
-    const std::string_view formulas[k_agreement_figures] = {
+    // The factors as the formulas quote them.
+    const auto times = [](double factor) {
+      return fixed_text(factor, 4) + " \xc2\xb7 ";
+    };
+    const std::string_view mean =
+        "\xc2\xbd(RMSE<sub>X</sub> + RMSE<sub>Y</sub>)";
+    const std::string formulas[k_agreement_figures] = {
         "RMSE of dX",
         "RMSE of dY",
         "\xe2\x88\x9a(RMSE<sub>X</sub>\xc2\xb2 + RMSE<sub>Y</sub>\xc2\xb2)",
         exact ? "exact radius holding 90 %"
-              : "2.1460 \xc2\xb7 \xc2\xbd(RMSE<sub>X</sub> + "
-                "RMSE<sub>Y</sub>)",
+              : times(k_ce90_factor) + std::string(mean),
         exact ? "exact radius holding 95 %"
-              : "2.4477 \xc2\xb7 \xc2\xbd(RMSE<sub>X</sub> + "
-                "RMSE<sub>Y</sub>)",
+              : times(k_ce95_factor) + std::string(mean),
         "RMSE of dZ",
-        "1.6449 \xc2\xb7 RMSEz",
-        "1.9600 \xc2\xb7 RMSEz"};
+        times(k_le90_factor) + "RMSEz",
+        times(k_le95_factor) + "RMSEz"};
     const auto figures = agreement_figures(a);
     for (std::size_t f = 0; f < k_agreement_figures; ++f) {
       out_ << "<tr><td>" << figures[f].label << "</td><td>"
@@ -429,7 +433,9 @@ class PageWriter {
     write_left_out();
     if (a.available && exact) {
       out_ << "<p>The smaller of RMSE<sub>X</sub> and RMSE<sub>Y</sub> is "
-              "under 0.6 times the larger, where the circular approximation "
+              "under "
+           << fixed_text(k_circular_ratio, 1)
+           << " times the larger, where the circular approximation "
               "does not apply: CE90 and CE95 are the radii of the circles "
               "that hold 90 % and 95 % of a normal distribution with these "
               "two RMSEs, integrated numerically.</p>\n";
@@ -528,8 +534,8 @@ class PageWriter {
             "above on its own lines. With "
          << areas
          << " areas, a term is a finding (in bold) when its p is below "
-            "0.0027 / "
-         << areas << " = " << format_p(area_level(areas))
+         << fixed_text(k_finding_level, 4) << " / " << areas << " = "
+         << format_p(area_level(areas))
          << ".</p>\n<table class='area-systematic'>\n<tr><th>area</th>"
             "<th>lines</th><th>shift E</th><th>shift N</th><th>shift Z</th>"
             "<th>along-track</th><th>cross-track</th><th>residual rms</th>"
@@ -625,9 +631,11 @@ class PageWriter {
               "of its flight line; outliers are left out of every figure.");
     out_ << "Judged component by component (dE, dN, "
             "dZ) in two stages. Stage 1, over every photograph used: the "
-            "median, and the median absolute deviation from it times 1.4826 "
-            "as the scale \xcf\x83 (where that is 0, 1.2533 times the mean "
-            "absolute deviation; never below "
+            "median, and the median absolute deviation from it times "
+         << fixed_text(k_mad_to_sigma, 4)
+         << " as the scale \xcf\x83 (where that is 0, "
+         << fixed_text(k_mean_deviation_to_sigma, 4)
+         << " times the mean absolute deviation; never below "
          << round_text(view_.photographs().finest_step())
          << ", the finest decimal step of the positions). Stage 2, for a "
             "photograph in a flight line of "
