@@ -50,10 +50,8 @@ std::vector<AreaSystematic> fit_area_systematics(const FlightLines& lines,
     AreaSystematic s;
     s.area = a;
     s.fit = fit_systematic(by_area[a - 1], degrees_guessed);
-    const Estimate* terms[] = {&s.fit.shift_e, &s.fit.shift_n, &s.fit.shift_z,
-                               &s.fit.along, &s.fit.cross};
-    for (std::size_t t = 0; t < s.finding.size(); ++t) {
-      s.finding[t] = is_finding(*terms[t], level);
+    for (std::size_t t = 0; t < k_term_count; ++t) {
+      s.finding[t] = is_finding(s.fit.*k_systematic_terms[t].estimate, level);
     }
     fits.push_back(std::move(s));
   }

@@ -16,8 +16,8 @@ struct AreaSystematic {
   std::uint32_t area = 0;
   Systematic fit;
   // The terms that are findings at the level for this many areas, in the
-  // order shift E, shift N, shift Z, along-track, cross-track.
-  std::array<bool, 5> finding{};
+  // order of k_systematic_terms.
+  std::array<bool, k_term_count> finding{};
   bool any_finding() const;
 };
 

@@ -290,11 +290,9 @@ class PageWriter {
       }
       out_ << "</tr>\n";
     };
-    row("shift E", s.shift_e, true);
-    row("shift N", s.shift_n, true);
-    row("shift Z", s.shift_z, true);
-    row("along-track", s.along, true);
-    row("cross-track", s.cross, true);
+    for (const SystematicTerm& term : k_systematic_terms) {
+      row(term.name, s.*term.estimate, true);
+    }
     row("residual rms", s.residual_rms, false);
     out_ << "</table>\n";
     write_left_out();
@@ -338,43 +336,17 @@ class PageWriter {
 
   // What each finding is consistent with.
   void write_findings(const Systematic& s) {
-    const struct {
-      std::string_view name;
-      const Estimate& estimate;
-      std::string_view meaning;
-    } terms[] = {
-        {"shift E", s.shift_e,
-         "a constant horizontal shift, the same on every line: consistent "
-         "with a difference in the reference frame (datum, projection or "
-         "base-station coordinates), or with a lever arm only if the aircraft "
-         "kept its heading on the return lines"},
-        {"shift N", s.shift_n,
-         "a constant horizontal shift, the same on every line: consistent "
-         "with what a shift in easting is consistent with"},
-        {"shift Z", s.shift_z,
-         "a constant height shift: consistent with a difference in the height "
-         "reference (ellipsoidal against normal heights) or with the vertical "
-         "lever arm"},
-        {"along-track", s.along,
-         "a constant term along the direction of flight, with the same sign "
-         "in both directions: consistent with the trigger or event timing or "
-         "with a lever arm along the aircraft"},
-        {"cross-track", s.cross,
-         "a constant term across the direction of flight: consistent with a "
-         "lever arm across the aircraft"},
-    };
     std::size_t found = 0;
     std::size_t available = 0;
-    for (const auto& term : terms) {
-      const Estimate& e = term.estimate;
+    for (const SystematicTerm& term : k_systematic_terms) {
+      const Estimate& e = s.*term.estimate;
       available += e.available ? 1 : 0;
       if (!e.available || !e.finding) {
         continue;
       }
       out_ << (found++ == 0 ? "<ul class='findings'>\n" : "") << "<li>"
            << term.name << ' ' << length(e.value) << ' '
-           << (&e == &s.shift_z ? view_.settings().height_unit : units_)
-           << ", ";
+           << (term.height ? view_.settings().height_unit : units_) << ", ";
       out_ << escape_markup(significance_text(e)) << ": " << term.meaning
            << ".</li>\n";
     }
@@ -537,16 +509,16 @@ class PageWriter {
          << fixed_text(k_finding_level, 4) << " / " << areas << " = "
          << format_p(area_level(areas))
          << ".</p>\n<table class='area-systematic'>\n<tr><th>area</th>"
-            "<th>lines</th><th>shift E</th><th>shift N</th><th>shift Z</th>"
-            "<th>along-track</th><th>cross-track</th><th>residual rms</th>"
-            "</tr>\n";
+            "<th>lines</th>";
+    for (const SystematicTerm& term : k_systematic_terms) {
+      out_ << "<th>" << term.name << "</th>";
+    }
+    out_ << "<th>residual rms</th></tr>\n";
     for (const AreaSystematic& area : fits) {
       const Systematic& f = area.fit;
       out_ << "<tr><td>" << area.area << "</td><td>" << f.lines << "</td>";
-      const Estimate* terms[] = {&f.shift_e, &f.shift_n, &f.shift_z, &f.along,
-                                 &f.cross};
-      for (std::size_t t = 0; t < area.finding.size(); ++t) {
-        const Estimate& e = *terms[t];
+      for (std::size_t t = 0; t < k_term_count; ++t) {
+        const Estimate& e = f.*k_systematic_terms[t].estimate;
         out_ << "<td>";
         if (!e.available) {
           out_ << "n/a";

@@ -171,11 +171,9 @@ void write_summary(std::ostream& out, const ProjectView& view,
     }
   };
   const auto terms = [&](const Systematic& s) {
-    estimate_row("shift E", s.shift_e);
-    estimate_row("shift N", s.shift_n);
-    estimate_row("shift Z", s.shift_z);
-    estimate_row("along-track", s.along);
-    estimate_row("cross-track", s.cross);
+    for (const SystematicTerm& term : k_systematic_terms) {
+      estimate_row(term.name, s.*term.estimate);
+    }
     row("residual rms",
         s.residual_rms.available ? format_length(s.residual_rms.value) : "n/a",
         "", "");
