@@ -52,12 +52,6 @@ inline constexpr double k_step_factor = 3;
 // A step may turn this many degrees from the line's first step.
 inline constexpr double k_turn_degrees = 30;
 
-// Without --crs, with a photograph used: every position of both sets
-// within +-180 and +-90, and either all of them within less than 1 unit east
-// and north or the median horizontal difference below a thousandth of the
-// median height difference: degrees, most likely.
-bool looks_like_degrees(const ProjectView& view);
-
 // Flight lines from the flown positions of every photograph, in file order,
 // before any outlier test; marks each photograph's line in `view`. The
 // lines' means are left to measure_lines.
