@@ -13,6 +13,7 @@
 #include "report/outputs/display.h"
 #include "report/outputs/figure_svg.h"
 #include "report/outputs/markup.h"
+#include "report/outputs/page_style.h"
 #include "report/outputs/text_sink.h"
 
 namespace photo2eo {
@@ -35,7 +36,8 @@ class PageWriter {
             "<html xmlns='http://www.w3.org/1999/xhtml' lang='en'>\n"
             "<head>\n<meta charset='utf-8'/>\n<title>Camera positions: ";
     write_escaped(out_, options_.file_name);
-    out_ << "</title>\n<style>\n" << k_style << "</style>\n</head>\n<body>\n";
+    out_ << "</title>\n<style>\n"
+         << k_page_style << "</style>\n</head>\n<body>\n";
     write_header();
     const FigureLayout layout = lay_out_figure(view_, analysis_);
     write_figure(out_, layout, view_, analysis_);
@@ -55,24 +57,6 @@ class PageWriter {
   }
 
  private:
-  static constexpr std::string_view k_style =
-      "body{margin:0;font:14px/1.4 sans-serif;color:#222}\n"
-      "header,main,.charts>h2,.charts>p{padding:0 16px}\n"
-      "main{padding-bottom:16px}\n"
-      "figure{margin:0 0 12px}\n"
-      "figure svg{display:block}\n"
-      "figcaption,figure>details{padding:4px 16px;max-width:928px}\n"
-      ".key-figures{display:grid;grid-template-columns:max-content auto;"
-      "gap:2px 16px;margin:8px 0 12px;padding:8px 12px;border:1px solid #999;"
-      "background:#f6f6f6;max-width:900px}\n"
-      ".key-figures dt{font-weight:bold}.key-figures dd{margin:0}\n"
-      "p.rule{margin:4px 0}details{margin:0 0 8px}"
-      "details p{max-width:928px}\n"
-      "table{border-collapse:collapse;margin:4px 0 12px}\n"
-      "th,td{padding:1px 8px;border-bottom:1px solid #ddd;text-align:right}\n"
-      "th:first-child,td:first-child{text-align:left}\n"
-      "h1{font-size:20px}h2{font-size:16px;margin:16px 0 4px}\n";
-
   const Photograph& photograph(std::size_t i) const { return view_[i]; }
 
   void write_identifier(std::size_t i) {
