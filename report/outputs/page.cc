@@ -1,8 +1,10 @@
 #include "report/outputs/page.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "report/analysis/page_limits.h"
@@ -13,808 +15,789 @@
 #include "report/outputs/display.h"
 #include "report/outputs/figure_svg.h"
 #include "report/outputs/markup.h"
+#include "report/outputs/page_sections.h"
 #include "report/outputs/page_style.h"
 #include "report/outputs/text_sink.h"
 
 namespace photo2eo {
+
 namespace {
 
-class PageWriter {
- public:
-  PageWriter(TextSink& out, const ProjectView& view, const Analysis& analysis,
-             const PageOptions& options)
-      : out_(out),
-        view_(view),
-        summary_(analysis.summary),
-        analysis_(analysis),
-        options_(options),
-        unit_(view.settings().angle_unit),
-        units_(view.settings().length_unit) {}
-
-  void write() {
-    out_ << "<!DOCTYPE html>\n"
-            "<html xmlns='http://www.w3.org/1999/xhtml' lang='en'>\n"
-            "<head>\n<meta charset='utf-8'/>\n<title>Camera positions: ";
-    write_escaped(out_, options_.file_name);
-    out_ << "</title>\n<style>\n"
-         << k_page_style << "</style>\n</head>\n<body>\n";
-    write_header();
-    const FigureLayout layout = lay_out_figure(view_, analysis_);
-    write_figure(out_, layout, view_, analysis_);
-    write_charts();
-    out_ << "<main>\n";
-    write_counts();
-    write_statistics_table();
-    write_systematic();
-    write_area_systematics();
-    write_agreement();
-    write_flight_lines();
-    write_areas(layout);
-    write_outside(layout);
-    write_outliers();
-    write_lists();
-    out_ << "</main>\n</body>\n</html>\n";
+// What --crs makes of lengths and heights.
+void write_units(PageContext& page) {
+  const ViewSettings& settings = page.view.settings();
+  if (page.view.geographic()) {
+    page.out << "<p>Positions in " << settings.position_unit
+             << " (longitude, latitude). Every length (dX, dY, dXY, dXYZ, "
+                "steps, along, cross, the terms and the figures) is in metres, "
+                "in a local frame: east \xce\x94\xce\xbb \xc2\xb7 N \xc2\xb7 "
+                "cos \xcf\x86 and north \xce\x94\xcf\x86 \xc2\xb7 M, N and M "
+                "the radii of curvature of the ellipsoid at the photograph's "
+                "latitude \xcf\x86, \xce\x94\xce\xbb wrapped to half a circle; "
+                "the map scales longitude by cos \xcf\x86. Heights in "
+             << settings.height_unit << ".</p>\n";
+    return;
   }
-
- private:
-  const Photograph& photograph(std::size_t i) const { return view_[i]; }
-
-  void write_identifier(std::size_t i) {
-    photo2eo::write_identifier(out_, photograph(i).identifier);
-  }
-
-  void write_header() {
-    out_ << "<header>\n<h1>Camera position check</h1>\n<p>File <code>";
-    write_escaped(out_, options_.file_name);
-    out_ << "</code>, " << options_.file_size << " bytes, modified "
-         << options_.modified << ".</p>\n";
-    if (!options_.crs.empty()) {
-      // Letters, a colon, letters, digits and _: checked on the command
-      // line.
-      out_ << "<p>Coordinate reference system: <code>" << options_.crs
-           << "</code>";
-      if (!options_.crs_description.empty()) {
-        out_ << " (";
-        write_escaped(out_, options_.crs_description);
-        out_ << ')';
-      }
-      out_ << ".</p>\n";
-      write_units();
-    }
-    if (analysis_.degrees_guessed) {
-      out_ << "<p class='warning'>The horizontal figures read n/a: "
-           << k_degrees_guessed << ".</p>\n";
-    }
-    write_key_figures();
-    if (summary_.used == 0) {
-      out_ << "<p class='warning'>Nothing to compare: " << k_nothing_to_compare
-           << ".</p>\n";
-    }
-    out_ << "</header>\n";
-  }
-
-  // What a reviewer wants first, with units.
-  void write_key_figures() {
-    const Agreement& a = analysis_.agreement;
-    const auto figures = agreement_figures(a);
-    const auto figure = [&](std::size_t f) {
-      std::string text = agreement_text(a, figures[f], summary_.used > 0);
-      if (text != "-" && text != "n/a") {
-        text += ' ';
-        text += figures[f].horizontal ? units_ : view_.settings().height_unit;
-      }
-      return std::string(figures[f].label) + ' ' + text;
-    };
-    out_ << "<dl class='key-figures'>\n<dt>Photographs</dt><dd>"
-         << summary_.used << " used, " << summary_.outliers
-         << (summary_.outliers == 1 ? " outlier" : " outliers") << " (of "
-         << summary_.photographs
-         << " in the file)</dd>\n<dt>Horizontal</dt><dd>" << figure(2) << ", "
-         << figure(4) << "</dd>\n<dt>Height</dt><dd>" << figure(5) << ", "
-         << figure(7) << "</dd>\n<dt>Findings</dt><dd>"
-         << escape_markup(findings_sentence(analysis_.systematic, units_,
-                                            view_.settings().height_unit))
-         << "</dd>\n</dl>\n";
-  }
-
-  // A rule as one short caption, its full wording folded away; the text
-  // between open_rule and close_rule is that wording.
-  void open_rule(std::string_view caption) {
-    out_ << "<p class='rule'>" << caption
-         << "</p>\n<details><summary>The rule in full</summary>\n<p>";
-  }
-  void close_rule() { out_ << "</p>\n</details>\n"; }
-
-  // The counts of the file's photographs.
-  void write_counts() {
-    out_ << "<h2>Photographs</h2>\n<table class='counts'>\n";
-    for (const CountRow& row : count_rows(summary_)) {
-      out_ << "<tr><td>" << row.label << "</td><td>" << row.count
-           << "</td></tr>\n";
-    }
-    out_ << "</table>\n";
-  }
-
-  // The pictures of the distributions, between the map and the tables.
-  void write_charts() {
-    out_ << "<section class='charts'>\n<h2>Outlier scores</h2>\n";
-    if (analysis_.outliers.tested) {
-      write_score_histograms(out_, analysis_.outliers,
-                             view_.settings().outlier_factor);
-    } else {
-      out_ << "<p>None: with two photographs used or fewer there is no "
-              "test.</p>\n";
-    }
-    out_ << "<h2>Flight lines: mean differences along and across</h2>\n";
-    const LineChart chart = line_chart(analysis_.lines);
-    if (analysis_.degrees_guessed) {
-      out_ << "<p>None: along and across read n/a, " << k_degrees_guessed
-           << ".</p>\n";
-    } else if (analysis_.lines.lines.empty()) {
-      out_ << "<p>None: no flight line was found.</p>\n";
-    } else if (chart.points.empty()) {
-      out_ << "<p>None: no flight line has a photograph used.</p>\n";
-    } else {
-      write_line_chart(out_, chart, analysis_.systematic, units_);
-    }
-    out_ << "</section>\n";
-  }
-
-  // What --crs makes of lengths and heights.
-  void write_units() {
-    const ViewSettings& settings = view_.settings();
-    if (view_.geographic()) {
-      out_ << "<p>Positions in " << settings.position_unit
-           << " (longitude, latitude). Every length (dX, dY, dXY, dXYZ, "
-              "steps, along, cross, the terms and the figures) is in metres, "
-              "in a local frame: east \xce\x94\xce\xbb \xc2\xb7 N \xc2\xb7 "
-              "cos \xcf\x86 and north \xce\x94\xcf\x86 \xc2\xb7 M, N and M "
-              "the radii of curvature of the ellipsoid at the photograph's "
-              "latitude \xcf\x86, \xce\x94\xce\xbb wrapped to half a circle; "
-              "the map scales longitude by cos \xcf\x86. Heights in "
+  page.out << "<p>Lengths in " << settings.length_unit << ", heights in "
            << settings.height_unit << ".</p>\n";
-      return;
-    }
-    out_ << "<p>Lengths in " << settings.length_unit << ", heights in "
-         << settings.height_unit << ".</p>\n";
-  }
+}
 
-  void write_statistics_table() {
-    out_ << "<h2>Average camera location error</h2>\n<table>\n<tr><th>"
-            "component</th><th>n</th><th>rms</th><th>mean</th><th>max</th>"
-            "<th>at</th><th>std</th></tr>\n";
-    for (std::size_t c = 0; c < k_components; ++c) {
-      const ComponentStatistics& s = summary_.components[c];
-      const auto component = static_cast<Component>(c);
-      out_ << "<tr><td>" << k_component_names[c] << "</td><td>" << s.n
-           << "</td>";
-      if (s.n == 0) {
-        out_ << "<td>-</td><td>-</td><td>-</td><td>-</td><td>-</td></tr>\n";
-        continue;
-      }
-      const bool not_shown =
-          analysis_.degrees_guessed && horizontal_length(component);
-      const auto value = [&](double v) {
-        return not_shown ? std::string("n/a")
-                         : format_statistic(v, component, unit_);
-      };
-      for (const double v : {s.rms, s.mean, s.max}) {
-        out_ << "<td>" << value(v) << "</td>";
-      }
-      out_ << "<td>";
-      write_identifier(s.at);
-      out_ << "</td><td>" << (s.n < 2 ? std::string("-") : value(s.std))
-           << "</td></tr>\n";
+// What a reviewer wants first, with units.
+void write_key_figures(PageContext& page) {
+  const Agreement& a = page.analysis.agreement;
+  const auto figures = agreement_figures(a);
+  const auto figure = [&](std::size_t f) {
+    std::string text = agreement_text(a, figures[f], page.summary.used > 0);
+    if (text != "-" && text != "n/a") {
+      text += ' ';
+      text +=
+          figures[f].horizontal ? page.units : page.view.settings().height_unit;
     }
-    out_ << "</table>\n";
-    write_left_out();
-  }
-
-  // Under each table whose figures leave the outliers out.
-  void write_left_out() {
-    if (summary_.used > 0) {
-      out_ << "<p class='left-out'>"
-           << outliers_left_out(summary_, analysis_.degrees_guessed)
-           << ".</p>\n";
-    }
-  }
-
-  static std::string length(double value) { return format_length(value); }
-
-  void write_systematic() {
-    const Systematic& s = analysis_.systematic;
-    const FlightLines& lines = analysis_.lines;
-    out_ << "<h2>Systematic differences</h2>\n";
-    open_rule(
-        "Terms fitted to the mean differences of the flight lines "
-        "(consecutive photographs in one direction), each line alike; a "
-        "term is a finding when its p is below " +
-        format_p(k_finding_level) + ".");
-    out_ << "Flight lines: the "
-            "photographs in file order, by their flown positions (GIVEN where "
-            "readable, else EO), before any outlier test; a photograph "
-            "continues a line when its step is at most "
-         << fixed_text(k_step_factor, 0) << " times the median step ("
-         << (lines.median_step > 0 ? length(lines.median_step) : "-") << ' '
-         << units_ << ") and turns at most " << fixed_text(k_turn_degrees, 0)
-         << "\xc2\xb0 from the line's first step (a step of length zero "
-            "continues it; a group of two broken by a turn starts again at its "
-            "second photograph); a group of 3 or more not all at one point is "
-            "a line, its direction from its first to its last photograph. "
-         << lines.lines.size()
-         << " flight lines. The terms below are fitted to the mean "
-            "differences of the "
-         << s.lines
-         << " lines with a photograph used (outliers left out), each line "
-            "weighted alike: dE = shift E + along \xc2\xb7 u<sub>E</sub> + "
-            "cross \xc2\xb7 r<sub>E</sub>, dN = shift N + along \xc2\xb7 "
-            "u<sub>N</sub> + cross \xc2\xb7 r<sub>N</sub>, u the line's "
-            "direction and r the direction to its right. Each term's p is the "
-            "two-sided probability of Student's t with the fit's degrees of "
-            "freedom; a term is a finding when p is below "
-         << format_p(k_finding_level) << '.';
-    close_rule();
-    if (lines.out_of_order) {
-      out_ << "<p class='warning'>Two flight lines flown within 90\xc2\xb0 "
-              "of each other have mean kappa about half a circle apart: the "
-              "file may not be in flight order, and the lines' directions "
-              "with the along-track and cross-track terms may be wrong.</p>\n";
-    }
-    out_ << "<table class='systematic'>\n<tr><th>term</th><th>estimate</th>"
-            "<th>std.error</th><th>p</th></tr>\n";
-    const auto row = [&](std::string_view label, const Estimate& e,
-                         bool with_error) {
-      out_ << "<tr><td>" << label << "</td><td>"
-           << (e.available ? length(e.value) : "n/a") << "</td>";
-      if (with_error) {
-        out_ << "<td>" << (e.available ? length(e.error) : "n/a") << "</td><td>"
-             << (e.available ? format_p(e.p) : "n/a") << "</td>";
-      } else {
-        out_ << "<td></td><td></td>";
-      }
-      out_ << "</tr>\n";
-    };
-    for (const SystematicTerm& term : k_systematic_terms) {
-      row(term.name, s.*term.estimate, true);
-    }
-    row("residual rms", s.residual_rms, false);
-    out_ << "</table>\n";
-    write_left_out();
-    if (s.horizontal_reason != Unavailable::none) {
-      out_ << "<p>The horizontal terms read n/a: "
-           << unavailable_text(s.horizontal_reason, false) << ".</p>\n";
-    }
-    if (s.height_reason != Unavailable::none) {
-      out_ << "<p>Shift Z reads n/a: "
-           << unavailable_text(s.height_reason, true) << ".</p>\n";
-    }
-    write_critical_t(s, analysis_.critical_t);
-    write_findings(s);
-    out_ << "<p>These are what the differences measure; a cause needs "
-            "checking. A roll or pitch misalignment would show as mean "
-            "d\xcf\x89 or d\xcf\x86 changing sign between lines flown in "
-            "opposite directions, a yaw misalignment as one mean d\xce\xba "
-            "on every line: see the flight lines below.</p>\n";
-  }
-
-  // The |t| a finding needs, so that "no finding" from few lines is not read
-  // as "no term".
-  void write_critical_t(const Systematic& s, const CriticalT& at) {
-    const auto critical = [&](double t, double degrees) {
-      out_ << fixed_text(t, t < 100 ? 2 : 0) << " (" << fixed_text(degrees, 0)
-           << (degrees == 1 ? " degree" : " degrees") << " of freedom)";
-    };
-    if (s.shift_e.available) {
-      out_ << "<p>A horizontal term is a finding beyond |t| = ";
-      critical(at.horizontal, s.horizontal_degrees);
-      out_ << (s.shift_z.available ? "; shift Z beyond |t| = " : ".</p>\n");
-    } else if (s.shift_z.available) {
-      out_ << "<p>Shift Z is a finding beyond |t| = ";
-    }
-    if (s.shift_z.available) {
-      critical(at.height, s.height_degrees);
-      out_ << ". With few lines these are large: no finding is not the same "
-              "as no term.</p>\n";
-    }
-  }
-
-  // What each finding is consistent with.
-  void write_findings(const Systematic& s) {
-    std::size_t found = 0;
-    std::size_t available = 0;
-    for (const SystematicTerm& term : k_systematic_terms) {
-      const Estimate& e = s.*term.estimate;
-      available += e.available ? 1 : 0;
-      if (!e.available || !e.finding) {
-        continue;
-      }
-      out_ << (found++ == 0 ? "<ul class='findings'>\n" : "") << "<li>"
-           << term.name << ' ' << length(e.value) << ' '
-           << (term.height ? view_.settings().height_unit : units_) << ", ";
-      out_ << escape_markup(significance_text(e)) << ": " << term.meaning
-           << ".</li>\n";
-    }
-    if (found > 0) {
-      out_ << "</ul>\n";
-    } else if (available > 0) {
-      out_ << "<p>No term is a finding.</p>\n";
-    }
-    if (const std::string unfitted = unfitted_terms(s); !unfitted.empty()) {
-      out_ << "<p>Not fitted: " << unfitted << ".</p>\n";
-    }
-  }
-
-  void write_agreement() {
-    const Agreement& a = analysis_.agreement;
-    out_ << "<h2>Agreement (NSSDA formulas)</h2>\n";
-    open_rule(
-        "Over every photograph used, outliers left out; two estimates "
-        "compared, not a product against a reference.");
-    out_ << "Over every photograph "
-            "used, outliers left out. The formulas assume normally "
-            "distributed, unbiased differences; EO \xe2\x88\x92 GIVEN "
-            "compares two estimates, not a product against a reference, so "
-            "these figures tell how well the two agree.";
-    close_rule();
-    if (analysis_.degrees_guessed) {
-      out_ << "<p>RMSEx to CE95 read n/a: " << k_degrees_guessed << ".</p>\n";
-    }
-    out_ << "<table class='agreement'>\n<tr><th>figure</th><th>value</th>"
-            "<th>formula</th></tr>\n";
-    const bool exact = a.rule == CircularRule::exact;
-    // The factors as the formulas quote them.
-    const auto times = [](double factor) {
-      return fixed_text(factor, 4) + " \xc2\xb7 ";
-    };
-    const std::string_view mean =
-        "\xc2\xbd(RMSE<sub>X</sub> + RMSE<sub>Y</sub>)";
-    const std::string formulas[k_agreement_figures] = {
-        "RMSE of dX",
-        "RMSE of dY",
-        "\xe2\x88\x9a(RMSE<sub>X</sub>\xc2\xb2 + RMSE<sub>Y</sub>\xc2\xb2)",
-        exact ? "exact radius holding 90 %"
-              : times(k_ce90_factor) + std::string(mean),
-        exact ? "exact radius holding 95 %"
-              : times(k_ce95_factor) + std::string(mean),
-        "RMSE of dZ",
-        times(k_le90_factor) + "RMSEz",
-        times(k_le95_factor) + "RMSEz"};
-    const auto figures = agreement_figures(a);
-    for (std::size_t f = 0; f < k_agreement_figures; ++f) {
-      out_ << "<tr><td>" << figures[f].label << "</td><td>"
-           << agreement_text(a, figures[f], summary_.used > 0) << "</td><td>"
-           << formulas[f] << "</td></tr>\n";
-    }
-    out_ << "</table>\n";
-    write_left_out();
-    if (a.available && exact) {
-      out_ << "<p>The smaller of RMSE<sub>X</sub> and RMSE<sub>Y</sub> is "
-              "under "
-           << fixed_text(k_circular_ratio, 1)
-           << " times the larger, where the circular approximation "
-              "does not apply: CE90 and CE95 are the radii of the circles "
-              "that hold 90 % and 95 % of a normal distribution with these "
-              "two RMSEs, integrated numerically.</p>\n";
-    }
-  }
-
-  void write_flight_lines() {
-    const FlightLines& lines = analysis_.lines;
-    out_ << "<h2>Flight lines</h2>\n";
-    if (lines.lines.empty()) {
-      out_ << "<p>None.</p>\n";
-      return;
-    }
-    out_ << "<table class='flight-lines'>\n<tr><th>"
-            "line</th><th>first</th><th>last</th><th>photographs</th><th>"
-            "azimuth</th><th>mean along</th><th>mean cross</th><th>mean dZ"
-            "</th><th>mean domega</th><th>mean dphi</th><th>mean dkappa</th>"
-            "<th>rms dXY</th><th>off model XY</th><th>off model Z</th></tr>\n";
-    const int angle_decimals = statistic_decimals(d_kappa, unit_);
-    const auto angle = [&](double v) {
-      return format_statistic(v, d_kappa, unit_);
-    };
-    // Standard errors of the line's own means; "-" where not known.
-    const auto errors = [](double v) {
-      return std::isfinite(v) ? fixed_text(v, 1) : std::string("-");
-    };
-    // Beyond k_max_lines, the worst lines by rms dXY; the rest in the CSV.
-    for (const std::size_t k : analysis_.lines_shown) {
-      const FlightLine& line = lines.lines[k];
-      out_ << "<tr><td>" << k + 1 << "</td><td>";
-      write_identifier(line.first);
-      out_ << "</td><td>";
-      write_identifier(line.last);
-      out_ << "</td><td>" << line.photographs << "</td><td>";
-      if (analysis_.degrees_guessed) {
-        out_ << "n/a";
-      } else {
-        out_ << fixed_text(azimuth(line.u_e, line.u_n, unit_, angle_decimals),
-                           angle_decimals);
-      }
-      out_ << "</td>";
-      const Departure& off = analysis_.systematic.departures[k];
-      if (line.used == 0) {
-        for (int c = 0; c < 9; ++c) {
-          out_ << "<td>-</td>";
-        }
-      } else {
-        const std::string along =
-            analysis_.degrees_guessed ? "n/a" : length(line.mean_along);
-        const std::string cross =
-            analysis_.degrees_guessed ? "n/a" : length(line.mean_cross);
-        out_ << "<td>" << along << "</td><td>" << cross << "</td><td>"
-             << length(line.mean_dz) << "</td><td>" << angle(line.mean_domega)
-             << "</td><td>" << angle(line.mean_dphi) << "</td><td>"
-             << angle(line.mean_dkappa) << "</td><td>" << length(line.rms_dxy)
-             << "</td><td>" << errors(off.horizontal) << "</td><td>"
-             << errors(off.height) << "</td>";
-      }
-      out_ << "</tr>\n";
-    }
-    out_ << "</table>\n";
-    if (lines.lines.size() > k_max_lines) {
-      out_ << "<p>The " << k_max_lines
-           << " lines of largest rms dXY are shown; "
-           << lines.lines.size() - k_max_lines
-           << " more: see the CSV (column line)</p>\n";
-    }
-    write_left_out();
-    if (analysis_.systematic.shift_z.available) {
-      out_ << "<p>Off model: how far the line's mean differences lie from "
-              "the fitted terms, in standard errors of those means. Lines "
-              "beyond "
-           << factor_text(view_.settings().outlier_factor) << ": "
-           << analysis_.lines_off_model
-           << ". Lines carry offsets of their own (a GNSS bias per line, for "
-              "example); such a line is shown here, and its photographs are "
-              "judged against its own median, never made outliers for "
-              "it.</p>\n";
-    }
-    if (analysis_.degrees_guessed) {
-      out_ << "<p>Azimuth, along and cross read n/a: " << k_degrees_guessed
-           << ".</p>\n";
-    }
-  }
-
-  // Each area's own terms, where it has lines in two directions.
-  void write_area_systematics() {
-    const std::vector<AreaSystematic>& fits = analysis_.area_systematics;
-    if (fits.empty()) {
-      return;
-    }
-    const std::size_t areas = analysis_.areas.areas.size();
-    out_ << "<h2>Systematic differences by area</h2>\n<p>Sub-blocks may be "
-            "flown on other days with other bases: each area whose lines were "
-            "flown in directions at least 90\xc2\xb0 apart gets the fit "
-            "above on its own lines. With "
-         << areas
-         << " areas, a term is a finding (in bold) when its p is below "
-         << fixed_text(k_finding_level, 4) << " / " << areas << " = "
-         << format_p(area_level(areas))
-         << ".</p>\n<table class='area-systematic'>\n<tr><th>area</th>"
-            "<th>lines</th>";
-    for (const SystematicTerm& term : k_systematic_terms) {
-      out_ << "<th>" << term.name << "</th>";
-    }
-    out_ << "<th>residual rms</th></tr>\n";
-    for (const AreaSystematic& area : fits) {
-      const Systematic& f = area.fit;
-      out_ << "<tr><td>" << area.area << "</td><td>" << f.lines << "</td>";
-      for (std::size_t t = 0; t < k_term_count; ++t) {
-        const Estimate& e = f.*k_systematic_terms[t].estimate;
-        out_ << "<td>";
-        if (!e.available) {
-          out_ << "n/a";
-        } else {
-          const std::string text = length(e.value) + " \xc2\xb1 " +
-                                   length(e.error) + ", p " + format_p(e.p);
-          out_ << (area.finding[t] ? "<b>" + text + "</b>" : text);
-        }
-        out_ << "</td>";
-      }
-      out_ << "<td>"
-           << (f.residual_rms.available ? length(f.residual_rms.value) : "n/a")
-           << "</td></tr>\n";
-    }
-    out_ << "</table>\n";
-  }
-
-  // The project's areas, as the figure numbers them.
-  void write_areas(const FigureLayout& layout) {
-    const ProjectAreas& areas = analysis_.areas;
-    out_ << "<h2>Areas</h2>\n";
-    open_rule("Areas: groups of photographs joined by short steps; " +
-              std::to_string(areas.areas.size()) + ", with " +
-              std::to_string(areas.in_none) + " photographs in none.");
-    out_ << "Groups of at least 3 photographs joined by "
-            "steps of at most "
-         << (areas.gap > 0 ? length(areas.gap) : "-") << ' ' << units_ << ": "
-         << areas.areas.size() << "; " << areas.in_none
-         << " photographs with a position are in none. The figure gives a "
-            "panel to "
-         << (layout.panels.size() -
-             (layout.panels.empty() || !layout.panels[0].overview ? 0 : 1))
-         << " of them.";
-    close_rule();
-    if (areas.areas.empty()) {
-      out_ << "<p>None.</p>\n";
-      return;
-    }
-    out_ << "<table class='areas'>\n<tr><th>area</th><th>"
-            "photographs</th><th>rms dXY</th><th>rms dZ</th><th>outliers</th>"
-            "<th>panel</th></tr>\n";
-    std::vector<char> has_panel(areas.areas.size() + 1, 0);
-    for (const Panel& p : layout.panels) {
-      if (!p.overview && p.area > 0) {
-        has_panel[p.area] = 1;
-      }
-    }
-    for (std::size_t a = 1; a <= areas.areas.size() && a <= k_max_listed; ++a) {
-      const Area& area = areas.areas[a - 1];
-      out_ << "<tr><td>" << a << "</td><td>" << area.photographs << "</td>";
-      if (area.used > 0) {
-        out_ << "<td>" << finite_length(area.rms_dxy) << "</td><td>"
-             << finite_length(area.rms_dz) << "</td>";
-      } else {
-        out_ << "<td>-</td><td>-</td>";
-      }
-      out_ << "<td>" << area.outliers << "</td><td>"
-           << (has_panel[a] != 0 ? "yes" : "-") << "</td></tr>\n";
-    }
-    end_list(areas.areas.size());
-  }
-
-  // A length, or n/a where it is too large for a double.
-  static std::string finite_length(double value) {
-    return std::isfinite(value) ? length(value) : "n/a";
-  }
-
-  // Closes a list of `total` rows of which at most k_max_listed were shown.
-  void end_list(std::size_t total) {
-    out_ << "</table>\n";
-    if (total > k_max_listed) {
-      out_ << "<p>" << total - k_max_listed << " more: see the CSV</p>\n";
-    }
-  }
-
-  void write_outliers() {
-    const OutlierTest& test = analysis_.outliers;
-    const std::string factor = factor_text(view_.settings().outlier_factor);
-    out_ << "<h2>Outliers</h2>\n";
-    open_rule("An outlier lies more than " + factor +
-              " robust standard deviations from the median, of the project or "
-              "of its flight line; outliers are left out of every figure.");
-    out_ << "Judged component by component (dE, dN, "
-            "dZ) in two stages. Stage 1, over every photograph used: the "
-            "median, and the median absolute deviation from it times "
-         << fixed_text(k_mad_to_sigma, 4)
-         << " as the scale \xcf\x83 (where that is 0, "
-         << fixed_text(k_mean_deviation_to_sigma, 4)
-         << " times the mean absolute deviation; never below "
-         << round_text(view_.photographs().finest_step())
-         << ", the finest decimal step of the positions). Stage 2, for a "
-            "photograph in a flight line of "
-         << k_line_median
-         << " or more used: its difference from the median of the others in "
-            "its line, against the scale of those "
-            "differences over the project; this verdict replaces stage "
-            "1's. An outlier lies more than "
-         << factor
-         << " \xc2\xb7 \xe2\x88\x9a(\xcf\x83<sub>E</sub>\xc2\xb2 + "
-            "\xcf\x83<sub>N</sub>\xc2\xb2) from the centre horizontally, or "
-            "more than "
-         << factor
-         << " \xc2\xb7 \xcf\x83<sub>Z</sub> in height; with two "
-            "photographs used or fewer there is none. Outliers are left out of "
-            "the line means, the fit, the statistics and the agreement "
-            "figures.";
-    close_rule();
-    if (test.tested) {
-      out_ << "<table class='outlier-scales'>\n<tr><th>stage</th>"
-              "<th>photographs judged</th><th>\xcf\x83<sub>E</sub></th>"
-              "<th>\xcf\x83<sub>N</sub></th><th>\xcf\x83<sub>Z</sub></th>"
-              "</tr>\n";
-      const auto scales = [&](std::string_view stage, std::size_t count,
-                              const std::array<RobustScale, 3>& s) {
-        out_ << "<tr><td>" << stage << "</td><td>" << count << "</td>";
-        for (const RobustScale& scale : s) {
-          out_ << "<td>" << length(scale.scale) << "</td>";
-        }
-        out_ << "</tr>\n";
-      };
-      scales("1, the project", summary_.used - test.in_lines, test.project);
-      if (test.in_lines > 0) {
-        scales("2, within lines", test.in_lines, test.within_lines);
-      }
-      out_ << "</table>\n";
-    }
-    if (summary_.outliers == 0) {
-      out_ << "<p>Outliers: none.</p>\n";
-      return;
-    }
-    out_ << "<p>Outliers: " << summary_.outliers
-         << ".</p>\n<table>\n<tr><th>identifier</th>";
-    for (const std::string_view name : k_component_names) {
-      out_ << "<th>" << name << "</th>";
-    }
-    out_ << "</tr>\n";
-    for (std::size_t i = 0, shown = 0;
-         i < view_.size() && shown < std::min(summary_.outliers, k_max_listed);
-         ++i) {
-      if (!view_.outlier(i)) {
-        continue;
-      }
-      ++shown;
-      out_ << "<tr><td>";
-      write_identifier(i);
-      out_ << "</td>";
-      write_differences(*view_.differences(i));
-      out_ << "</tr>\n";
-    }
-    end_list(summary_.outliers);
-  }
-
-  void write_differences(const Differences& d) {
-    for (std::size_t c = 0; c < k_components; ++c) {
-      out_ << "<td>" << format_statistic(d[c], static_cast<Component>(c), unit_)
-           << "</td>";
-    }
-  }
-
-  // The photographs the figure pins to the edge of a panel.
-  void write_outside(const FigureLayout& layout) {
-    out_ << "<h2>Outside the map</h2>\n<p>Photographs outside every panel, "
-            "pinned to its edge on the figure: ";
-    if (layout.outside_count == 0) {
-      out_ << "none.</p>\n";
-      return;
-    }
-    out_ << layout.outside_count << ".</p>\n<table>\n<tr><th>identifier</th>"
-         << (view_.geographic() ? "<th>longitude</th><th>latitude</th>"
-                                : "<th>easting</th><th>northing</th>");
-    for (const std::string_view name : k_component_names) {
-      out_ << "<th>" << name << "</th>";
-    }
-    out_ << "</tr>\n";
-    for (const Mark& dot : layout.marks) {
-      if (!dot.pinned) {
-        continue;
-      }
-      out_ << "<tr><td>";
-      write_identifier(dot.first);
-      const auto [e, n] = position_texts(view_, dot.first, {dot.e, dot.n});
-      out_ << "</td><td>" << e << "</td><td>" << n << "</td>";
-      if (dot.used) {
-        write_differences(*view_.differences(dot.first));
-      } else {
-        for (std::size_t c = 0; c < k_components; ++c) {
-          out_ << "<td>-</td>";
-        }
-      }
-      out_ << "</tr>\n";
-    }
-    end_list(layout.outside_count);
-  }
-
-  // A list of the `total` photographs for which `detail` gives text; the
-  // search stops once the rows shown are found.
-  template <class Detail>
-  void write_list(std::string_view title, std::string_view column,
-                  std::size_t total, Detail&& detail) {
-    if (!open_list(title, column, total)) {
-      return;
-    }
-    const std::size_t shown = std::min(total, k_max_listed);
-    for (std::size_t i = 0, found = 0; found < shown && i < view_.size(); ++i) {
-      const std::string text = detail(photograph(i));
-      if (!text.empty()) {
-        ++found;
-        out_ << "<tr><td>";
-        write_identifier(i);
-        out_ << "</td><td>" << text << "</td></tr>\n";
-      }
-    }
-    end_list(total);
-  }
-
-  // The title of a list of `total` rows and its table's head; false, with
-  // "None.", when there is no row.
-  bool open_list(std::string_view title, std::string_view column,
-                 std::size_t total) {
-    out_ << "<h2>" << title << "</h2>\n";
-    if (total == 0) {
-      out_ << "<p>None.</p>\n";
-      return false;
-    }
-    out_ << "<table>\n<tr><th>identifier</th><th>" << column << "</th></tr>\n";
-    return true;
-  }
-
-  void write_unreadable() {
-    if (!open_list("Photographs with unreadable values", "unreadable",
-                   summary_.unreadable)) {
-      return;
-    }
-    for (const Unreadable& u : analysis_.unreadable) {
-      std::string text;
-      const auto add = [&](std::string_view name) {
-        text += (text.empty() ? "" : ", ");
-        text += name;
-      };
-      for (const auto& [name, bits] :
-           {std::pair{"EO", u.eo}, std::pair{"GIVEN", u.given}}) {
-        for (unsigned v = 0; (bits >> v) != 0; ++v) {
-          if ((bits & (1U << v)) != 0) {
-            add(std::string(name) + ' ' + static_cast<char>('1' + v));
-          }
-        }
-      }
-      if (text.empty()) {
-        // Readable, but too large to subtract or square.
-        for (std::size_t c = 0; c < k_components; ++c) {
-          if ((u.overflowing & (1U << c)) != 0) {
-            add(k_component_names[c]);
-          }
-        }
-        text += " overflow";
-      }
-      out_ << "<tr><td>";
-      write_identifier(u.photograph);
-      out_ << "</td><td>" << text << "</td></tr>\n";
-    }
-    end_list(summary_.unreadable);
-  }
-
-  void write_lists() {
-    write_list("Photographs with a missing set", "missing",
-               summary_.eo_only + summary_.given_only + summary_.neither,
-               [](const Photograph& p) -> std::string {
-                 if (p.has_eo() && p.has_given()) {
-                   return "";
-                 }
-                 return p.has_eo() ? "GIVEN"
-                                   : (p.has_given() ? "EO" : "EO and GIVEN");
-               });
-    write_unreadable();
-    write_list("Photographs with a repeated parameter line",
-               "EO lines, GIVEN lines", summary_.repeated_in_block,
-               [](const Photograph& p) {
-                 return p.repeated_line() ? std::to_string(p.eo_lines) + ", " +
-                                                std::to_string(p.given_lines)
-                                          : std::string();
-               });
-    out_ << "<h2>Repeated identifiers</h2>\n";
-    if (summary_.repeated_identifiers.empty()) {
-      out_ << "<p>None.</p>\n";
-      return;
-    }
-    out_ << "<table>\n<tr><th>identifier</th><th>photographs</th></tr>\n";
-    for (std::size_t k = 0;
-         k < summary_.repeated_identifiers.size() && k < k_max_listed; ++k) {
-      const RepeatedIdentifier& r = summary_.repeated_identifiers[k];
-      out_ << "<tr><td>";
-      write_identifier(r.first);
-      out_ << "</td><td>" << r.count << "</td></tr>\n";
-    }
-    end_list(summary_.repeated_identifiers.size());
-  }
-
-  TextSink& out_;
-  const ProjectView& view_;
-  const Summary& summary_;
-  const Analysis& analysis_;
-  const PageOptions& options_;
-  AngleUnit unit_;
-  const std::string& units_;  // of lengths
-};
+    return std::string(figures[f].label) + ' ' + text;
+  };
+  page.out << "<dl class='key-figures'>\n<dt>Photographs</dt><dd>"
+           << page.summary.used << " used, " << page.summary.outliers
+           << (page.summary.outliers == 1 ? " outlier" : " outliers") << " (of "
+           << page.summary.photographs
+           << " in the file)</dd>\n<dt>Horizontal</dt><dd>" << figure(2) << ", "
+           << figure(4) << "</dd>\n<dt>Height</dt><dd>" << figure(5) << ", "
+           << figure(7) << "</dd>\n<dt>Findings</dt><dd>"
+           << escape_markup(findings_sentence(page.analysis.systematic,
+                                              page.units,
+                                              page.view.settings().height_unit))
+           << "</dd>\n</dl>\n";
+}
 
 }  // namespace
+
+void write_header(PageContext& page) {
+  page.out << "<header>\n<h1>Camera position check</h1>\n<p>File <code>";
+  write_escaped(page.out, page.options.file_name);
+  page.out << "</code>, " << page.options.file_size << " bytes, modified "
+           << page.options.modified << ".</p>\n";
+  if (!page.options.crs.empty()) {
+    // Letters, a colon, letters, digits and _: checked on the command
+    // line.
+    page.out << "<p>Coordinate reference system: <code>" << page.options.crs
+             << "</code>";
+    if (!page.options.crs_description.empty()) {
+      page.out << " (";
+      write_escaped(page.out, page.options.crs_description);
+      page.out << ')';
+    }
+    page.out << ".</p>\n";
+    write_units(page);
+  }
+  if (page.analysis.degrees_guessed) {
+    page.out << "<p class='warning'>The horizontal figures read n/a: "
+             << k_degrees_guessed << ".</p>\n";
+  }
+  write_key_figures(page);
+  if (page.summary.used == 0) {
+    page.out << "<p class='warning'>Nothing to compare: "
+             << k_nothing_to_compare << ".</p>\n";
+  }
+  page.out << "</header>\n";
+}
+
+// The pictures of the distributions, between the map and the tables.
+void write_charts(PageContext& page) {
+  page.out << "<section class='charts'>\n<h2>Outlier scores</h2>\n";
+  if (page.analysis.outliers.tested) {
+    write_score_histograms(page.out, page.analysis.outliers,
+                           page.view.settings().outlier_factor);
+  } else {
+    page.out << "<p>None: with two photographs used or fewer there is no "
+                "test.</p>\n";
+  }
+  page.out << "<h2>Flight lines: mean differences along and across</h2>\n";
+  const LineChart chart = line_chart(page.analysis.lines);
+  if (page.analysis.degrees_guessed) {
+    page.out << "<p>None: along and across read n/a, " << k_degrees_guessed
+             << ".</p>\n";
+  } else if (page.analysis.lines.lines.empty()) {
+    page.out << "<p>None: no flight line was found.</p>\n";
+  } else if (chart.points.empty()) {
+    page.out << "<p>None: no flight line has a photograph used.</p>\n";
+  } else {
+    write_line_chart(page.out, chart, page.analysis.systematic, page.units);
+  }
+  page.out << "</section>\n";
+}
+
+// The counts of the file's photographs.
+void write_counts(PageContext& page) {
+  page.out << "<h2>Photographs</h2>\n<table class='counts'>\n";
+  for (const CountRow& row : count_rows(page.summary)) {
+    page.out << "<tr><td>" << row.label << "</td><td>" << row.count
+             << "</td></tr>\n";
+  }
+  page.out << "</table>\n";
+}
+
+void write_statistics_table(PageContext& page) {
+  page.out << "<h2>Average camera location error</h2>\n<table>\n<tr><th>"
+              "component</th><th>n</th><th>rms</th><th>mean</th><th>max</th>"
+              "<th>at</th><th>std</th></tr>\n";
+  for (std::size_t c = 0; c < k_components; ++c) {
+    const ComponentStatistics& s = page.summary.components[c];
+    const auto component = static_cast<Component>(c);
+    page.out << "<tr><td>" << k_component_names[c] << "</td><td>" << s.n
+             << "</td>";
+    if (s.n == 0) {
+      page.out << "<td>-</td><td>-</td><td>-</td><td>-</td><td>-</td></tr>\n";
+      continue;
+    }
+    const bool not_shown =
+        page.analysis.degrees_guessed && horizontal_length(component);
+    const auto value = [&](double v) {
+      return not_shown ? std::string("n/a")
+                       : format_statistic(v, component, page.unit);
+    };
+    for (const double v : {s.rms, s.mean, s.max}) {
+      page.out << "<td>" << value(v) << "</td>";
+    }
+    page.out << "<td>";
+    write_identifier(page, s.at);
+    page.out << "</td><td>" << (s.n < 2 ? std::string("-") : value(s.std))
+             << "</td></tr>\n";
+  }
+  page.out << "</table>\n";
+  write_left_out(page);
+}
+
+namespace {
+
+// The |t| a finding needs, so that "no finding" from few lines is not read
+// as "no term".
+void write_critical_t(PageContext& page, const Systematic& s,
+                      const CriticalT& at) {
+  const auto critical = [&](double t, double degrees) {
+    page.out << fixed_text(t, t < 100 ? 2 : 0) << " (" << fixed_text(degrees, 0)
+             << (degrees == 1 ? " degree" : " degrees") << " of freedom)";
+  };
+  if (s.shift_e.available) {
+    page.out << "<p>A horizontal term is a finding beyond |t| = ";
+    critical(at.horizontal, s.horizontal_degrees);
+    page.out << (s.shift_z.available ? "; shift Z beyond |t| = " : ".</p>\n");
+  } else if (s.shift_z.available) {
+    page.out << "<p>Shift Z is a finding beyond |t| = ";
+  }
+  if (s.shift_z.available) {
+    critical(at.height, s.height_degrees);
+    page.out << ". With few lines these are large: no finding is not the same "
+                "as no term.</p>\n";
+  }
+}
+
+// What each finding is consistent with.
+void write_findings(PageContext& page, const Systematic& s) {
+  std::size_t found = 0;
+  std::size_t available = 0;
+  for (const SystematicTerm& term : k_systematic_terms) {
+    const Estimate& e = s.*term.estimate;
+    available += e.available ? 1 : 0;
+    if (!e.available || !e.finding) {
+      continue;
+    }
+    page.out << (found++ == 0 ? "<ul class='findings'>\n" : "") << "<li>"
+             << term.name << ' ' << format_length(e.value) << ' '
+             << (term.height ? page.view.settings().height_unit : page.units)
+             << ", ";
+    page.out << escape_markup(significance_text(e)) << ": " << term.meaning
+             << ".</li>\n";
+  }
+  if (found > 0) {
+    page.out << "</ul>\n";
+  } else if (available > 0) {
+    page.out << "<p>No term is a finding.</p>\n";
+  }
+  if (const std::string unfitted = unfitted_terms(s); !unfitted.empty()) {
+    page.out << "<p>Not fitted: " << unfitted << ".</p>\n";
+  }
+}
+
+}  // namespace
+
+void write_systematic(PageContext& page) {
+  const Systematic& s = page.analysis.systematic;
+  const FlightLines& lines = page.analysis.lines;
+  page.out << "<h2>Systematic differences</h2>\n";
+  open_rule(page,
+            "Terms fitted to the mean differences of the flight lines "
+            "(consecutive photographs in one direction), each line alike; a "
+            "term is a finding when its p is below " +
+                format_p(k_finding_level) + ".");
+  page.out
+      << "Flight lines: the "
+         "photographs in file order, by their flown positions (GIVEN where "
+         "readable, else EO), before any outlier test; a photograph "
+         "continues a line when its step is at most "
+      << fixed_text(k_step_factor, 0) << " times the median step ("
+      << (lines.median_step > 0 ? format_length(lines.median_step) : "-") << ' '
+      << page.units << ") and turns at most " << fixed_text(k_turn_degrees, 0)
+      << "\xc2\xb0 from the line's first step (a step of length zero "
+         "continues it; a group of two broken by a turn starts again at its "
+         "second photograph); a group of 3 or more not all at one point is "
+         "a line, its direction from its first to its last photograph. "
+      << lines.lines.size()
+      << " flight lines. The terms below are fitted to the mean "
+         "differences of the "
+      << s.lines
+      << " lines with a photograph used (outliers left out), each line "
+         "weighted alike: dE = shift E + along \xc2\xb7 u<sub>E</sub> + "
+         "cross \xc2\xb7 r<sub>E</sub>, dN = shift N + along \xc2\xb7 "
+         "u<sub>N</sub> + cross \xc2\xb7 r<sub>N</sub>, u the line's "
+         "direction and r the direction to its right. Each term's p is the "
+         "two-sided probability of Student's t with the fit's degrees of "
+         "freedom; a term is a finding when p is below "
+      << format_p(k_finding_level) << '.';
+  close_rule(page);
+  if (lines.out_of_order) {
+    page.out
+        << "<p class='warning'>Two flight lines flown within 90\xc2\xb0 "
+           "of each other have mean kappa about half a circle apart: the "
+           "file may not be in flight order, and the lines' directions "
+           "with the along-track and cross-track terms may be wrong.</p>\n";
+  }
+  page.out << "<table class='systematic'>\n<tr><th>term</th><th>estimate</th>"
+              "<th>std.error</th><th>p</th></tr>\n";
+  const auto row = [&](std::string_view label, const Estimate& e,
+                       bool with_error) {
+    page.out << "<tr><td>" << label << "</td><td>"
+             << (e.available ? format_length(e.value) : "n/a") << "</td>";
+    if (with_error) {
+      page.out << "<td>" << (e.available ? format_length(e.error) : "n/a")
+               << "</td><td>" << (e.available ? format_p(e.p) : "n/a")
+               << "</td>";
+    } else {
+      page.out << "<td></td><td></td>";
+    }
+    page.out << "</tr>\n";
+  };
+  for (const SystematicTerm& term : k_systematic_terms) {
+    row(term.name, s.*term.estimate, true);
+  }
+  row("residual rms", s.residual_rms, false);
+  page.out << "</table>\n";
+  write_left_out(page);
+  if (s.horizontal_reason != Unavailable::none) {
+    page.out << "<p>The horizontal terms read n/a: "
+             << unavailable_text(s.horizontal_reason, false) << ".</p>\n";
+  }
+  if (s.height_reason != Unavailable::none) {
+    page.out << "<p>Shift Z reads n/a: "
+             << unavailable_text(s.height_reason, true) << ".</p>\n";
+  }
+  write_critical_t(page, s, page.analysis.critical_t);
+  write_findings(page, s);
+  page.out << "<p>These are what the differences measure; a cause needs "
+              "checking. A roll or pitch misalignment would show as mean "
+              "d\xcf\x89 or d\xcf\x86 changing sign between lines flown in "
+              "opposite directions, a yaw misalignment as one mean d\xce\xba "
+              "on every line: see the flight lines below.</p>\n";
+}
+
+// Each area's own terms, where it has lines in two directions.
+void write_area_systematics(PageContext& page) {
+  const std::vector<AreaSystematic>& fits = page.analysis.area_systematics;
+  if (fits.empty()) {
+    return;
+  }
+  const std::size_t areas = page.analysis.areas.areas.size();
+  page.out
+      << "<h2>Systematic differences by area</h2>\n<p>Sub-blocks may be "
+         "flown on other days with other bases: each area whose lines were "
+         "flown in directions at least 90\xc2\xb0 apart gets the fit "
+         "above on its own lines. With "
+      << areas << " areas, a term is a finding (in bold) when its p is below "
+      << fixed_text(k_finding_level, 4) << " / " << areas << " = "
+      << format_p(area_level(areas))
+      << ".</p>\n<table class='area-systematic'>\n<tr><th>area</th>"
+         "<th>lines</th>";
+  for (const SystematicTerm& term : k_systematic_terms) {
+    page.out << "<th>" << term.name << "</th>";
+  }
+  page.out << "<th>residual rms</th></tr>\n";
+  for (const AreaSystematic& area : fits) {
+    const Systematic& f = area.fit;
+    page.out << "<tr><td>" << area.area << "</td><td>" << f.lines << "</td>";
+    for (std::size_t t = 0; t < k_term_count; ++t) {
+      const Estimate& e = f.*k_systematic_terms[t].estimate;
+      page.out << "<td>";
+      if (!e.available) {
+        page.out << "n/a";
+      } else {
+        const std::string text = format_length(e.value) + " \xc2\xb1 " +
+                                 format_length(e.error) + ", p " +
+                                 format_p(e.p);
+        page.out << (area.finding[t] ? "<b>" + text + "</b>" : text);
+      }
+      page.out << "</td>";
+    }
+    page.out << "<td>"
+             << (f.residual_rms.available ? format_length(f.residual_rms.value)
+                                          : "n/a")
+             << "</td></tr>\n";
+  }
+  page.out << "</table>\n";
+}
+
+void write_agreement(PageContext& page) {
+  const Agreement& a = page.analysis.agreement;
+  page.out << "<h2>Agreement (NSSDA formulas)</h2>\n";
+  open_rule(page,
+            "Over every photograph used, outliers left out; two estimates "
+            "compared, not a product against a reference.");
+  page.out << "Over every photograph "
+              "used, outliers left out. The formulas assume normally "
+              "distributed, unbiased differences; EO \xe2\x88\x92 GIVEN "
+              "compares two estimates, not a product against a reference, so "
+              "these figures tell how well the two agree.";
+  close_rule(page);
+  if (page.analysis.degrees_guessed) {
+    page.out << "<p>RMSEx to CE95 read n/a: " << k_degrees_guessed << ".</p>\n";
+  }
+  page.out << "<table class='agreement'>\n<tr><th>figure</th><th>value</th>"
+              "<th>formula</th></tr>\n";
+  const bool exact = a.rule == CircularRule::exact;
+  // The factors as the formulas quote them.
+  const auto times = [](double factor) {
+    return fixed_text(factor, 4) + " \xc2\xb7 ";
+  };
+  const std::string_view mean = "\xc2\xbd(RMSE<sub>X</sub> + RMSE<sub>Y</sub>)";
+  const std::string formulas[k_agreement_figures] = {
+      "RMSE of dX",
+      "RMSE of dY",
+      "\xe2\x88\x9a(RMSE<sub>X</sub>\xc2\xb2 + RMSE<sub>Y</sub>\xc2\xb2)",
+      exact ? "exact radius holding 90 %"
+            : times(k_ce90_factor) + std::string(mean),
+      exact ? "exact radius holding 95 %"
+            : times(k_ce95_factor) + std::string(mean),
+      "RMSE of dZ",
+      times(k_le90_factor) + "RMSEz",
+      times(k_le95_factor) + "RMSEz"};
+  const auto figures = agreement_figures(a);
+  for (std::size_t f = 0; f < k_agreement_figures; ++f) {
+    page.out << "<tr><td>" << figures[f].label << "</td><td>"
+             << agreement_text(a, figures[f], page.summary.used > 0)
+             << "</td><td>" << formulas[f] << "</td></tr>\n";
+  }
+  page.out << "</table>\n";
+  write_left_out(page);
+  if (a.available && exact) {
+    page.out << "<p>The smaller of RMSE<sub>X</sub> and RMSE<sub>Y</sub> is "
+                "under "
+             << fixed_text(k_circular_ratio, 1)
+             << " times the larger, where the circular approximation "
+                "does not apply: CE90 and CE95 are the radii of the circles "
+                "that hold 90 % and 95 % of a normal distribution with these "
+                "two RMSEs, integrated numerically.</p>\n";
+  }
+}
+
+void write_flight_lines(PageContext& page) {
+  const FlightLines& lines = page.analysis.lines;
+  page.out << "<h2>Flight lines</h2>\n";
+  if (lines.lines.empty()) {
+    page.out << "<p>None.</p>\n";
+    return;
+  }
+  page.out
+      << "<table class='flight-lines'>\n<tr><th>"
+         "line</th><th>first</th><th>last</th><th>photographs</th><th>"
+         "azimuth</th><th>mean along</th><th>mean cross</th><th>mean dZ"
+         "</th><th>mean domega</th><th>mean dphi</th><th>mean dkappa</th>"
+         "<th>rms dXY</th><th>off model XY</th><th>off model Z</th></tr>\n";
+  const int angle_decimals = statistic_decimals(d_kappa, page.unit);
+  const auto angle = [&](double v) {
+    return format_statistic(v, d_kappa, page.unit);
+  };
+  // Standard errors of the line's own means; "-" where not known.
+  const auto errors = [](double v) {
+    return std::isfinite(v) ? fixed_text(v, 1) : std::string("-");
+  };
+  // Beyond k_max_lines, the worst lines by rms dXY; the rest in the CSV.
+  for (const std::size_t k : page.analysis.lines_shown) {
+    const FlightLine& line = lines.lines[k];
+    page.out << "<tr><td>" << k + 1 << "</td><td>";
+    write_identifier(page, line.first);
+    page.out << "</td><td>";
+    write_identifier(page, line.last);
+    page.out << "</td><td>" << line.photographs << "</td><td>";
+    if (page.analysis.degrees_guessed) {
+      page.out << "n/a";
+    } else {
+      page.out << fixed_text(
+          azimuth(line.u_e, line.u_n, page.unit, angle_decimals),
+          angle_decimals);
+    }
+    page.out << "</td>";
+    const Departure& off = page.analysis.systematic.departures[k];
+    if (line.used == 0) {
+      for (int c = 0; c < 9; ++c) {
+        page.out << "<td>-</td>";
+      }
+    } else {
+      const std::string along = page.analysis.degrees_guessed
+                                    ? "n/a"
+                                    : format_length(line.mean_along);
+      const std::string cross = page.analysis.degrees_guessed
+                                    ? "n/a"
+                                    : format_length(line.mean_cross);
+      page.out << "<td>" << along << "</td><td>" << cross << "</td><td>"
+               << format_length(line.mean_dz) << "</td><td>"
+               << angle(line.mean_domega) << "</td><td>"
+               << angle(line.mean_dphi) << "</td><td>"
+               << angle(line.mean_dkappa) << "</td><td>"
+               << format_length(line.rms_dxy) << "</td><td>"
+               << errors(off.horizontal) << "</td><td>" << errors(off.height)
+               << "</td>";
+    }
+    page.out << "</tr>\n";
+  }
+  page.out << "</table>\n";
+  if (lines.lines.size() > k_max_lines) {
+    page.out << "<p>The " << k_max_lines
+             << " lines of largest rms dXY are shown; "
+             << lines.lines.size() - k_max_lines
+             << " more: see the CSV (column line)</p>\n";
+  }
+  write_left_out(page);
+  if (page.analysis.systematic.shift_z.available) {
+    page.out << "<p>Off model: how far the line's mean differences lie from "
+                "the fitted terms, in standard errors of those means. Lines "
+                "beyond "
+             << factor_text(page.view.settings().outlier_factor) << ": "
+             << page.analysis.lines_off_model
+             << ". Lines carry offsets of their own (a GNSS bias per line, for "
+                "example); such a line is shown here, and its photographs are "
+                "judged against its own median, never made outliers for "
+                "it.</p>\n";
+  }
+  if (page.analysis.degrees_guessed) {
+    page.out << "<p>Azimuth, along and cross read n/a: " << k_degrees_guessed
+             << ".</p>\n";
+  }
+}
+
+namespace {
+
+// A length, or n/a where it is too large for a double.
+std::string finite_length(double value) {
+  return std::isfinite(value) ? format_length(value) : "n/a";
+}
+
+void write_differences(PageContext& page, const Differences& d) {
+  for (std::size_t c = 0; c < k_components; ++c) {
+    page.out << "<td>"
+             << format_statistic(d[c], static_cast<Component>(c), page.unit)
+             << "</td>";
+  }
+}
+
+// The title of a list of `total` rows and its table's head; false, with
+// "None.", when there is no row.
+bool open_list(PageContext& page, std::string_view title,
+               std::string_view column, std::size_t total) {
+  page.out << "<h2>" << title << "</h2>\n";
+  if (total == 0) {
+    page.out << "<p>None.</p>\n";
+    return false;
+  }
+  page.out << "<table>\n<tr><th>identifier</th><th>" << column
+           << "</th></tr>\n";
+  return true;
+}
+
+// A list of the `total` photographs for which `detail` gives text; the
+// search stops once the rows shown are found.
+template <class Detail>
+void write_list(PageContext& page, std::string_view title,
+                std::string_view column, std::size_t total, Detail&& detail) {
+  if (!open_list(page, title, column, total)) {
+    return;
+  }
+  const std::size_t shown = std::min(total, k_max_listed);
+  for (std::size_t i = 0, found = 0; found < shown && i < page.view.size();
+       ++i) {
+    const std::string text = detail(page.view[i]);
+    if (!text.empty()) {
+      ++found;
+      page.out << "<tr><td>";
+      write_identifier(page, i);
+      page.out << "</td><td>" << text << "</td></tr>\n";
+    }
+  }
+  end_list(page, total);
+}
+
+void write_unreadable(PageContext& page) {
+  if (!open_list(page, "Photographs with unreadable values", "unreadable",
+                 page.summary.unreadable)) {
+    return;
+  }
+  for (const Unreadable& u : page.analysis.unreadable) {
+    std::string text;
+    const auto add = [&](std::string_view name) {
+      text += (text.empty() ? "" : ", ");
+      text += name;
+    };
+    for (const auto& [name, bits] :
+         {std::pair{"EO", u.eo}, std::pair{"GIVEN", u.given}}) {
+      for (unsigned v = 0; (bits >> v) != 0; ++v) {
+        if ((bits & (1U << v)) != 0) {
+          add(std::string(name) + ' ' + static_cast<char>('1' + v));
+        }
+      }
+    }
+    if (text.empty()) {
+      // Readable, but too large to subtract or square.
+      for (std::size_t c = 0; c < k_components; ++c) {
+        if ((u.overflowing & (1U << c)) != 0) {
+          add(k_component_names[c]);
+        }
+      }
+      text += " overflow";
+    }
+    page.out << "<tr><td>";
+    write_identifier(page, u.photograph);
+    page.out << "</td><td>" << text << "</td></tr>\n";
+  }
+  end_list(page, page.summary.unreadable);
+}
+
+}  // namespace
+
+// The project's areas, as the figure numbers them.
+void write_areas(PageContext& page, const FigureLayout& layout) {
+  const ProjectAreas& areas = page.analysis.areas;
+  page.out << "<h2>Areas</h2>\n";
+  open_rule(page, "Areas: groups of photographs joined by short steps; " +
+                      std::to_string(areas.areas.size()) + ", with " +
+                      std::to_string(areas.in_none) + " photographs in none.");
+  page.out << "Groups of at least 3 photographs joined by "
+              "steps of at most "
+           << (areas.gap > 0 ? format_length(areas.gap) : "-") << ' '
+           << page.units << ": " << areas.areas.size() << "; " << areas.in_none
+           << " photographs with a position are in none. The figure gives a "
+              "panel to "
+           << (layout.panels.size() -
+               (layout.panels.empty() || !layout.panels[0].overview ? 0 : 1))
+           << " of them.";
+  close_rule(page);
+  if (areas.areas.empty()) {
+    page.out << "<p>None.</p>\n";
+    return;
+  }
+  page.out << "<table class='areas'>\n<tr><th>area</th><th>"
+              "photographs</th><th>rms dXY</th><th>rms dZ</th><th>outliers</th>"
+              "<th>panel</th></tr>\n";
+  std::vector<char> has_panel(areas.areas.size() + 1, 0);
+  for (const Panel& p : layout.panels) {
+    if (!p.overview && p.area > 0) {
+      has_panel[p.area] = 1;
+    }
+  }
+  for (std::size_t a = 1; a <= areas.areas.size() && a <= k_max_listed; ++a) {
+    const Area& area = areas.areas[a - 1];
+    page.out << "<tr><td>" << a << "</td><td>" << area.photographs << "</td>";
+    if (area.used > 0) {
+      page.out << "<td>" << finite_length(area.rms_dxy) << "</td><td>"
+               << finite_length(area.rms_dz) << "</td>";
+    } else {
+      page.out << "<td>-</td><td>-</td>";
+    }
+    page.out << "<td>" << area.outliers << "</td><td>"
+             << (has_panel[a] != 0 ? "yes" : "-") << "</td></tr>\n";
+  }
+  end_list(page, areas.areas.size());
+}
+
+// The photographs the figure pins to the edge of a panel.
+void write_outside(PageContext& page, const FigureLayout& layout) {
+  page.out << "<h2>Outside the map</h2>\n<p>Photographs outside every panel, "
+              "pinned to its edge on the figure: ";
+  if (layout.outside_count == 0) {
+    page.out << "none.</p>\n";
+    return;
+  }
+  page.out << layout.outside_count << ".</p>\n<table>\n<tr><th>identifier</th>"
+           << (page.view.geographic() ? "<th>longitude</th><th>latitude</th>"
+                                      : "<th>easting</th><th>northing</th>");
+  for (const std::string_view name : k_component_names) {
+    page.out << "<th>" << name << "</th>";
+  }
+  page.out << "</tr>\n";
+  for (const Mark& dot : layout.marks) {
+    if (!dot.pinned) {
+      continue;
+    }
+    page.out << "<tr><td>";
+    write_identifier(page, dot.first);
+    const auto [e, n] = position_texts(page.view, dot.first, {dot.e, dot.n});
+    page.out << "</td><td>" << e << "</td><td>" << n << "</td>";
+    if (dot.used) {
+      write_differences(page, *page.view.differences(dot.first));
+    } else {
+      for (std::size_t c = 0; c < k_components; ++c) {
+        page.out << "<td>-</td>";
+      }
+    }
+    page.out << "</tr>\n";
+  }
+  end_list(page, layout.outside_count);
+}
+
+void write_outliers(PageContext& page) {
+  const OutlierTest& test = page.analysis.outliers;
+  const std::string factor = factor_text(page.view.settings().outlier_factor);
+  page.out << "<h2>Outliers</h2>\n";
+  open_rule(
+      page,
+      "An outlier lies more than " + factor +
+          " robust standard deviations from the median, of the project or "
+          "of its flight line; outliers are left out of every figure.");
+  page.out
+      << "Judged component by component (dE, dN, "
+         "dZ) in two stages. Stage 1, over every photograph used: the "
+         "median, and the median absolute deviation from it times "
+      << fixed_text(k_mad_to_sigma, 4)
+      << " as the scale \xcf\x83 (where that is 0, "
+      << fixed_text(k_mean_deviation_to_sigma, 4)
+      << " times the mean absolute deviation; never below "
+      << round_text(page.view.photographs().finest_step())
+      << ", the finest decimal step of the positions). Stage 2, for a "
+         "photograph in a flight line of "
+      << k_line_median
+      << " or more used: its difference from the median of the others in "
+         "its line, against the scale of those "
+         "differences over the project; this verdict replaces stage "
+         "1's. An outlier lies more than "
+      << factor
+      << " \xc2\xb7 \xe2\x88\x9a(\xcf\x83<sub>E</sub>\xc2\xb2 + "
+         "\xcf\x83<sub>N</sub>\xc2\xb2) from the centre horizontally, or "
+         "more than "
+      << factor
+      << " \xc2\xb7 \xcf\x83<sub>Z</sub> in height; with two "
+         "photographs used or fewer there is none. Outliers are left out of "
+         "the line means, the fit, the statistics and the agreement "
+         "figures.";
+  close_rule(page);
+  if (test.tested) {
+    page.out << "<table class='outlier-scales'>\n<tr><th>stage</th>"
+                "<th>photographs judged</th><th>\xcf\x83<sub>E</sub></th>"
+                "<th>\xcf\x83<sub>N</sub></th><th>\xcf\x83<sub>Z</sub></th>"
+                "</tr>\n";
+    const auto scales = [&](std::string_view stage, std::size_t count,
+                            const std::array<RobustScale, 3>& s) {
+      page.out << "<tr><td>" << stage << "</td><td>" << count << "</td>";
+      for (const RobustScale& scale : s) {
+        page.out << "<td>" << format_length(scale.scale) << "</td>";
+      }
+      page.out << "</tr>\n";
+    };
+    scales("1, the project", page.summary.used - test.in_lines, test.project);
+    if (test.in_lines > 0) {
+      scales("2, within lines", test.in_lines, test.within_lines);
+    }
+    page.out << "</table>\n";
+  }
+  if (page.summary.outliers == 0) {
+    page.out << "<p>Outliers: none.</p>\n";
+    return;
+  }
+  page.out << "<p>Outliers: " << page.summary.outliers
+           << ".</p>\n<table>\n<tr><th>identifier</th>";
+  for (const std::string_view name : k_component_names) {
+    page.out << "<th>" << name << "</th>";
+  }
+  page.out << "</tr>\n";
+  for (std::size_t i = 0, shown = 0;
+       i < page.view.size() &&
+       shown < std::min(page.summary.outliers, k_max_listed);
+       ++i) {
+    if (!page.view.outlier(i)) {
+      continue;
+    }
+    ++shown;
+    page.out << "<tr><td>";
+    write_identifier(page, i);
+    page.out << "</td>";
+    write_differences(page, *page.view.differences(i));
+    page.out << "</tr>\n";
+  }
+  end_list(page, page.summary.outliers);
+}
+
+void write_lists(PageContext& page) {
+  write_list(
+      page, "Photographs with a missing set", "missing",
+      page.summary.eo_only + page.summary.given_only + page.summary.neither,
+      [](const Photograph& p) -> std::string {
+        if (p.has_eo() && p.has_given()) {
+          return "";
+        }
+        return p.has_eo() ? "GIVEN" : (p.has_given() ? "EO" : "EO and GIVEN");
+      });
+  write_unreadable(page);
+  write_list(page, "Photographs with a repeated parameter line",
+             "EO lines, GIVEN lines", page.summary.repeated_in_block,
+             [](const Photograph& p) {
+               return p.repeated_line() ? std::to_string(p.eo_lines) + ", " +
+                                              std::to_string(p.given_lines)
+                                        : std::string();
+             });
+  page.out << "<h2>Repeated identifiers</h2>\n";
+  if (page.summary.repeated_identifiers.empty()) {
+    page.out << "<p>None.</p>\n";
+    return;
+  }
+  page.out << "<table>\n<tr><th>identifier</th><th>photographs</th></tr>\n";
+  for (std::size_t k = 0;
+       k < page.summary.repeated_identifiers.size() && k < k_max_listed; ++k) {
+    const RepeatedIdentifier& r = page.summary.repeated_identifiers[k];
+    page.out << "<tr><td>";
+    write_identifier(page, r.first);
+    page.out << "</td><td>" << r.count << "</td></tr>\n";
+  }
+  end_list(page, page.summary.repeated_identifiers.size());
+}
 
 void write_page(std::ostream& out, const ProjectView& view,
                 const Analysis& analysis, const PageOptions& options) {
   TextSink sink(out);
-  PageWriter(sink, view, analysis, options).write();
+  const ViewSettings& settings = view.settings();
+  PageContext page{sink,
+                   view,
+                   analysis,
+                   analysis.summary,
+                   options,
+                   settings.angle_unit,
+                   settings.length_unit};
+  // The sections in the order the page shows them.
+  page.out << "<!DOCTYPE html>\n"
+              "<html xmlns='http://www.w3.org/1999/xhtml' lang='en'>\n"
+              "<head>\n<meta charset='utf-8'/>\n<title>Camera positions: ";
+  write_escaped(page.out, page.options.file_name);
+  page.out << "</title>\n<style>\n"
+           << k_page_style << "</style>\n</head>\n<body>\n";
+  write_header(page);
+  const FigureLayout layout = lay_out_figure(page.view, page.analysis);
+  write_figure(page.out, layout, page.view, page.analysis);
+  write_charts(page);
+  page.out << "<main>\n";
+  write_counts(page);
+  write_statistics_table(page);
+  write_systematic(page);
+  write_area_systematics(page);
+  write_agreement(page);
+  write_flight_lines(page);
+  write_areas(page, layout);
+  write_outside(page, layout);
+  write_outliers(page);
+  write_lists(page);
+  page.out << "</main>\n</body>\n</html>\n";
 }
 
 }  // namespace photo2eo
