@@ -266,6 +266,13 @@ Systematic fit_systematic(const FlightLines& lines, bool degrees_guessed) {
   return result;
 }
 
+std::size_t fitted_terms(const Systematic& fit) {
+  return static_cast<std::size_t>(std::ranges::count_if(
+      k_systematic_terms, [&](const SystematicTerm& term) {
+        return (fit.*term.estimate).available;
+      }));
+}
+
 CriticalT critical_t_of(const Systematic& fit) {
   CriticalT t;
   if (fit.shift_e.available) {

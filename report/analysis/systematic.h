@@ -89,6 +89,9 @@ inline constexpr std::array<SystematicTerm, 5> k_systematic_terms = {{
 }};
 inline constexpr std::size_t k_term_count = k_systematic_terms.size();
 
+// How many terms of `fit` were fitted: read other than n/a.
+std::size_t fitted_terms(const Systematic& fit);
+
 // Fits the terms to the lines' means (measure_lines): dE = shift E + along
 // u_E + cross r_E, dN = shift N + along u_N + cross r_N, r to the right of
 // the direction u; dZ = shift Z. Each line weighs alike. Positions that

@@ -108,25 +108,27 @@ std::string significance_text(const Estimate& e) {
 
 std::string unfitted_terms(const Systematic& fit) {
   std::string names;
-  std::size_t available = 0;
+  if (fitted_terms(fit) == 0) {
+    return names;
+  }
   for (const SystematicTerm& term : k_systematic_terms) {
-    if ((fit.*term.estimate).available) {
-      ++available;
-    } else {
+    if (!(fit.*term.estimate).available) {
       names += (names.empty() ? "" : ", ") + std::string(term.name);
     }
   }
-  return available == 0 ? std::string() : names;
+  return names;
 }
 
 std::string findings_sentence(const Systematic& fit, std::string_view unit,
                               std::string_view height_unit) {
+  const std::size_t fitted = fitted_terms(fit);
+  if (fitted == 0) {
+    return "no term can be fitted";
+  }
   std::string sentence;
-  std::size_t available = 0;
   std::size_t found = 0;
   for (const SystematicTerm& term : k_systematic_terms) {
     const Estimate& e = fit.*term.estimate;
-    available += e.available ? 1 : 0;
     if (!e.available || !e.finding) {
       continue;
     }
@@ -141,12 +143,9 @@ std::string findings_sentence(const Systematic& fit, std::string_view unit,
                 ' ' + std::string(term.height ? height_unit : unit) + ", " +
                 significance_text(e);
   }
-  if (available == 0) {
-    return "no term can be fitted";
-  }
   if (found == 0) {
     sentence = "no term is a finding";
-  } else if (found < available) {
+  } else if (found < fitted) {
     sentence += "; no other term";
   }
   const std::string unfitted = unfitted_terms(fit);

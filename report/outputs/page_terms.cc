@@ -40,10 +40,8 @@ void write_critical_t(PageContext& page, const Systematic& s,
 // What each finding is consistent with.
 void write_findings(PageContext& page, const Systematic& s) {
   std::size_t found = 0;
-  std::size_t available = 0;
   for (const SystematicTerm& term : k_systematic_terms) {
     const Estimate& e = s.*term.estimate;
-    available += e.available ? 1 : 0;
     if (!e.available || !e.finding) {
       continue;
     }
@@ -56,7 +54,7 @@ void write_findings(PageContext& page, const Systematic& s) {
   }
   if (found > 0) {
     page.out << "</ul>\n";
-  } else if (available > 0) {
+  } else if (fitted_terms(s) > 0) {
     page.out << "<p>No term is a finding.</p>\n";
   }
   if (const std::string unfitted = unfitted_terms(s); !unfitted.empty()) {
