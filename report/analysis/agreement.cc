@@ -56,18 +56,18 @@ Agreement agreement(const Summary& summary, bool degrees_guessed) {
   result.rmse_r = std::hypot(result.rmse_x, result.rmse_y);
   const double smaller = std::min(result.rmse_x, result.rmse_y);
   const double larger = std::max(result.rmse_x, result.rmse_y);
-  if (smaller >= 0.6 * larger) {
+  if (smaller >= k_circular_ratio * larger) {
     const double mean = result.rmse_x / 2 + result.rmse_y / 2;
-    result.ce90 = 2.1460 * mean;
-    result.ce95 = 2.4477 * mean;
+    result.ce90 = k_ce90_factor * mean;
+    result.ce95 = k_ce95_factor * mean;
   } else {
     result.rule = CircularRule::exact;
     result.ce90 = circular_radius(result.rmse_x, result.rmse_y, 0.90);
     result.ce95 = circular_radius(result.rmse_x, result.rmse_y, 0.95);
   }
   result.rmse_z = summary.components[d_z].rms;
-  result.le90 = 1.6449 * result.rmse_z;
-  result.le95 = 1.9600 * result.rmse_z;
+  result.le90 = k_le90_factor * result.rmse_z;
+  result.le95 = k_le95_factor * result.rmse_z;
   // Differences near the largest double: no figure, rather than infinity.
   result.available = std::isfinite(result.ce95) && std::isfinite(result.le95) &&
                      std::isfinite(result.rmse_r);

@@ -4,10 +4,21 @@
 
 namespace photo2eo {
 
+// The factors of the NSSDA formulas, which the page quotes with four
+// decimals: CE90 and CE95 of the mean of RMSE_X and RMSE_Y, LE90 and LE95
+// of RMSE_Z.
+inline constexpr double k_ce90_factor = 2.1460;
+inline constexpr double k_ce95_factor = 2.4477;
+inline constexpr double k_le90_factor = 1.6449;
+inline constexpr double k_le95_factor = 1.9600;
+// The circular approximation needs the smaller of RMSE_X and RMSE_Y to be
+// at least this times the larger (one decimal on the page).
+inline constexpr double k_circular_ratio = 0.6;
+
 // Which rule gave the circular figures.
 enum class CircularRule {
-  // The smaller of RMSE_X and RMSE_Y at least 0.6 times the larger: 2.1460
-  // and 2.4477 times their mean.
+  // The smaller of RMSE_X and RMSE_Y at least k_circular_ratio times the
+  // larger: k_ce90_factor and k_ce95_factor times their mean.
   approximation,
   // Below that: the radius that holds 90 and 95 % of the elliptical normal
   // distribution with those two RMSEs, integrated numerically.

@@ -1,5 +1,9 @@
 #include "report/analysis/analysis.h"
 
+#include <algorithm>
+
+#include "report/analysis/page_limits.h"
+
 namespace photo2eo {
 
 Analysis analyse(ProjectView& view) {
@@ -11,8 +15,16 @@ Analysis analyse(ProjectView& view) {
   measure_lines(view, analysis.lines);
   analysis.systematic =
       fit_systematic(analysis.lines, analysis.degrees_guessed);
+  analysis.critical_t = critical_t_of(analysis.systematic);
+  analysis.lines_off_model =
+      lines_off_model(analysis.systematic, view.settings().outlier_factor);
+  analysis.lines_shown = lines_shown(analysis.lines, k_max_lines);
   analysis.agreement = agreement(analysis.summary, analysis.degrees_guessed);
   analysis.areas = find_areas(view);
+  analysis.area_systematics = fit_area_systematics(
+      analysis.lines, analysis.areas, analysis.degrees_guessed);
+  analysis.unreadable = find_unreadable(
+      view, std::min(analysis.summary.unreadable, k_max_listed));
   return analysis;
 }
 

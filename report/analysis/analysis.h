@@ -1,6 +1,10 @@
 #pragma once
 
+#include <cstddef>
+#include <vector>
+
 #include "report/analysis/agreement.h"
+#include "report/analysis/area_terms.h"
 #include "report/analysis/areas.h"
 #include "report/analysis/flight_lines.h"
 #include "report/analysis/outliers.h"
@@ -10,7 +14,8 @@
 
 namespace photo2eo {
 
-// Everything the report says about a project, computed and not yet written.
+// Everything the report says about a project, computed and not yet written:
+// the writers only format it.
 struct Analysis {
   // No --crs, and the positions look like degrees: the horizontal figures
   // read n/a.
@@ -19,13 +24,22 @@ struct Analysis {
   OutlierTest outliers;
   Summary summary;
   Systematic systematic;
+  CriticalT critical_t;  // of `systematic`
+  // Lines further from the fitted terms than the outlier factor.
+  std::size_t lines_off_model = 0;
+  // The lines the page's table shows, in its order (k_max_lines).
+  std::vector<std::size_t> lines_shown;
   Agreement agreement;
   ProjectAreas areas;  // from the map positions, outliers known
+  std::vector<AreaSystematic> area_systematics;
+  // The photographs the page lists as unreadable (k_max_listed).
+  std::vector<Unreadable> unreadable;
 };
 
 // Finds the flight lines and the outliers (marked in `view`, which has none
 // marked before), the statistics,
-// the systematic terms and the agreement figures, in that order.
+// the systematic terms and the agreement figures, in that order; then the
+// areas with their own terms, and what the page lists.
 Analysis analyse(ProjectView& view);
 
 }  // namespace photo2eo

@@ -69,7 +69,7 @@ TEST(AreaTermsTest, EachAreaGetsItsOwnShift) {
   const Analysis& analysis = project.analysis;
   ASSERT_EQ(3U, analysis.areas.areas.size());
   EXPECT_FALSE(is_finding(analysis.systematic.shift_e, 0.0027));
-  const std::vector<AreaSystematic> fits = fit_area_systematics(analysis);
+  const std::vector<AreaSystematic>& fits = analysis.area_systematics;
   ASSERT_EQ(2U, fits.size()) << "the area flown one way has no fit";
   for (const AreaSystematic& f : fits) {
     SCOPED_TRACE(f.area);
@@ -106,7 +106,7 @@ TEST(AreaTermsTest, OneAreaHasNoTermsOfItsOwn) {
   }
   const Analysed project(photo.str());
   ASSERT_EQ(1U, project.analysis.areas.areas.size());
-  EXPECT_TRUE(fit_area_systematics(project.analysis).empty());
+  EXPECT_TRUE(project.analysis.area_systematics.empty());
 }
 
 }  // namespace

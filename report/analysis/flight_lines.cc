@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <numbers>
 #include <optional>
 #include <span>
@@ -84,54 +83,6 @@ double median(std::span<double> values) {
 }
 
 }  // namespace
-
-bool looks_like_degrees(const ProjectView& view) {
-  if (view.settings().crs) {
-    return false;
-  }
-  constexpr double k_far = std::numeric_limits<double>::infinity();
-  double low_e = k_far;
-  double high_e = -k_far;
-  double low_n = k_far;
-  double high_n = -k_far;
-  for (std::size_t i = 0; i < view.size(); ++i) {
-    const Photograph& p = view[i];
-    for (const auto* set :
-         {p.has_given() ? &p.given : nullptr, p.has_eo() ? &p.eo : nullptr}) {
-      if (set == nullptr) {
-        continue;
-      }
-      const Planar at = view.planar(*set);
-      if (std::isfinite(at.e) && std::isfinite(at.n)) {
-        if (std::abs(at.e) > 180 || std::abs(at.n) > 90) {
-          return false;
-        }
-        low_e = std::min(low_e, at.e);
-        high_e = std::max(high_e, at.e);
-        low_n = std::min(low_n, at.n);
-        high_n = std::max(high_n, at.n);
-      }
-    }
-  }
-  // Horizontal differences a thousand times smaller than the heights':
-  // degrees beside metres. Without a difference there is no figure to
-  // withhold.
-  std::vector<double> xy;
-  std::vector<double> z;
-  xy.reserve(view.size());
-  z.reserve(view.size());
-  for (std::size_t i = 0; i < view.size(); ++i) {
-    if (const auto d = view.used_shifts(i)) {
-      xy.push_back(std::hypot((*d)[0], (*d)[1]));
-      z.push_back(std::abs((*d)[2]));
-    }
-  }
-  if (xy.empty()) {
-    return false;
-  }
-  return (high_e - low_e < 1 && high_n - low_n < 1) ||
-         median(xy) < median(z) / 1000;
-}
 
 FlightLines find_flight_lines(ProjectView& view) {
   FlightLines result;
@@ -290,6 +241,31 @@ void measure_lines(const ProjectView& view, FlightLines& lines) {
     line.mean_kappa = wrap_angle(kappa[l].first + kappa[l].mean, half);
   }
   lines.out_of_order = kappa_against_direction(lines.lines, half);
+}
+
+std::vector<std::size_t> lines_shown(const FlightLines& lines,
+                                     std::size_t limit) {
+  std::vector<std::size_t> shown(lines.lines.size());
+  for (std::size_t k = 0; k < shown.size(); ++k) {
+    shown[k] = k;
+  }
+  if (shown.size() > limit) {
+    const auto worse = [&](std::size_t a, std::size_t b) {
+      const FlightLine& x = lines.lines[a];
+      const FlightLine& y = lines.lines[b];
+      if ((x.used > 0) != (y.used > 0)) {
+        return x.used > 0;
+      }
+      return x.rms_dxy > y.rms_dxy;
+    };
+    // Ties keep the order partial_sort leaves them in: the page has always
+    // shown that one.
+    std::partial_sort(shown.begin(),
+                      shown.begin() + static_cast<std::ptrdiff_t>(limit),
+                      shown.end(), worse);
+    shown.resize(limit);
+  }
+  return shown;
 }
 
 }  // namespace photo2eo

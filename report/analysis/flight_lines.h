@@ -52,12 +52,6 @@ inline constexpr double k_step_factor = 3;
 // A step may turn this many degrees from the line's first step.
 inline constexpr double k_turn_degrees = 30;
 
-// Without --crs, with a photograph used: every position of both sets
-// within +-180 and +-90, and either all of them within less than 1 unit east
-// and north or the median horizontal difference below a thousandth of the
-// median height difference: degrees, most likely.
-bool looks_like_degrees(const ProjectView& view);
-
 // Flight lines from the flown positions of every photograph, in file order,
 // before any outlier test; marks each photograph's line in `view`. The
 // lines' means are left to measure_lines.
@@ -66,5 +60,11 @@ FlightLines find_flight_lines(ProjectView& view);
 // Each line's means over its photographs counted (used, no outlier), the
 // mean flown kappa of each, and the flight-order check.
 void measure_lines(const ProjectView& view, FlightLines& lines);
+
+// The numbers (from 0) of the lines a table of at most `limit` shows, in
+// the order shown: every line in file order when they fit, else the
+// `limit` worst by rms dXY, lines with a photograph used first.
+std::vector<std::size_t> lines_shown(const FlightLines& lines,
+                                     std::size_t limit);
 
 }  // namespace photo2eo

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <sstream>
@@ -144,41 +145,6 @@ TEST(FlightLinesTest, DirectionsDecideWhatCanBeTold) {
   EXPECT_FALSE(two.analysis.systematic.shift_e.available);
 }
 
-// Degrees are guessed from the positions' range and the differences'
-// sizes, never from the range alone.
-TEST(FlightLinesTest, DegreesGuessedFromRangeAndDifferences) {
-  const struct {
-    const char* what;
-    double e0, n0, spacing;  // a 3 x 3 grid
-    double dxy, dz;
-    bool crs;
-    bool expected;
-  } cases[] = {
-      {"a site grid of 100 units", 20, 10, 50, 0.05, 0.05, false, false},
-      {"degrees close together", 17, 51, 1e-3, 1e-7, 0.1, false, true},
-      {"degrees far apart, metres of height", 10, 40, 2, 1e-6, 0.1, false,
-       true},
-      {"the same, a --crs named", 10, 40, 2, 1e-6, 0.1, true, false},
-      {"beyond 90 north", 17, 95, 1e-3, 1e-7, 0.1, false, false},
-      {"close together, equal differences", 17, 51, 1e-3, 0.05, 0.05, false,
-       true},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    FlownProject p;
-    for (int row = 0; row < 3; ++row) {
-      for (int column = 0; column < 3; ++column) {
-        p.add(c.e0 + c.spacing * column, c.n0 + c.spacing * row, 0, c.dxy, 0,
-              c.dz);
-      }
-    }
-    ViewSettings settings;
-    settings.crs = c.crs;
-    EXPECT_EQ(c.expected,
-              Analysed(p.text(), settings).analysis.degrees_guessed);
-  }
-}
-
 // Without --crs, longitude and latitude get the height's figures only.
 TEST(FlightLinesTest, DegreesWithoutCrsGetHeightsOnly) {
   FlownProject p;
@@ -286,6 +252,46 @@ TEST(FlightLinesTest, ExactDifferencesNeedNoRatio) {
   const std::string summary = a.summary();
   EXPECT_NE(std::string::npos, summary.find("along-track      0.0000"))
       << "no sign on a zero: " << summary;
+}
+
+// The lines a table of a few rows shows: the worst by rms dXY, lines with a
+// photograph used before those without, ties among themselves in any
+// order; all of them in file order when they fit.
+TEST(FlightLinesTest, TheWorstLinesAreShownFirst) {
+  FlightLines lines;
+  // rms dXY of each line; a negative one has no photograph used.
+  for (const double rms : {1.0, 3.0, -9.0, 3.0, 2.0, 3.0}) {
+    FlightLine line;
+    line.used = rms < 0 ? 0 : 4;
+    line.rms_dxy = std::abs(rms);
+    lines.lines.push_back(line);
+  }
+  const std::vector<std::size_t> all = {0, 1, 2, 3, 4, 5};
+  EXPECT_EQ(all, lines_shown(lines, 6));
+  EXPECT_EQ(all, lines_shown(lines, 200));
+  const struct {
+    std::size_t limit;
+    std::vector<std::size_t> tied;  // the three of rms 3, in any order
+    std::vector<std::size_t> then;
+  } cases[] = {
+      {1, {}, {}},
+      {3, {1, 3, 5}, {}},
+      {4, {1, 3, 5}, {4}},
+      {5, {1, 3, 5}, {4, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.limit);
+    std::vector<std::size_t> shown = lines_shown(lines, c.limit);
+    ASSERT_EQ(c.limit, shown.size());
+    if (c.tied.empty()) {
+      EXPECT_EQ(3.0, lines.lines[shown[0]].rms_dxy);
+      continue;
+    }
+    std::vector<std::size_t> head(shown.begin(), shown.begin() + 3);
+    std::sort(head.begin(), head.end());
+    EXPECT_EQ(c.tied, head);
+    EXPECT_EQ(c.then, std::vector<std::size_t>(shown.begin() + 3, shown.end()));
+  }
 }
 
 }  // namespace

@@ -8,11 +8,6 @@
 namespace photo2eo {
 namespace {
 
-// The scale of a normal distribution from its median absolute deviation,
-// and from its mean absolute deviation.
-constexpr double k_mad_to_sigma = 1.4826;
-constexpr double k_mean_deviation_to_sigma = 1.2533;
-
 // A photograph's differences as the test measures them: E, N, Z.
 using Triple = std::array<double, 3>;
 

@@ -26,9 +26,16 @@ struct RobustScale {
   double scale = 0;
 };
 
-// The median and 1.4826 times the median absolute deviation from it; when
-// that is 0 (more than half the values alike), 1.2533 times the mean
-// absolute deviation; never below `floor`. `values` is reordered.
+// The scale of a normal distribution from its median absolute deviation,
+// and from its mean absolute deviation; the page quotes them with four
+// decimals.
+inline constexpr double k_mad_to_sigma = 1.4826;
+inline constexpr double k_mean_deviation_to_sigma = 1.2533;
+
+// The median and k_mad_to_sigma times the median absolute deviation from
+// it; when that is 0 (more than half the values alike),
+// k_mean_deviation_to_sigma times the mean absolute deviation; never below
+// `floor`. `values` is reordered.
 // REQUIRES: `values` not empty.
 RobustScale robust_scale(std::vector<double>& values, double floor);
 

@@ -8,6 +8,8 @@ namespace photo2eo {
 
 // Lists on the page show this many rows, then point to the CSV.
 inline constexpr std::size_t k_max_listed = 500;
+// The flight-lines table shows at most this many, the worst.
+inline constexpr std::size_t k_max_lines = 200;
 // Marks of the page: of the photographs that set the map's frames, over all
 // panels, and of the charts.
 inline constexpr std::size_t k_max_marks = 8000;

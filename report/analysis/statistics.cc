@@ -188,4 +188,31 @@ Summary summarize(const ProjectView& view) {
   return summary;
 }
 
+std::vector<Unreadable> find_unreadable(const ProjectView& view,
+                                        std::size_t count) {
+  std::vector<Unreadable> found;
+  const auto unread = [](const OrientationValues& set) {
+    unsigned bits = 0;
+    for (std::size_t v = 0; v < set.value.size(); ++v) {
+      bits |= std::isnan(set.value[v]) ? 1U << v : 0;
+    }
+    return bits;
+  };
+  for (std::size_t i = 0; found.size() < count && i < view.size(); ++i) {
+    const Photograph& p = view[i];
+    if (!p.has_eo() || !p.has_given()) {
+      continue;
+    }
+    Unreadable u{i, unread(p.eo), unread(p.given), 0};
+    if (u.eo == 0 && u.given == 0) {
+      // Readable, in the positions' own unit.
+      u.overflowing = overflowing(*differences(p, view.half()));
+    }
+    if (u.eo != 0 || u.given != 0 || u.overflowing != 0) {
+      found.push_back(u);
+    }
+  }
+  return found;
+}
+
 }  // namespace photo2eo

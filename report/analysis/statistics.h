@@ -45,4 +45,19 @@ struct Summary {
 // marked.
 Summary summarize(const ProjectView& view);
 
+// A photograph with both sets that the statistics cannot use: the values
+// that cannot be read, or else the components too large to subtract or
+// square.
+struct Unreadable {
+  std::size_t photograph = 0;
+  unsigned eo = 0;           // bit v: EO value v + 1 unreadable
+  unsigned given = 0;        // the same of GIVEN
+  unsigned overflowing = 0;  // bit c: component c; 0 where a value is unread
+};
+
+// The first `count` such photographs in file order; the search stops once
+// they are found.
+std::vector<Unreadable> find_unreadable(const ProjectView& view,
+                                        std::size_t count);
+
 }  // namespace photo2eo

@@ -266,4 +266,30 @@ Systematic fit_systematic(const FlightLines& lines, bool degrees_guessed) {
   return result;
 }
 
+std::size_t fitted_terms(const Systematic& fit) {
+  return static_cast<std::size_t>(std::ranges::count_if(
+      k_systematic_terms, [&](const SystematicTerm& term) {
+        return (fit.*term.estimate).available;
+      }));
+}
+
+CriticalT critical_t_of(const Systematic& fit) {
+  CriticalT t;
+  if (fit.shift_e.available) {
+    t.horizontal = critical_t(k_finding_level, fit.horizontal_degrees);
+  }
+  if (fit.shift_z.available) {
+    t.height = critical_t(k_finding_level, fit.height_degrees);
+  }
+  return t;
+}
+
+std::size_t lines_off_model(const Systematic& fit, double factor) {
+  std::size_t off = 0;
+  for (const Departure& d : fit.departures) {
+    off += d.horizontal > factor || d.height > factor ? 1 : 0;
+  }
+  return off;
+}
+
 }  // namespace photo2eo

@@ -1,7 +1,10 @@
 #include "report/model/project_view.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
+#include <span>
 
 namespace photo2eo {
 namespace {
@@ -30,6 +33,15 @@ Radii radii(double a, double e2, double phi) {
   const double w = 1 - e2 * s * s;
   const double n = a / std::sqrt(w);
   return {n * (1 - e2) / w, n};
+}
+
+// The median of `values` (not empty), which it reorders: the lower middle
+// one for an even count.
+double median(std::span<double> values) {
+  const auto mid =
+      values.begin() + static_cast<std::ptrdiff_t>((values.size() - 1) / 2);
+  std::nth_element(values.begin(), mid, values.end());
+  return *mid;
 }
 
 }  // namespace
@@ -160,6 +172,54 @@ std::optional<Planar> ProjectView::map_position(std::size_t i) const {
 std::optional<Planar> ProjectView::flown_position(std::size_t i) const {
   const OrientationValues* set = flown_set(i);
   return set != nullptr ? std::optional(planar(*set)) : std::nullopt;
+}
+
+bool looks_like_degrees(const ProjectView& view) {
+  if (view.settings().crs) {
+    return false;
+  }
+  constexpr double k_far = std::numeric_limits<double>::infinity();
+  double low_e = k_far;
+  double high_e = -k_far;
+  double low_n = k_far;
+  double high_n = -k_far;
+  for (std::size_t i = 0; i < view.size(); ++i) {
+    const Photograph& p = view[i];
+    for (const auto* set :
+         {p.has_given() ? &p.given : nullptr, p.has_eo() ? &p.eo : nullptr}) {
+      if (set == nullptr) {
+        continue;
+      }
+      const Planar at = view.planar(*set);
+      if (std::isfinite(at.e) && std::isfinite(at.n)) {
+        if (std::abs(at.e) > 180 || std::abs(at.n) > 90) {
+          return false;
+        }
+        low_e = std::min(low_e, at.e);
+        high_e = std::max(high_e, at.e);
+        low_n = std::min(low_n, at.n);
+        high_n = std::max(high_n, at.n);
+      }
+    }
+  }
+  // Horizontal differences a thousand times smaller than the heights':
+  // degrees beside metres. Without a difference there is no figure to
+  // withhold.
+  std::vector<double> xy;
+  std::vector<double> z;
+  xy.reserve(view.size());
+  z.reserve(view.size());
+  for (std::size_t i = 0; i < view.size(); ++i) {
+    if (const auto d = view.used_shifts(i)) {
+      xy.push_back(std::hypot((*d)[0], (*d)[1]));
+      z.push_back(std::abs((*d)[2]));
+    }
+  }
+  if (xy.empty()) {
+    return false;
+  }
+  return (high_e - low_e < 1 && high_n - low_n < 1) ||
+         median(xy) < median(z) / 1000;
 }
 
 }  // namespace photo2eo

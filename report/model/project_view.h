@@ -176,4 +176,10 @@ class ProjectView {
   LargeVector<std::uint32_t> lines_;  // empty until lines are found
 };
 
+// Without --crs, with a photograph used: every position of both sets
+// within +-180 and +-90, and either all of them within less than 1 unit east
+// and north or the median horizontal difference below a thousandth of the
+// median height difference: degrees, most likely.
+bool looks_like_degrees(const ProjectView& view);
+
 }  // namespace photo2eo

@@ -122,5 +122,41 @@ TEST(ProjectViewTest, OutsideTheMapInDegrees) {
       << "the EO position, as the map takes it";
 }
 
+// Degrees are guessed from the positions' range and the differences'
+// sizes, never from the range alone.
+TEST(ProjectViewTest, DegreesGuessedFromRangeAndDifferences) {
+  const struct {
+    const char* what;
+    double e0, n0, spacing;  // a 3 x 3 grid
+    double dxy, dz;
+    bool crs;
+    bool expected;
+  } cases[] = {
+      {"a site grid of 100 units", 20, 10, 50, 0.05, 0.05, false, false},
+      {"degrees close together", 17, 51, 1e-3, 1e-7, 0.1, false, true},
+      {"degrees far apart, metres of height", 10, 40, 2, 1e-6, 0.1, false,
+       true},
+      {"the same, a --crs named", 10, 40, 2, 1e-6, 0.1, true, false},
+      {"beyond 90 north", 17, 95, 1e-3, 1e-7, 0.1, false, false},
+      {"close together, equal differences", 17, 51, 1e-3, 0.05, 0.05, false,
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FlownProject p;
+    for (int row = 0; row < 3; ++row) {
+      for (int column = 0; column < 3; ++column) {
+        p.add(c.e0 + c.spacing * column, c.n0 + c.spacing * row, 0, c.dxy, 0,
+              c.dz);
+      }
+    }
+    ViewSettings settings;
+    settings.crs = c.crs;
+    const Analysed a(p.text(), settings);
+    EXPECT_EQ(c.expected, looks_like_degrees(a.view));
+    EXPECT_EQ(c.expected, a.analysis.degrees_guessed);
+  }
+}
+
 }  // namespace
 }  // namespace photo2eo

@@ -100,19 +100,6 @@ std::string agreement_text(const Agreement& agreement,
   return format_length(figure.value);
 }
 
-namespace {
-
-using Term = std::pair<std::string_view, const Estimate*>;
-std::array<Term, 5> terms_of(const Systematic& fit) {
-  return {{{"shift E", &fit.shift_e},
-           {"shift N", &fit.shift_n},
-           {"shift Z", &fit.shift_z},
-           {"along-track", &fit.along},
-           {"cross-track", &fit.cross}}};
-}
-
-}  // namespace
-
 std::string significance_text(const Estimate& e) {
   return e.exact       ? "the same on every line"
          : e.p < 1e-15 ? "p < 1e-15"
@@ -121,44 +108,44 @@ std::string significance_text(const Estimate& e) {
 
 std::string unfitted_terms(const Systematic& fit) {
   std::string names;
-  std::size_t available = 0;
-  for (const auto& [name, e] : terms_of(fit)) {
-    if (e->available) {
-      ++available;
-    } else {
-      names += (names.empty() ? "" : ", ") + std::string(name);
+  if (fitted_terms(fit) == 0) {
+    return names;
+  }
+  for (const SystematicTerm& term : k_systematic_terms) {
+    if (!(fit.*term.estimate).available) {
+      names += (names.empty() ? "" : ", ") + std::string(term.name);
     }
   }
-  return available == 0 ? std::string() : names;
+  return names;
 }
 
 std::string findings_sentence(const Systematic& fit, std::string_view unit,
                               std::string_view height_unit) {
+  const std::size_t fitted = fitted_terms(fit);
+  if (fitted == 0) {
+    return "no term can be fitted";
+  }
   std::string sentence;
-  std::size_t available = 0;
   std::size_t found = 0;
-  for (const auto& [name, e] : terms_of(fit)) {
-    available += e->available ? 1 : 0;
-    if (!e->available || !e->finding) {
+  for (const SystematicTerm& term : k_systematic_terms) {
+    const Estimate& e = fit.*term.estimate;
+    if (!e.available || !e.finding) {
       continue;
     }
     // Two significant digits: enough to tell the size of a term.
     const int decimals =
-        e->value == 0 || !std::isfinite(e->value)
+        e.value == 0 || !std::isfinite(e.value)
             ? 0
             : std::max(0, 1 - static_cast<int>(
-                                  std::floor(std::log10(std::abs(e->value)))));
+                                  std::floor(std::log10(std::abs(e.value)))));
     sentence += (found++ == 0 ? "" : "; ");
-    sentence += std::string(name) + ' ' + fixed_text(e->value, decimals) + ' ' +
-                std::string(e == &fit.shift_z ? height_unit : unit) + ", " +
-                significance_text(*e);
-  }
-  if (available == 0) {
-    return "no term can be fitted";
+    sentence += std::string(term.name) + ' ' + fixed_text(e.value, decimals) +
+                ' ' + std::string(term.height ? height_unit : unit) + ", " +
+                significance_text(e);
   }
   if (found == 0) {
     sentence = "no term is a finding";
-  } else if (found < available) {
+  } else if (found < fitted) {
     sentence += "; no other term";
   }
   const std::string unfitted = unfitted_terms(fit);

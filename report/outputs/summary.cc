@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <sstream>
 
-#include "report/analysis/area_terms.h"
 #include "report/outputs/display.h"
 
 namespace photo2eo {
@@ -172,11 +171,9 @@ void write_summary(std::ostream& out, const ProjectView& view,
     }
   };
   const auto terms = [&](const Systematic& s) {
-    estimate_row("shift E", s.shift_e);
-    estimate_row("shift N", s.shift_n);
-    estimate_row("shift Z", s.shift_z);
-    estimate_row("along-track", s.along);
-    estimate_row("cross-track", s.cross);
+    for (const SystematicTerm& term : k_systematic_terms) {
+      estimate_row(term.name, s.*term.estimate);
+    }
     row("residual rms",
         s.residual_rms.available ? format_length(s.residual_rms.value) : "n/a",
         "", "");
@@ -185,7 +182,7 @@ void write_summary(std::ostream& out, const ProjectView& view,
   terms(analysis.systematic);
   left_out();
   // Only the areas with a finding: a project of many areas would bury them.
-  for (const AreaSystematic& area : fit_area_systematics(analysis)) {
+  for (const AreaSystematic& area : analysis.area_systematics) {
     if (area.any_finding()) {
       out << "\narea " << area.area << " systematic\n";
       terms(area.fit);

@@ -1,0 +1,161 @@
+#include <string>
+
+#include "report/layout/line_chart.h"
+#include "report/outputs/display.h"
+#include "report/outputs/histogram_svg.h"
+#include "report/outputs/line_chart_svg.h"
+#include "report/outputs/markup.h"
+#include "report/outputs/page.h"
+#include "report/outputs/page_sections.h"
+
+// The top of the page: the header with its key figures, the charts, the counts
+// and the table of average camera location error.
+
+namespace photo2eo {
+
+namespace {
+
+// What --crs makes of lengths and heights.
+void write_units(PageContext& page) {
+  const ViewSettings& settings = page.view.settings();
+  if (page.view.geographic()) {
+    page.out << "<p>Positions in " << settings.position_unit
+             << " (longitude, latitude). Every length (dX, dY, dXY, dXYZ, "
+                "steps, along, cross, the terms and the figures) is in metres, "
+                "in a local frame: east \xce\x94\xce\xbb \xc2\xb7 N \xc2\xb7 "
+                "cos \xcf\x86 and north \xce\x94\xcf\x86 \xc2\xb7 M, N and M "
+                "the radii of curvature of the ellipsoid at the photograph's "
+                "latitude \xcf\x86, \xce\x94\xce\xbb wrapped to half a circle; "
+                "the map scales longitude by cos \xcf\x86. Heights in "
+             << settings.height_unit << ".</p>\n";
+    return;
+  }
+  page.out << "<p>Lengths in " << settings.length_unit << ", heights in "
+           << settings.height_unit << ".</p>\n";
+}
+
+// What a reviewer wants first, with units.
+void write_key_figures(PageContext& page) {
+  const Agreement& a = page.analysis.agreement;
+  const auto figures = agreement_figures(a);
+  const auto figure = [&](std::size_t f) {
+    std::string text = agreement_text(a, figures[f], page.summary.used > 0);
+    if (text != "-" && text != "n/a") {
+      text += ' ';
+      text +=
+          figures[f].horizontal ? page.units : page.view.settings().height_unit;
+    }
+    return std::string(figures[f].label) + ' ' + text;
+  };
+  page.out << "<dl class='key-figures'>\n<dt>Photographs</dt><dd>"
+           << page.summary.used << " used, " << page.summary.outliers
+           << (page.summary.outliers == 1 ? " outlier" : " outliers") << " (of "
+           << page.summary.photographs
+           << " in the file)</dd>\n<dt>Horizontal</dt><dd>" << figure(2) << ", "
+           << figure(4) << "</dd>\n<dt>Height</dt><dd>" << figure(5) << ", "
+           << figure(7) << "</dd>\n<dt>Findings</dt><dd>"
+           << escape_markup(findings_sentence(page.analysis.systematic,
+                                              page.units,
+                                              page.view.settings().height_unit))
+           << "</dd>\n</dl>\n";
+}
+
+}  // namespace
+
+void write_header(PageContext& page) {
+  page.out << "<header>\n<h1>Camera position check</h1>\n<p>File <code>";
+  write_escaped(page.out, page.options.file_name);
+  page.out << "</code>, " << page.options.file_size << " bytes, modified "
+           << page.options.modified << ".</p>\n";
+  if (!page.options.crs.empty()) {
+    // Letters, a colon, letters, digits and _: checked on the command
+    // line.
+    page.out << "<p>Coordinate reference system: <code>" << page.options.crs
+             << "</code>";
+    if (!page.options.crs_description.empty()) {
+      page.out << " (";
+      write_escaped(page.out, page.options.crs_description);
+      page.out << ')';
+    }
+    page.out << ".</p>\n";
+    write_units(page);
+  }
+  if (page.analysis.degrees_guessed) {
+    page.out << "<p class='warning'>The horizontal figures read n/a: "
+             << k_degrees_guessed << ".</p>\n";
+  }
+  write_key_figures(page);
+  if (page.summary.used == 0) {
+    page.out << "<p class='warning'>Nothing to compare: "
+             << k_nothing_to_compare << ".</p>\n";
+  }
+  page.out << "</header>\n";
+}
+
+// The pictures of the distributions, between the map and the tables.
+void write_charts(PageContext& page) {
+  page.out << "<section class='charts'>\n<h2>Outlier scores</h2>\n";
+  if (page.analysis.outliers.tested) {
+    write_score_histograms(page.out, page.analysis.outliers,
+                           page.view.settings().outlier_factor);
+  } else {
+    page.out << "<p>None: with two photographs used or fewer there is no "
+                "test.</p>\n";
+  }
+  page.out << "<h2>Flight lines: mean differences along and across</h2>\n";
+  const LineChart chart = line_chart(page.analysis.lines);
+  if (page.analysis.degrees_guessed) {
+    page.out << "<p>None: along and across read n/a, " << k_degrees_guessed
+             << ".</p>\n";
+  } else if (page.analysis.lines.lines.empty()) {
+    page.out << "<p>None: no flight line was found.</p>\n";
+  } else if (chart.points.empty()) {
+    page.out << "<p>None: no flight line has a photograph used.</p>\n";
+  } else {
+    write_line_chart(page.out, chart, page.analysis.systematic, page.units);
+  }
+  page.out << "</section>\n";
+}
+
+// The counts of the file's photographs.
+void write_counts(PageContext& page) {
+  page.out << "<h2>Photographs</h2>\n<table class='counts'>\n";
+  for (const CountRow& row : count_rows(page.summary)) {
+    page.out << "<tr><td>" << row.label << "</td><td>" << row.count
+             << "</td></tr>\n";
+  }
+  page.out << "</table>\n";
+}
+
+void write_statistics_table(PageContext& page) {
+  page.out << "<h2>Average camera location error</h2>\n<table>\n<tr><th>"
+              "component</th><th>n</th><th>rms</th><th>mean</th><th>max</th>"
+              "<th>at</th><th>std</th></tr>\n";
+  for (std::size_t c = 0; c < k_components; ++c) {
+    const ComponentStatistics& s = page.summary.components[c];
+    const auto component = static_cast<Component>(c);
+    page.out << "<tr><td>" << k_component_names[c] << "</td><td>" << s.n
+             << "</td>";
+    if (s.n == 0) {
+      page.out << "<td>-</td><td>-</td><td>-</td><td>-</td><td>-</td></tr>\n";
+      continue;
+    }
+    const bool not_shown =
+        page.analysis.degrees_guessed && horizontal_length(component);
+    const auto value = [&](double v) {
+      return not_shown ? std::string("n/a")
+                       : format_statistic(v, component, page.unit);
+    };
+    for (const double v : {s.rms, s.mean, s.max}) {
+      page.out << "<td>" << value(v) << "</td>";
+    }
+    page.out << "<td>";
+    write_identifier(page, s.at);
+    page.out << "</td><td>" << (s.n < 2 ? std::string("-") : value(s.std))
+             << "</td></tr>\n";
+  }
+  page.out << "</table>\n";
+  write_left_out(page);
+}
+
+}  // namespace photo2eo

@@ -1,0 +1,301 @@
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "report/analysis/page_limits.h"
+#include "report/layout/round_numbers.h"
+#include "report/outputs/display.h"
+#include "report/outputs/page_sections.h"
+
+// The page's lists: the areas, the photographs outside the map, the outliers
+// and the photographs with something missing or repeated.
+
+namespace photo2eo {
+
+namespace {
+
+// A length, or n/a where it is too large for a double.
+std::string finite_length(double value) {
+  return std::isfinite(value) ? format_length(value) : "n/a";
+}
+
+void write_differences(PageContext& page, const Differences& d) {
+  for (std::size_t c = 0; c < k_components; ++c) {
+    page.out << "<td>"
+             << format_statistic(d[c], static_cast<Component>(c), page.unit)
+             << "</td>";
+  }
+}
+
+// The title of a list of `total` rows and its table's head; false, with
+// "None.", when there is no row.
+bool open_list(PageContext& page, std::string_view title,
+               std::string_view column, std::size_t total) {
+  page.out << "<h2>" << title << "</h2>\n";
+  if (total == 0) {
+    page.out << "<p>None.</p>\n";
+    return false;
+  }
+  page.out << "<table>\n<tr><th>identifier</th><th>" << column
+           << "</th></tr>\n";
+  return true;
+}
+
+// A list of the `total` photographs for which `detail` gives text; the
+// search stops once the rows shown are found.
+template <class Detail>
+void write_list(PageContext& page, std::string_view title,
+                std::string_view column, std::size_t total, Detail&& detail) {
+  if (!open_list(page, title, column, total)) {
+    return;
+  }
+  const std::size_t shown = std::min(total, k_max_listed);
+  for (std::size_t i = 0, found = 0; found < shown && i < page.view.size();
+       ++i) {
+    const std::string text = detail(page.view[i]);
+    if (!text.empty()) {
+      ++found;
+      page.out << "<tr><td>";
+      write_identifier(page, i);
+      page.out << "</td><td>" << text << "</td></tr>\n";
+    }
+  }
+  end_list(page, total);
+}
+
+void write_unreadable(PageContext& page) {
+  if (!open_list(page, "Photographs with unreadable values", "unreadable",
+                 page.summary.unreadable)) {
+    return;
+  }
+  for (const Unreadable& u : page.analysis.unreadable) {
+    std::string text;
+    const auto add = [&](std::string_view name) {
+      text += (text.empty() ? "" : ", ");
+      text += name;
+    };
+    for (const auto& [name, bits] :
+         {std::pair{"EO", u.eo}, std::pair{"GIVEN", u.given}}) {
+      for (unsigned v = 0; (bits >> v) != 0; ++v) {
+        if ((bits & (1U << v)) != 0) {
+          add(std::string(name) + ' ' + static_cast<char>('1' + v));
+        }
+      }
+    }
+    if (text.empty()) {
+      // Readable, but too large to subtract or square.
+      for (std::size_t c = 0; c < k_components; ++c) {
+        if ((u.overflowing & (1U << c)) != 0) {
+          add(k_component_names[c]);
+        }
+      }
+      text += " overflow";
+    }
+    page.out << "<tr><td>";
+    write_identifier(page, u.photograph);
+    page.out << "</td><td>" << text << "</td></tr>\n";
+  }
+  end_list(page, page.summary.unreadable);
+}
+
+}  // namespace
+
+// The project's areas, as the figure numbers them.
+void write_areas(PageContext& page, const FigureLayout& layout) {
+  const ProjectAreas& areas = page.analysis.areas;
+  page.out << "<h2>Areas</h2>\n";
+  open_rule(page, "Areas: groups of photographs joined by short steps; " +
+                      std::to_string(areas.areas.size()) + ", with " +
+                      std::to_string(areas.in_none) + " photographs in none.");
+  page.out << "Groups of at least 3 photographs joined by "
+              "steps of at most "
+           << (areas.gap > 0 ? format_length(areas.gap) : "-") << ' '
+           << page.units << ": " << areas.areas.size() << "; " << areas.in_none
+           << " photographs with a position are in none. The figure gives a "
+              "panel to "
+           << (layout.panels.size() -
+               (layout.panels.empty() || !layout.panels[0].overview ? 0 : 1))
+           << " of them.";
+  close_rule(page);
+  if (areas.areas.empty()) {
+    page.out << "<p>None.</p>\n";
+    return;
+  }
+  page.out << "<table class='areas'>\n<tr><th>area</th><th>"
+              "photographs</th><th>rms dXY</th><th>rms dZ</th><th>outliers</th>"
+              "<th>panel</th></tr>\n";
+  std::vector<char> has_panel(areas.areas.size() + 1, 0);
+  for (const Panel& p : layout.panels) {
+    if (!p.overview && p.area > 0) {
+      has_panel[p.area] = 1;
+    }
+  }
+  for (std::size_t a = 1; a <= areas.areas.size() && a <= k_max_listed; ++a) {
+    const Area& area = areas.areas[a - 1];
+    page.out << "<tr><td>" << a << "</td><td>" << area.photographs << "</td>";
+    if (area.used > 0) {
+      page.out << "<td>" << finite_length(area.rms_dxy) << "</td><td>"
+               << finite_length(area.rms_dz) << "</td>";
+    } else {
+      page.out << "<td>-</td><td>-</td>";
+    }
+    page.out << "<td>" << area.outliers << "</td><td>"
+             << (has_panel[a] != 0 ? "yes" : "-") << "</td></tr>\n";
+  }
+  end_list(page, areas.areas.size());
+}
+
+// The photographs the figure pins to the edge of a panel.
+void write_outside(PageContext& page, const FigureLayout& layout) {
+  page.out << "<h2>Outside the map</h2>\n<p>Photographs outside every panel, "
+              "pinned to its edge on the figure: ";
+  if (layout.outside_count == 0) {
+    page.out << "none.</p>\n";
+    return;
+  }
+  page.out << layout.outside_count << ".</p>\n<table>\n<tr><th>identifier</th>"
+           << (page.view.geographic() ? "<th>longitude</th><th>latitude</th>"
+                                      : "<th>easting</th><th>northing</th>");
+  for (const std::string_view name : k_component_names) {
+    page.out << "<th>" << name << "</th>";
+  }
+  page.out << "</tr>\n";
+  for (const Mark& dot : layout.marks) {
+    if (!dot.pinned) {
+      continue;
+    }
+    page.out << "<tr><td>";
+    write_identifier(page, dot.first);
+    const auto [e, n] = position_texts(page.view, dot.first, {dot.e, dot.n});
+    page.out << "</td><td>" << e << "</td><td>" << n << "</td>";
+    if (dot.used) {
+      write_differences(page, *page.view.differences(dot.first));
+    } else {
+      for (std::size_t c = 0; c < k_components; ++c) {
+        page.out << "<td>-</td>";
+      }
+    }
+    page.out << "</tr>\n";
+  }
+  end_list(page, layout.outside_count);
+}
+
+void write_outliers(PageContext& page) {
+  const OutlierTest& test = page.analysis.outliers;
+  const std::string factor = factor_text(page.view.settings().outlier_factor);
+  page.out << "<h2>Outliers</h2>\n";
+  open_rule(
+      page,
+      "An outlier lies more than " + factor +
+          " robust standard deviations from the median, of the project or "
+          "of its flight line; outliers are left out of every figure.");
+  page.out
+      << "Judged component by component (dE, dN, "
+         "dZ) in two stages. Stage 1, over every photograph used: the "
+         "median, and the median absolute deviation from it times "
+      << fixed_text(k_mad_to_sigma, 4)
+      << " as the scale \xcf\x83 (where that is 0, "
+      << fixed_text(k_mean_deviation_to_sigma, 4)
+      << " times the mean absolute deviation; never below "
+      << round_text(page.view.photographs().finest_step())
+      << ", the finest decimal step of the positions). Stage 2, for a "
+         "photograph in a flight line of "
+      << k_line_median
+      << " or more used: its difference from the median of the others in "
+         "its line, against the scale of those "
+         "differences over the project; this verdict replaces stage "
+         "1's. An outlier lies more than "
+      << factor
+      << " \xc2\xb7 \xe2\x88\x9a(\xcf\x83<sub>E</sub>\xc2\xb2 + "
+         "\xcf\x83<sub>N</sub>\xc2\xb2) from the centre horizontally, or "
+         "more than "
+      << factor
+      << " \xc2\xb7 \xcf\x83<sub>Z</sub> in height; with two "
+         "photographs used or fewer there is none. Outliers are left out of "
+         "the line means, the fit, the statistics and the agreement "
+         "figures.";
+  close_rule(page);
+  if (test.tested) {
+    page.out << "<table class='outlier-scales'>\n<tr><th>stage</th>"
+                "<th>photographs judged</th><th>\xcf\x83<sub>E</sub></th>"
+                "<th>\xcf\x83<sub>N</sub></th><th>\xcf\x83<sub>Z</sub></th>"
+                "</tr>\n";
+    const auto scales = [&](std::string_view stage, std::size_t count,
+                            const std::array<RobustScale, 3>& s) {
+      page.out << "<tr><td>" << stage << "</td><td>" << count << "</td>";
+      for (const RobustScale& scale : s) {
+        page.out << "<td>" << format_length(scale.scale) << "</td>";
+      }
+      page.out << "</tr>\n";
+    };
+    scales("1, the project", page.summary.used - test.in_lines, test.project);
+    if (test.in_lines > 0) {
+      scales("2, within lines", test.in_lines, test.within_lines);
+    }
+    page.out << "</table>\n";
+  }
+  if (page.summary.outliers == 0) {
+    page.out << "<p>Outliers: none.</p>\n";
+    return;
+  }
+  page.out << "<p>Outliers: " << page.summary.outliers
+           << ".</p>\n<table>\n<tr><th>identifier</th>";
+  for (const std::string_view name : k_component_names) {
+    page.out << "<th>" << name << "</th>";
+  }
+  page.out << "</tr>\n";
+  for (std::size_t i = 0, shown = 0;
+       i < page.view.size() &&
+       shown < std::min(page.summary.outliers, k_max_listed);
+       ++i) {
+    if (!page.view.outlier(i)) {
+      continue;
+    }
+    ++shown;
+    page.out << "<tr><td>";
+    write_identifier(page, i);
+    page.out << "</td>";
+    write_differences(page, *page.view.differences(i));
+    page.out << "</tr>\n";
+  }
+  end_list(page, page.summary.outliers);
+}
+
+void write_lists(PageContext& page) {
+  write_list(
+      page, "Photographs with a missing set", "missing",
+      page.summary.eo_only + page.summary.given_only + page.summary.neither,
+      [](const Photograph& p) -> std::string {
+        if (p.has_eo() && p.has_given()) {
+          return "";
+        }
+        return p.has_eo() ? "GIVEN" : (p.has_given() ? "EO" : "EO and GIVEN");
+      });
+  write_unreadable(page);
+  write_list(page, "Photographs with a repeated parameter line",
+             "EO lines, GIVEN lines", page.summary.repeated_in_block,
+             [](const Photograph& p) {
+               return p.repeated_line() ? std::to_string(p.eo_lines) + ", " +
+                                              std::to_string(p.given_lines)
+                                        : std::string();
+             });
+  page.out << "<h2>Repeated identifiers</h2>\n";
+  if (page.summary.repeated_identifiers.empty()) {
+    page.out << "<p>None.</p>\n";
+    return;
+  }
+  page.out << "<table>\n<tr><th>identifier</th><th>photographs</th></tr>\n";
+  for (std::size_t k = 0;
+       k < page.summary.repeated_identifiers.size() && k < k_max_listed; ++k) {
+    const RepeatedIdentifier& r = page.summary.repeated_identifiers[k];
+    page.out << "<tr><td>";
+    write_identifier(page, r.first);
+    page.out << "</td><td>" << r.count << "</td></tr>\n";
+  }
+  end_list(page, page.summary.repeated_identifiers.size());
+}
+
+}  // namespace photo2eo

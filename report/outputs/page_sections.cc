@@ -1,0 +1,40 @@
+#include "report/outputs/page_sections.h"
+
+#include "report/analysis/page_limits.h"
+#include "report/outputs/display.h"
+#include "report/outputs/markup.h"
+
+namespace photo2eo {
+
+// Photograph `i`'s identifier, as the page shows identifiers.
+void write_identifier(PageContext& page, std::size_t i) {
+  photo2eo::write_identifier(page.out, page.view[i].identifier);
+}
+
+// A rule as one short caption, its full wording folded away; the text
+// between open_rule and close_rule is that wording.
+void open_rule(PageContext& page, std::string_view caption) {
+  page.out << "<p class='rule'>" << caption
+           << "</p>\n<details><summary>The rule in full</summary>\n<p>";
+}
+
+void close_rule(PageContext& page) { page.out << "</p>\n</details>\n"; }
+
+// Under each table whose figures leave the outliers out.
+void write_left_out(PageContext& page) {
+  if (page.summary.used > 0) {
+    page.out << "<p class='left-out'>"
+             << outliers_left_out(page.summary, page.analysis.degrees_guessed)
+             << ".</p>\n";
+  }
+}
+
+// Closes a list of `total` rows of which at most k_max_listed were shown.
+void end_list(PageContext& page, std::size_t total) {
+  page.out << "</table>\n";
+  if (total > k_max_listed) {
+    page.out << "<p>" << total - k_max_listed << " more: see the CSV</p>\n";
+  }
+}
+
+}  // namespace photo2eo

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "report/analysis/analysis.h"
+#include "report/layout/figure_layout.h"
+#include "report/model/project_view.h"
+#include "report/outputs/page.h"
+#include "report/outputs/text_sink.h"
+
+// The sections of the page, each a function that writes finished values,
+// and what they share.
+
+namespace photo2eo {
+
+// What every section reads: where it writes, the project and its analysis.
+struct PageContext {
+  TextSink& out;
+  const ProjectView& view;
+  const Analysis& analysis;
+  const Summary& summary;  // the analysis's
+  const PageOptions& options;
+  AngleUnit unit;            // of angles
+  const std::string& units;  // of lengths
+};
+
+// Photograph `i`'s identifier, as the page shows identifiers.
+void write_identifier(PageContext& page, std::size_t i);
+
+// A rule as one short caption, its full wording folded away; the text
+// between open_rule and close_rule is that wording.
+void open_rule(PageContext& page, std::string_view caption);
+
+void close_rule(PageContext& page);
+
+// Under each table whose figures leave the outliers out.
+void write_left_out(PageContext& page);
+
+// Closes a list of `total` rows of which at most k_max_listed were shown.
+void end_list(PageContext& page, std::size_t total);
+
+// page_header.cc
+void write_header(PageContext& page);
+// The pictures of the distributions, between the map and the tables.
+void write_charts(PageContext& page);
+// The counts of the file's photographs.
+void write_counts(PageContext& page);
+void write_statistics_table(PageContext& page);
+
+// page_terms.cc
+void write_systematic(PageContext& page);
+// Each area's own terms, where it has lines in two directions.
+void write_area_systematics(PageContext& page);
+void write_agreement(PageContext& page);
+void write_flight_lines(PageContext& page);
+
+// page_lists.cc
+// The project's areas, as the figure numbers them.
+void write_areas(PageContext& page, const FigureLayout& layout);
+// The photographs the figure pins to the edge of a panel.
+void write_outside(PageContext& page, const FigureLayout& layout);
+void write_outliers(PageContext& page);
+void write_lists(PageContext& page);
+
+}  // namespace photo2eo
