@@ -116,8 +116,7 @@ void write_areas(PageContext& page, const FigureLayout& layout) {
            << page.units << ": " << areas.areas.size() << "; " << areas.in_none
            << " photographs with a position are in none. The figure gives a "
               "panel to "
-           << (layout.panels.size() -
-               (layout.panels.empty() || !layout.panels[0].overview ? 0 : 1))
+           << (layout.panels.size() - (layout.has_overview() ? 1 : 0))
            << " of them.";
   close_rule(page);
   if (areas.areas.empty()) {
