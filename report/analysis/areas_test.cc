@@ -9,51 +9,11 @@
 #include <vector>
 
 #include "report/layout/figure_layout.h"
+#include "report/layout/figure_test_support.h"
 #include "report/report_test_support.h"
 
 namespace photo2eo {
 namespace {
-
-// The row of the k-th photograph of a block `columns` wide.
-double row(int k, int columns) {
-  const int whole_rows = k / columns;
-  return whole_rows;
-}
-
-std::string name(char prefix, int k) {
-  std::string text(1, prefix);
-  text += std::to_string(k);
-  return text;
-}
-
-struct Project {
-  std::string text;
-  void add(const std::string& id, double e, double n, double de, double dn,
-           double dz) {
-    std::ostringstream block;
-    block.precision(17);
-    block << "begin photo_parameters " << id << "\n GIVEN_parameters " << e
-          << ' ' << n << " 1500 0 0 0\n EO_parameters " << e + de << ' '
-          << n + dn << ' ' << 1500 + dz << " 0 0 0\nend photo_parameters\n";
-    text += block.str();
-  }
-};
-
-// A project analysed and its figure laid out.
-struct Figure : Analysed {
-  explicit Figure(const Project& project, AngleUnit unit = AngleUnit::deg)
-      : Analysed(project.text, {unit}),
-        layout(lay_out_figure(view, analysis)) {}
-  FigureLayout layout;
-};
-
-std::vector<Mark> dots(const FigureLayout& layout, bool marked) {
-  std::vector<Mark> found;
-  std::copy_if(layout.marks.begin(), layout.marks.end(),
-               std::back_inserter(found),
-               [&](const Mark& d) { return d.marked == marked; });
-  return found;
-}
 
 // Areas from every photograph, whatever their share of the project: a
 // reflight of 20 photographs 20 km from a block of 2,400 is an area.

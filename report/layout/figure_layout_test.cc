@@ -12,6 +12,7 @@
 
 #include "report/analysis/areas.h"
 #include "report/analysis/statistics.h"
+#include "report/layout/figure_test_support.h"
 #include "report/layout/round_numbers.h"
 #include "report/layout/text_boxes.h"
 #include "report/model/collector.h"
@@ -20,38 +21,6 @@
 
 namespace photo2eo {
 namespace {
-
-// The row of the k-th photograph of a block `columns` wide.
-double row(int k, int columns) {
-  const int whole_rows = k / columns;
-  return whole_rows;
-}
-
-std::string name(char prefix, int k) {
-  std::string text(1, prefix);
-  text += std::to_string(k);
-  return text;
-}
-
-struct Project {
-  std::string text;
-  void add(const std::string& id, double e, double n, double de, double dn,
-           double dz) {
-    std::ostringstream block;
-    block.precision(17);
-    block << "begin photo_parameters " << id << "\n GIVEN_parameters " << e
-          << ' ' << n << " 1500 0 0 0\n EO_parameters " << e + de << ' '
-          << n + dn << ' ' << 1500 + dz << " 0 0 0\nend photo_parameters\n";
-    text += block.str();
-  }
-  void add_eo(const std::string& id, double e, double n) {
-    std::ostringstream block;
-    block.precision(17);
-    block << "begin photo_parameters " << id << "\n EO_parameters " << e << ' '
-          << n << " 1500 0 0 0\nend photo_parameters\n";
-    text += block.str();
-  }
-};
 
 // Five photographs like the example's: two strips 600 m apart.
 Project example() {
@@ -62,22 +31,6 @@ Project example() {
           5661975 + row(k, 3) * 600, 1.8 - k * 0.7, 1.6 + k * 0.3, dz[k]);
   }
   return p;
-}
-
-// A project analysed and its figure laid out.
-struct Figure : Analysed {
-  explicit Figure(const Project& project, AngleUnit unit = AngleUnit::deg)
-      : Analysed(project.text, {unit}),
-        layout(lay_out_figure(view, analysis)) {}
-  FigureLayout layout;
-};
-
-std::vector<Mark> dots(const FigureLayout& layout, bool marked) {
-  std::vector<Mark> found;
-  std::copy_if(layout.marks.begin(), layout.marks.end(),
-               std::back_inserter(found),
-               [&](const Mark& d) { return d.marked == marked; });
-  return found;
 }
 
 // The least distance between two of `dots`, in pixels, by brute force.
