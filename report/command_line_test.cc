@@ -14,6 +14,7 @@ Parsed parse(std::vector<std::string> words, ReportOptions& options,
              std::string& error) {
   words.insert(words.begin(), "photo2eo-report");
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (std::string& word : words) {
     argv.push_back(word.data());
   }

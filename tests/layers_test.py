@@ -13,6 +13,8 @@ CASES = [  # (file, its text, passes)
     ("report/outputs/o.cc", '#include "report/layout/l.h"\n#include "extract/x.h"\n', True),
     ("report/report_driver.cc", '#include "report/outputs/o.h"\n', True),
     ("report/model/m_test.cc", '#include "report/outputs/o.h"\n', True),
+    ("report/layout/l_test_support.h", '#include "report/report_test_support.h"\n', True),
+    ("report/layout/l_support.h", '#include "report/report_test_support.h"\n', False),
     ("report/analysis/a.h", '#include "report/layout/limits.h"\n', False),
     ("report/util/u.cc", '#  include "report/model/m.h"\n', False),
     ("report/layout/l.h", '#include "report/report_driver.h"\n', False),
