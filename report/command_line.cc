@@ -278,6 +278,17 @@ std::string refused_output_names(const ReportOptions& options) {
   return {};
 }
 
+ViewSettings view_settings(const ReportOptions& options) {
+  ViewSettings settings;
+  settings.angle_unit = options.angle_unit;
+  settings.northing_first = options.northing_first;
+  settings.outlier_factor = options.outlier_factor;
+  if (options.coordinate_system) {
+    take_coordinate_system(*options.coordinate_system, settings);
+  }
+  return settings;
+}
+
 std::vector<std::string> output_names(const ReportOptions& options) {
   std::vector<std::string> names;
   for (const std::optional<std::string>& name : options.outputs) {

@@ -8,6 +8,7 @@
 
 #include "report/model/coordinate_system.h"
 #include "report/model/differences.h"
+#include "report/model/project_view.h"
 #include "report/outputs/formats.h"
 
 namespace photo2eo {
@@ -45,6 +46,10 @@ Parsed parse_command_line(int argc, char* argv[], ReportOptions& options,
 // too; empty when they can. One is PHOTO or an output before it (all of
 // those first), or one is where standard output or standard error go.
 std::string refused_output_names(const ReportOptions& options);
+
+// How the project is to be seen: the units, the axes and the outlier factor
+// the options give, and the coordinate system --crs named.
+ViewSettings view_settings(const ReportOptions& options);
 
 // The outputs' names in the order they are written.
 std::vector<std::string> output_names(const ReportOptions& options);

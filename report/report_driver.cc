@@ -1,14 +1,11 @@
 #include "report/report_driver.h"
 
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string_view>
 #include <system_error>
-#include <vector>
 
 #include "report/command_line.h"
 #include "report/model/collector.h"
@@ -71,17 +68,6 @@ int flushed(std::ostream& out, std::ostream& err, std::string_view what,
   return 1;
 }
 
-ViewSettings view_settings(const ReportOptions& options) {
-  ViewSettings settings;
-  settings.angle_unit = options.angle_unit;
-  settings.northing_first = options.northing_first;
-  settings.outlier_factor = options.outlier_factor;
-  if (options.coordinate_system) {
-    take_coordinate_system(*options.coordinate_system, settings);
-  }
-  return settings;
-}
-
 // The run once the command line is taken: the outputs made, the project
 // read and analysed, each output written, all committed, the summary shown.
 int write_report(const ReportOptions& options, std::ostream& out,
@@ -89,22 +75,11 @@ int write_report(const ReportOptions& options, std::ostream& out,
   std::string error;
   // Every output that is replaced is created, as a temporary file, before
   // the project is read: one that cannot be written costs no reading, and
-  // leaves nothing touched. Devices and FIFOs wait for their turn.
-  std::array<std::optional<OutputFile>, k_output_count> files;
-  std::vector<OutputFile*> outputs;
-  for (std::size_t f = 0; f < k_output_count; ++f) {
-    if (options.outputs[f]) {
-      outputs.push_back(&files[f].emplace(*options.outputs[f]));
-    }
-  }
-  // However the run ends from here, a reader of an output not yet written is
-  // let go; before the temporary files are removed, in the order written.
-  const ReleaseUnwritten release_unwritten(outputs);
-  for (OutputFile* output : outputs) {
-    if (!output->prepare(error)) {
-      fail(err, "cannot write " + output->target() + ": " + error);
-      return 1;
-    }
+  // leaves nothing touched.
+  ReportOutputs outputs(options.outputs);
+  if (!outputs.prepare(error)) {
+    fail(err, error);
+    return 1;
   }
 
   PhotographCollector collector;
@@ -129,29 +104,10 @@ int write_report(const ReportOptions& options, std::ostream& out,
 
   const PageOptions page =
       page_options(options.photo, options.crs, options.coordinate_system);
-  const FinishedReport report{view, analysis, page};
-  // In a fixed order, each device or FIFO opened and closed in its turn, so
-  // that one reader can take them one after the other.
   OutputNotes notes;
-  for (std::size_t f = 0; f < k_output_count; ++f) {
-    if (!files[f]) {
-      continue;
-    }
-    OutputFile& output = *files[f];
-    if (!output.begin(error)) {
-      fail(err, "cannot write " + output.target() + ": " + error);
-      return 1;
-    }
-    const OutputNotes found =
-        k_output_formats[f].write(output.stream(), report);
-    notes.beyond_degrees = notes.beyond_degrees || found.beyond_degrees;
-    if (output.in_place() && !output.finish(error)) {
-      fail(err, "cannot write " + output.target() + ": " + error);
-      return 1;
-    }
-  }
-  if (!finish_and_commit(outputs, error)) {
-    fail(err, "cannot write " + error);
+  if (!outputs.write({view, analysis, page}, notes, error) ||
+      !outputs.commit(error)) {
+    fail(err, error);
     return 1;
   }
   if (analysis.summary.used == 0) {
