@@ -4,14 +4,23 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
+#include <ostream>
 
 #include "report/util/output_file.h"
 
+#ifndef PHOTO2EO_VERSION
+#error "PHOTO2EO_VERSION must name the version"
+#endif
+
 namespace photo2eo {
 namespace {
+
+constexpr int k_usage_error = 2;
 
 constexpr std::string_view k_usage_head =
     "Usage: photo2eo-report [OPTIONS] [PHOTO]\n"
@@ -278,6 +287,17 @@ std::string refused_output_names(const ReportOptions& options) {
   return {};
 }
 
+ViewSettings view_settings(const ReportOptions& options) {
+  ViewSettings settings;
+  settings.angle_unit = options.angle_unit;
+  settings.northing_first = options.northing_first;
+  settings.outlier_factor = options.outlier_factor;
+  if (options.coordinate_system) {
+    take_coordinate_system(*options.coordinate_system, settings);
+  }
+  return settings;
+}
+
 std::vector<std::string> output_names(const ReportOptions& options) {
   std::vector<std::string> names;
   for (const std::optional<std::string>& name : options.outputs) {
@@ -286,6 +306,57 @@ std::vector<std::string> output_names(const ReportOptions& options) {
     }
   }
   return names;
+}
+
+void report_failure(std::ostream& err, const std::string& message) {
+  err << k_program << ": " << message << '\n';
+}
+
+int flush_output(std::ostream& out, std::ostream& err, std::string_view what,
+                 std::string_view after) {
+  errno = 0;
+  out.flush();
+  if (out.good()) {
+    return 0;
+  }
+  const int reason = errno != 0 ? errno : EIO;
+  report_failure(err, "cannot write the " + std::string(what) + ": " +
+                          std::strerror(reason) + std::string(after));
+  return 1;
+}
+
+std::optional<int> answer_command_line(int argc, char* argv[],
+                                       ReportOptions& options,
+                                       std::ostream& out, std::ostream& err) {
+  std::string error;
+  Parsed parsed = parse_command_line(argc, argv, options, error);
+  if (parsed == Parsed::run) {
+    error = refused_output_names(options);
+    parsed = error.empty() ? Parsed::run : Parsed::usage_error;
+  }
+  switch (parsed) {
+    case Parsed::help:
+      release_fifos(output_names(options));
+      out << usage();
+      return flush_output(out, err, "help", "");
+    case Parsed::version:
+      release_fifos(output_names(options));
+      out << k_program << ' ' << PHOTO2EO_VERSION << '\n';
+      return flush_output(out, err, "version", "");
+    case Parsed::usage_error:
+      report_failure(err, error);
+      err << usage();
+      release_fifos(output_names(options));
+      return k_usage_error;
+    case Parsed::run:
+      break;
+  }
+  if (options.coordinate_system && options.coordinate_system->deprecated) {
+    err << k_program
+        << ": warning: " << deprecation_warning(*options.coordinate_system)
+        << '\n';
+  }
+  return std::nullopt;
 }
 
 }  // namespace photo2eo

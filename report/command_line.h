@@ -2,12 +2,14 @@
 
 #include <array>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "report/model/coordinate_system.h"
 #include "report/model/differences.h"
+#include "report/model/project_view.h"
 #include "report/outputs/formats.h"
 
 namespace photo2eo {
@@ -46,7 +48,28 @@ Parsed parse_command_line(int argc, char* argv[], ReportOptions& options,
 // those first), or one is where standard output or standard error go.
 std::string refused_output_names(const ReportOptions& options);
 
+// How the project is to be seen: the units, the axes and the outlier factor
+// the options give, and the coordinate system --crs named.
+ViewSettings view_settings(const ReportOptions& options);
+
 // The outputs' names in the order they are written.
 std::vector<std::string> output_names(const ReportOptions& options);
+
+// The program's message `message` on `err`, named by the program.
+void report_failure(std::ostream& err, const std::string& message);
+
+// Standard output flushed: 0, or 1 once the failure to write `what` is
+// told, `after` added. Text for standard output that cannot be written is a
+// failure too.
+int flush_output(std::ostream& out, std::ostream& err, std::string_view what,
+                 std::string_view after);
+
+// Reads `argv` into `options` and answers --help, --version or a usage error
+// (every FIFO named as an output let go) with the exit status that ends the
+// run; none, once a deprecated --crs is warned of, when the report is to be
+// made.
+std::optional<int> answer_command_line(int argc, char* argv[],
+                                       ReportOptions& options,
+                                       std::ostream& out, std::ostream& err);
 
 }  // namespace photo2eo

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,46 @@ TEST(CommandLineTest, UsageShowsEachOutput) {
   EXPECT_LT(page, csv);
   EXPECT_LT(csv, geojson);
   EXPECT_NE(std::string::npos, geojson);
+}
+
+// What ends the run at the command line is answered with its status; a run
+// to be made is left to the report, nothing written yet.
+TEST(CommandLineTest, AnswersWhatEndsTheRunThere) {
+  struct Case {
+    std::vector<std::string> words;
+    std::optional<int> status;
+    std::string out;
+    std::string err;  // before the usage, which follows a usage error
+  };
+  const Case cases[] = {
+      {{"P"}, std::nullopt, "", ""},
+      {{"--help", "P"}, 0, usage(), ""},
+      {{"--outlier-factor", "x"},
+       2,
+       "",
+       "photo2eo-report: --outlier-factor: 'x' is not a positive number\n"},
+      // Outputs refused where they are named: a usage error too.
+      {{"-o", "P", "P"},
+       2,
+       "",
+       "photo2eo-report: the page is PHOTO: 'P' and 'P' are the same file\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words.front());
+    std::vector<std::string> words = c.words;
+    words.insert(words.begin(), "photo2eo-report");
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+      argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    ReportOptions options;
+    std::ostringstream out, err;
+    EXPECT_EQ(c.status, answer_command_line(static_cast<int>(words.size()),
+                                            argv.data(), options, out, err));
+    EXPECT_EQ(c.out, out.str());
+    EXPECT_EQ(c.err + (c.status == 2 ? usage() : ""), err.str());
+  }
 }
 
 }  // namespace

@@ -1,14 +1,12 @@
 #include "report/report_driver.h"
 
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <string_view>
+#include <string>
 #include <system_error>
-#include <vector>
 
 #include "report/command_line.h"
 #include "report/model/collector.h"
@@ -17,18 +15,11 @@
 #include "report/outputs/page.h"
 #include "report/outputs/summary.h"
 #include "report/util/large_memory.h"
-#include "report/util/output_file.h"
-
-#ifndef PHOTO2EO_VERSION
-#error "PHOTO2EO_VERSION must name the version"
-#endif
 
 namespace photo2eo {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr int k_usage_error = 2;
 
 // Reads the project into `collector`; false with `error` set.
 bool read_project(const std::string& photo, PhotographCollector& collector,
@@ -52,36 +43,6 @@ bool read_project(const std::string& photo, PhotographCollector& collector,
   return true;
 }
 
-void fail(std::ostream& err, const std::string& message) {
-  err << k_program << ": " << message << '\n';
-}
-
-// Standard output flushed: 0, or 1 once the failure to write `what` is
-// told. Text for standard output that cannot be written is a failure too.
-int flushed(std::ostream& out, std::ostream& err, std::string_view what,
-            std::string_view after) {
-  errno = 0;
-  out.flush();
-  if (out.good()) {
-    return 0;
-  }
-  const int reason = errno != 0 ? errno : EIO;
-  fail(err, "cannot write the " + std::string(what) + ": " +
-                std::strerror(reason) + std::string(after));
-  return 1;
-}
-
-ViewSettings view_settings(const ReportOptions& options) {
-  ViewSettings settings;
-  settings.angle_unit = options.angle_unit;
-  settings.northing_first = options.northing_first;
-  settings.outlier_factor = options.outlier_factor;
-  if (options.coordinate_system) {
-    take_coordinate_system(*options.coordinate_system, settings);
-  }
-  return settings;
-}
-
 // The run once the command line is taken: the outputs made, the project
 // read and analysed, each output written, all committed, the summary shown.
 int write_report(const ReportOptions& options, std::ostream& out,
@@ -89,27 +50,16 @@ int write_report(const ReportOptions& options, std::ostream& out,
   std::string error;
   // Every output that is replaced is created, as a temporary file, before
   // the project is read: one that cannot be written costs no reading, and
-  // leaves nothing touched. Devices and FIFOs wait for their turn.
-  std::array<std::optional<OutputFile>, k_output_count> files;
-  std::vector<OutputFile*> outputs;
-  for (std::size_t f = 0; f < k_output_count; ++f) {
-    if (options.outputs[f]) {
-      outputs.push_back(&files[f].emplace(*options.outputs[f]));
-    }
-  }
-  // However the run ends from here, a reader of an output not yet written is
-  // let go; before the temporary files are removed, in the order written.
-  const ReleaseUnwritten release_unwritten(outputs);
-  for (OutputFile* output : outputs) {
-    if (!output->prepare(error)) {
-      fail(err, "cannot write " + output->target() + ": " + error);
-      return 1;
-    }
+  // leaves nothing touched.
+  ReportOutputs outputs(options.outputs);
+  if (!outputs.prepare(error)) {
+    report_failure(err, error);
+    return 1;
   }
 
   PhotographCollector collector;
   if (!read_project(options.photo, collector, error)) {
-    fail(err, error);
+    report_failure(err, error);
     return 1;
   }
   // Only now: while the project is read, a long identifier's blocks must be
@@ -118,7 +68,7 @@ int write_report(const ReportOptions& options, std::ostream& out,
   const Photographs& photographs = collector.photographs();
   if (photographs.empty()) {
     // Not a project at all, or not this program's: no report of nothing.
-    fail(err, "no photograph in " + options.photo);
+    report_failure(err, "no photograph in " + options.photo);
     return 1;
   }
   ProjectView view(photographs, view_settings(options));
@@ -129,29 +79,10 @@ int write_report(const ReportOptions& options, std::ostream& out,
 
   const PageOptions page =
       page_options(options.photo, options.crs, options.coordinate_system);
-  const FinishedReport report{view, analysis, page};
-  // In a fixed order, each device or FIFO opened and closed in its turn, so
-  // that one reader can take them one after the other.
   OutputNotes notes;
-  for (std::size_t f = 0; f < k_output_count; ++f) {
-    if (!files[f]) {
-      continue;
-    }
-    OutputFile& output = *files[f];
-    if (!output.begin(error)) {
-      fail(err, "cannot write " + output.target() + ": " + error);
-      return 1;
-    }
-    const OutputNotes found =
-        k_output_formats[f].write(output.stream(), report);
-    notes.beyond_degrees = notes.beyond_degrees || found.beyond_degrees;
-    if (output.in_place() && !output.finish(error)) {
-      fail(err, "cannot write " + output.target() + ": " + error);
-      return 1;
-    }
-  }
-  if (!finish_and_commit(outputs, error)) {
-    fail(err, "cannot write " + error);
+  if (!outputs.write({view, analysis, page}, notes, error) ||
+      !outputs.commit(error)) {
+    report_failure(err, error);
     return 1;
   }
   if (analysis.summary.used == 0) {
@@ -166,40 +97,16 @@ int write_report(const ReportOptions& options, std::ostream& out,
   }
   // Last, so that a summary that cannot be shown leaves the files whole.
   write_summary(out, view, analysis, options.crs);
-  return flushed(out, err, "summary", " (the files were written)");
+  return flush_output(out, err, "summary", " (the files were written)");
 }
 
 }  // namespace
 
 int run_report(int argc, char* argv[], std::ostream& out, std::ostream& err) {
   ReportOptions options;
-  std::string error;
-  Parsed parsed = parse_command_line(argc, argv, options, error);
-  if (parsed == Parsed::run) {
-    error = refused_output_names(options);
-    parsed = error.empty() ? Parsed::run : Parsed::usage_error;
-  }
-  switch (parsed) {
-    case Parsed::help:
-      release_fifos(output_names(options));
-      out << usage();
-      return flushed(out, err, "help", "");
-    case Parsed::version:
-      release_fifos(output_names(options));
-      out << k_program << ' ' << PHOTO2EO_VERSION << '\n';
-      return flushed(out, err, "version", "");
-    case Parsed::usage_error:
-      fail(err, error);
-      err << usage();
-      release_fifos(output_names(options));
-      return k_usage_error;
-    case Parsed::run:
-      break;
-  }
-  if (options.coordinate_system && options.coordinate_system->deprecated) {
-    err << k_program
-        << ": warning: " << deprecation_warning(*options.coordinate_system)
-        << '\n';
+  if (const std::optional<int> status =
+          answer_command_line(argc, argv, options, out, err)) {
+    return *status;
   }
   return write_report(options, out, err);
 }

@@ -25,6 +25,16 @@ Analysis analyse(ProjectView& view) {
       analysis.lines, analysis.areas, analysis.degrees_guessed);
   analysis.unreadable = find_unreadable(
       view, std::min(analysis.summary.unreadable, k_max_listed));
+  const Summary& s = analysis.summary;
+  analysis.outliers_listed =
+      first_photographs(view, std::min(s.outliers, k_max_listed),
+                        [&](std::size_t i) { return view.outlier(i); });
+  analysis.missing_set = first_photographs(
+      view, std::min(s.eo_only + s.given_only + s.neither, k_max_listed),
+      [&](std::size_t i) { return !view[i].has_eo() || !view[i].has_given(); });
+  analysis.repeated_line =
+      first_photographs(view, std::min(s.repeated_in_block, k_max_listed),
+                        [&](std::size_t i) { return view[i].repeated_line(); });
   return analysis;
 }
 

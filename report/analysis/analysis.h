@@ -34,7 +34,28 @@ struct Analysis {
   std::vector<AreaSystematic> area_systematics;
   // The photographs the page lists as unreadable (k_max_listed).
   std::vector<Unreadable> unreadable;
+  // The first photographs, at most k_max_listed each, the page lists as
+  // outliers, as lacking the EO or the GIVEN set, and as having a repeated
+  // parameter line.
+  std::vector<std::size_t> outliers_listed;
+  std::vector<std::size_t> missing_set;
+  std::vector<std::size_t> repeated_line;
 };
+
+// The first `count` photographs of `view` for which `picks(i)` holds, in
+// file order; the scan ends at the last of them.
+template <class Picks>
+std::vector<std::size_t> first_photographs(const ProjectView& view,
+                                           std::size_t count, Picks picks) {
+  std::vector<std::size_t> found;
+  found.reserve(count);
+  for (std::size_t i = 0; found.size() < count && i < view.size(); ++i) {
+    if (picks(i)) {
+      found.push_back(i);
+    }
+  }
+  return found;
+}
 
 // Finds the flight lines and the outliers (marked in `view`, which has none
 // marked before), the statistics,

@@ -36,6 +36,12 @@ std::string modification_time(const std::string& path) {
   return text;
 }
 
+// False, with `error`, why `output` cannot be written, made the message.
+bool failed(const OutputFile& output, std::string& error) {
+  error = "cannot write " + output.target() + ": " + error;
+  return false;
+}
+
 }  // namespace
 
 PageOptions page_options(
@@ -54,6 +60,52 @@ PageOptions page_options(
     page.crs_description = describe(*coordinate_system);
   }
   return page;
+}
+
+ReportOutputs::ReportOutputs(
+    const std::array<std::optional<std::string>, k_output_count>& names) {
+  for (std::size_t f = 0; f < k_output_count; ++f) {
+    if (names[f]) {
+      made_.push_back(&files_[f].emplace(*names[f]));
+    }
+  }
+}
+
+bool ReportOutputs::prepare(std::string& error) {
+  for (OutputFile* output : made_) {
+    if (!output->prepare(error)) {
+      return failed(*output, error);
+    }
+  }
+  return true;
+}
+
+bool ReportOutputs::write(const FinishedReport& report, OutputNotes& notes,
+                          std::string& error) {
+  for (std::size_t f = 0; f < k_output_count; ++f) {
+    if (!files_[f]) {
+      continue;
+    }
+    OutputFile& output = *files_[f];
+    if (!output.begin(error)) {
+      return failed(output, error);
+    }
+    const OutputNotes found =
+        k_output_formats[f].write(output.stream(), report);
+    notes.beyond_degrees = notes.beyond_degrees || found.beyond_degrees;
+    if (output.in_place() && !output.finish(error)) {
+      return failed(output, error);
+    }
+  }
+  return true;
+}
+
+bool ReportOutputs::commit(std::string& error) {
+  if (!finish_and_commit(made_, error)) {
+    error = "cannot write " + error;
+    return false;
+  }
+  return true;
 }
 
 OutputNotes write_page_output(std::ostream& out, const FinishedReport& report) {

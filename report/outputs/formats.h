@@ -6,11 +6,13 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "report/analysis/analysis.h"
 #include "report/model/coordinate_system.h"
 #include "report/model/project_view.h"
 #include "report/outputs/page.h"
+#include "report/util/output_file.h"
 
 namespace photo2eo {
 
@@ -65,5 +67,33 @@ inline constexpr std::array k_output_formats{
                  "also a GeoJSON point per photograph", write_geojson_output},
 };
 inline constexpr std::size_t k_output_count = k_output_formats.size();
+
+// The outputs of a run, by k_output_formats: each named one made before the
+// project is read, written in the table's order and committed together.
+// However the run ends, a reader of an output not yet written is let go,
+// before the temporary files are removed, in the order written.
+class ReportOutputs {
+ public:
+  explicit ReportOutputs(
+      const std::array<std::optional<std::string>, k_output_count>& names);
+  ReportOutputs(const ReportOutputs&) = delete;
+  ReportOutputs& operator=(const ReportOutputs&) = delete;
+
+  // Creates every output that is replaced, as a temporary file; devices and
+  // FIFOs wait for their turn. False with `error` the message.
+  bool prepare(std::string& error);
+  // Writes each output, each device or FIFO opened and closed in its turn,
+  // so that one reader can take them one after the other; what the writers
+  // found is added to `notes`. False with `error` the message.
+  bool write(const FinishedReport& report, OutputNotes& notes,
+             std::string& error);
+  // Finishes and replaces every file; false with `error` the message.
+  bool commit(std::string& error);
+
+ private:
+  std::array<std::optional<OutputFile>, k_output_count> files_;
+  std::vector<OutputFile*> made_;  // in files_' order
+  ReleaseUnwritten release_unwritten_{made_};
+};
 
 }  // namespace photo2eo

@@ -1,6 +1,7 @@
 #include "report/outputs/page.h"
 
 #include "report/layout/figure_layout.h"
+#include "report/layout/line_chart.h"
 #include "report/outputs/figure_svg.h"
 #include "report/outputs/markup.h"
 #include "report/outputs/page_sections.h"
@@ -19,6 +20,9 @@ void write_page(std::ostream& out, const ProjectView& view,
                    .options = options,
                    .unit = view.settings().angle_unit,
                    .units = view.settings().length_unit};
+  // The page's layout, all of it made before the page is written.
+  const FigureLayout layout = lay_out_figure(view, analysis);
+  const LineChart chart = line_chart(analysis.lines);
   // The sections in the order the page shows them.
   page.out << "<!DOCTYPE html>\n"
               "<html xmlns='http://www.w3.org/1999/xhtml' lang='en'>\n"
@@ -27,9 +31,8 @@ void write_page(std::ostream& out, const ProjectView& view,
   page.out << "</title>\n<style>\n"
            << k_page_style << "</style>\n</head>\n<body>\n";
   write_header(page);
-  const FigureLayout layout = lay_out_figure(page.view, page.analysis);
   write_figure(page.out, layout, page.view, page.analysis);
-  write_charts(page);
+  write_charts(page, chart);
   page.out << "<main>\n";
   write_counts(page);
   write_statistics_table(page);

@@ -93,7 +93,7 @@ void write_header(PageContext& page) {
 }
 
 // The pictures of the distributions, between the map and the tables.
-void write_charts(PageContext& page) {
+void write_charts(PageContext& page, const LineChart& chart) {
   page.out << "<section class='charts'>\n<h2>Outlier scores</h2>\n";
   if (page.analysis.outliers.tested) {
     write_score_histograms(page.out, page.analysis.outliers,
@@ -103,7 +103,6 @@ void write_charts(PageContext& page) {
                 "test.</p>\n";
   }
   page.out << "<h2>Flight lines: mean differences along and across</h2>\n";
-  const LineChart chart = line_chart(page.analysis.lines);
   if (page.analysis.degrees_guessed) {
     page.out << "<p>None: along and across read n/a, " << k_degrees_guessed
              << ".</p>\n";

@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -44,24 +43,19 @@ bool open_list(PageContext& page, std::string_view title,
   return true;
 }
 
-// A list of the `total` photographs for which `detail` gives text; the
-// search stops once the rows shown are found.
+// A list of the `total` photographs of which `listed` are shown, each with
+// the text `detail` gives.
 template <class Detail>
 void write_list(PageContext& page, std::string_view title,
-                std::string_view column, std::size_t total, Detail&& detail) {
+                std::string_view column, std::size_t total,
+                const std::vector<std::size_t>& listed, Detail&& detail) {
   if (!open_list(page, title, column, total)) {
     return;
   }
-  const std::size_t shown = std::min(total, k_max_listed);
-  for (std::size_t i = 0, found = 0; found < shown && i < page.view.size();
-       ++i) {
-    const std::string text = detail(page.view[i]);
-    if (!text.empty()) {
-      ++found;
-      page.out << "<tr><td>";
-      write_identifier(page, i);
-      page.out << "</td><td>" << text << "</td></tr>\n";
-    }
+  for (const std::size_t i : listed) {
+    page.out << "<tr><td>";
+    write_identifier(page, i);
+    page.out << "</td><td>" << detail(page.view[i]) << "</td></tr>\n";
   }
   end_list(page, total);
 }
@@ -246,14 +240,7 @@ void write_outliers(PageContext& page) {
     page.out << "<th>" << name << "</th>";
   }
   page.out << "</tr>\n";
-  for (std::size_t i = 0, shown = 0;
-       i < page.view.size() &&
-       shown < std::min(page.summary.outliers, k_max_listed);
-       ++i) {
-    if (!page.view.outlier(i)) {
-      continue;
-    }
-    ++shown;
+  for (const std::size_t i : page.analysis.outliers_listed) {
     page.out << "<tr><td>";
     write_identifier(page, i);
     page.out << "</td>";
@@ -267,19 +254,15 @@ void write_lists(PageContext& page) {
   write_list(
       page, "Photographs with a missing set", "missing",
       page.summary.eo_only + page.summary.given_only + page.summary.neither,
-      [](const Photograph& p) -> std::string {
-        if (p.has_eo() && p.has_given()) {
-          return "";
-        }
+      page.analysis.missing_set, [](const Photograph& p) {
         return p.has_eo() ? "GIVEN" : (p.has_given() ? "EO" : "EO and GIVEN");
       });
   write_unreadable(page);
   write_list(page, "Photographs with a repeated parameter line",
              "EO lines, GIVEN lines", page.summary.repeated_in_block,
-             [](const Photograph& p) {
-               return p.repeated_line() ? std::to_string(p.eo_lines) + ", " +
-                                              std::to_string(p.given_lines)
-                                        : std::string();
+             page.analysis.repeated_line, [](const Photograph& p) {
+               return std::to_string(p.eo_lines) + ", " +
+                      std::to_string(p.given_lines);
              });
   page.out << "<h2>Repeated identifiers</h2>\n";
   if (page.summary.repeated_identifiers.empty()) {

@@ -6,6 +6,7 @@
 
 #include "report/analysis/analysis.h"
 #include "report/layout/figure_layout.h"
+#include "report/layout/line_chart.h"
 #include "report/model/project_view.h"
 #include "report/outputs/page.h"
 #include "report/outputs/text_sink.h"
@@ -44,7 +45,7 @@ void end_list(PageContext& page, std::size_t total);
 // page_header.cc
 void write_header(PageContext& page);
 // The pictures of the distributions, between the map and the tables.
-void write_charts(PageContext& page);
+void write_charts(PageContext& page, const LineChart& chart);
 // The counts of the file's photographs.
 void write_counts(PageContext& page);
 void write_statistics_table(PageContext& page);
