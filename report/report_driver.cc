@@ -85,7 +85,7 @@ int write_report(const ReportOptions& options, std::ostream& out,
     report_failure(err, error);
     return 1;
   }
-  if (analysis.summary.used == 0) {
+  if (analysis.statistics.used == 0) {
     err << k_program
         << ": warning: nothing to compare: " << k_nothing_to_compare << '\n';
   }

@@ -44,15 +44,15 @@ double circular_radius(double a, double b, double probability) {
   return (low + high) / 2 * larger;
 }
 
-Agreement agreement(const Summary& summary, bool degrees_guessed) {
+Agreement agreement(const ProjectStatistics& statistics, bool degrees_guessed) {
   Agreement result;
-  const ComponentStatistics& x = summary.components[d_x];
+  const ComponentStatistics& x = statistics.components[d_x];
   if (x.n == 0) {
     return result;
   }
   result.horizontal = !degrees_guessed;
   result.rmse_x = x.rms;
-  result.rmse_y = summary.components[d_y].rms;
+  result.rmse_y = statistics.components[d_y].rms;
   result.rmse_r = std::hypot(result.rmse_x, result.rmse_y);
   const double smaller = std::min(result.rmse_x, result.rmse_y);
   const double larger = std::max(result.rmse_x, result.rmse_y);
@@ -65,7 +65,7 @@ Agreement agreement(const Summary& summary, bool degrees_guessed) {
     result.ce90 = circular_radius(result.rmse_x, result.rmse_y, 0.90);
     result.ce95 = circular_radius(result.rmse_x, result.rmse_y, 0.95);
   }
-  result.rmse_z = summary.components[d_z].rms;
+  result.rmse_z = statistics.components[d_z].rms;
   result.le90 = k_le90_factor * result.rmse_z;
   result.le95 = k_le95_factor * result.rmse_z;
   // Differences near the largest double: no figure, rather than infinity.

@@ -35,7 +35,7 @@ struct Agreement {
   double rmse_z = 0, le90 = 0, le95 = 0;
   CircularRule rule = CircularRule::approximation;
 };
-Agreement agreement(const Summary& summary, bool degrees_guessed);
+Agreement agreement(const ProjectStatistics& statistics, bool degrees_guessed);
 
 // The radius of the circle about the centre that holds `probability` of a
 // normal distribution with standard deviations `a` and `b` along two

@@ -11,7 +11,7 @@ Analysis analyse(ProjectView& view) {
   analysis.degrees_guessed = looks_like_degrees(view);
   analysis.lines = find_flight_lines(view);
   analysis.outliers = find_outliers(view);
-  analysis.summary = summarize(view);
+  analysis.statistics = compute_statistics(view);
   measure_lines(view, analysis.lines);
   analysis.systematic =
       fit_systematic(analysis.lines, analysis.degrees_guessed);
@@ -19,13 +19,13 @@ Analysis analyse(ProjectView& view) {
   analysis.lines_off_model =
       lines_off_model(analysis.systematic, view.settings().outlier_factor);
   analysis.lines_shown = lines_shown(analysis.lines, k_max_lines);
-  analysis.agreement = agreement(analysis.summary, analysis.degrees_guessed);
+  analysis.agreement = agreement(analysis.statistics, analysis.degrees_guessed);
   analysis.areas = find_areas(view);
   analysis.area_systematics = fit_area_systematics(
       analysis.lines, analysis.areas, analysis.degrees_guessed);
   analysis.unreadable = find_unreadable(
-      view, std::min(analysis.summary.unreadable, k_max_listed));
-  const Summary& s = analysis.summary;
+      view, std::min(analysis.statistics.unreadable, k_max_listed));
+  const ProjectStatistics& s = analysis.statistics;
   analysis.outliers_listed =
       first_photographs(view, std::min(s.outliers, k_max_listed),
                         [&](std::size_t i) { return view.outlier(i); });

@@ -22,7 +22,7 @@ struct Analysis {
   bool degrees_guessed = false;
   FlightLines lines;
   OutlierTest outliers;
-  Summary summary;
+  ProjectStatistics statistics;
   Systematic systematic;
   CriticalT critical_t;  // of `systematic`
   // Lines further from the fitted terms than the outlier factor.

@@ -136,7 +136,7 @@ TEST(FlightLinesTest, DirectionsDecideWhatCanBeTold) {
   }
   const Analysed across(p.text());
   EXPECT_EQ(8U, across.analysis.lines.lines.size());
-  EXPECT_EQ(0U, across.analysis.summary.outliers);
+  EXPECT_EQ(0U, across.analysis.statistics.outliers);
   EXPECT_TRUE(across.analysis.systematic.shift_e.available);
   EXPECT_TRUE(across.analysis.systematic.cross.available);
   // Two lines only: a height shift, but no horizontal terms.
@@ -222,7 +222,7 @@ TEST(FlightLinesTest, HugeDifferencesStayFinite) {
   }
   const Analysed a(p.text());
   ASSERT_EQ(3U, a.analysis.lines.lines.size());
-  EXPECT_EQ(12U, a.analysis.summary.used);
+  EXPECT_EQ(12U, a.analysis.statistics.used);
   EXPECT_DOUBLE_EQ(0.8e154 * std::sqrt(2.0), a.analysis.lines.lines[0].rms_dxy);
   const std::string summary = a.summary();
   const std::string csv = a.csv();

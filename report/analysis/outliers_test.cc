@@ -76,9 +76,9 @@ TEST(OutliersTest, EveryBlunderOfABlockIsFound) {
   expect_terms_found(s, truth);
   EXPECT_NEAR(0.02 * std::sqrt(2.0), s.residual_rms.value, 0.005);
   // The figures leave the blunders out; the line under them keeps them.
-  EXPECT_LT(a.analysis.summary.components[d_xy].rms, 0.5);
+  EXPECT_LT(a.analysis.statistics.components[d_xy].rms, 0.5);
   EXPECT_LT(a.analysis.agreement.ce95, 1);
-  EXPECT_GT(a.analysis.summary.kept_rms_dxy, 1000);
+  EXPECT_GT(a.analysis.statistics.kept_rms_dxy, 1000);
   EXPECT_NE(std::string::npos,
             a.summary().find("outliers left out: " +
                              std::to_string(found.size()) + " (with them"));
@@ -197,7 +197,7 @@ TEST(OutliersTest, TwoPhotographsHaveNone) {
   p.add(500000, 5600000, 0, 0.01, 0, 0);
   p.add(500100, 5600000, 0, 500, -300, 40);
   const Analysed two(p.text());
-  EXPECT_EQ(2U, two.analysis.summary.used);
+  EXPECT_EQ(2U, two.analysis.statistics.used);
   EXPECT_TRUE(two.outliers().empty());
   EXPECT_FALSE(two.analysis.outliers.tested);
   // A third gives the test its scale.
@@ -231,7 +231,7 @@ TEST(OutliersTest, ScoresCountEveryPhotographOnce) {
     for (const std::size_t n : c.histogram.counts) {
       counted += n;
     }
-    EXPECT_EQ(a.analysis.summary.used, counted);
+    EXPECT_EQ(a.analysis.statistics.used, counted);
     EXPECT_EQ(c.beyond, c.histogram.beyond);
   }
   // Noise of 0.02 against limits of 3 sigma: no good photograph near 1.

@@ -87,9 +87,9 @@ struct SquareSum {
 
 }  // namespace
 
-Summary summarize(const ProjectView& view) {
-  Summary summary;
-  summary.photographs = view.size();
+ProjectStatistics compute_statistics(const ProjectView& view) {
+  ProjectStatistics project;
+  project.photographs = view.size();
   std::array<double, k_components> sum{};
   std::array<double, k_components> sum_of_squares{};
   // For the standard deviation, sums of the values less the first value:
@@ -101,35 +101,35 @@ Summary summarize(const ProjectView& view) {
   SquareSum kept_z;
   for (std::size_t i = 0; i < view.size(); ++i) {
     const Photograph& photograph = view[i];
-    summary.repeated_in_block += photograph.repeated_line() ? 1 : 0;
+    project.repeated_in_block += photograph.repeated_line() ? 1 : 0;
     if (!photograph.has_eo() || !photograph.has_given()) {
-      summary.eo_only += photograph.has_eo() ? 1 : 0;
-      summary.given_only += photograph.has_given() ? 1 : 0;
-      summary.neither +=
+      project.eo_only += photograph.has_eo() ? 1 : 0;
+      project.given_only += photograph.has_given() ? 1 : 0;
+      project.neither +=
           !photograph.has_eo() && !photograph.has_given() ? 1 : 0;
       continue;
     }
-    ++summary.both;
+    ++project.both;
     const std::optional<Differences> usable = view.used_differences(i);
     if (!usable) {
-      ++summary.unreadable;
+      ++project.unreadable;
       continue;
     }
-    ++summary.used;
+    ++project.used;
     const Differences& d = *usable;
     kept_xy.add(d[d_xy]);
     kept_z.add(d[d_z]);
     if (view.outlier(i)) {
-      ++summary.outliers;
+      ++project.outliers;
       continue;
     }
     for (std::size_t c = 0; c < k_components; ++c) {
-      ComponentStatistics& statistics = summary.components[c];
+      ComponentStatistics& statistics = project.components[c];
       sum[c] += d[c];
       sum_of_squares[c] += d[c] * d[c];
       if (statistics.n == 0 || std::abs(d[c]) > std::abs(statistics.max)) {
         statistics.max = d[c];
-        statistics.at = i;
+        statistics.max_at = i;
       }
       if (statistics.n++ == 0) {
         first[c] = d[c];
@@ -139,9 +139,9 @@ Summary summarize(const ProjectView& view) {
       shifted_squares[c] += shift * shift;
     }
   }
-  if (summary.used > 0) {
-    summary.kept_rms_dxy = kept_xy.rms(summary.used);
-    summary.kept_rms_dz = kept_z.rms(summary.used);
+  if (project.used > 0) {
+    project.kept_rms_dxy = kept_xy.rms(project.used);
+    project.kept_rms_dz = kept_z.rms(project.used);
   }
   // Sums that overflow are taken again over the values scaled by a power of
   // two below 1 / max: exact, and then they cannot.
@@ -154,7 +154,7 @@ Summary summarize(const ProjectView& view) {
       continue;
     }
     scale[c] =
-        std::ldexp(1.0, -(std::ilogb(std::abs(summary.components[c].max)) + 1));
+        std::ldexp(1.0, -(std::ilogb(std::abs(project.components[c].max)) + 1));
     sum[c] = sum_of_squares[c] = shifted[c] = shifted_squares[c] = 0;
     bool any = false;
     for (std::size_t i = 0; i < view.size(); ++i) {
@@ -173,7 +173,7 @@ Summary summarize(const ProjectView& view) {
     }
   }
   for (std::size_t c = 0; c < k_components; ++c) {
-    ComponentStatistics& statistics = summary.components[c];
+    ComponentStatistics& statistics = project.components[c];
     if (statistics.n > 0) {
       const auto n = static_cast<double>(statistics.n);
       statistics.rms = std::sqrt(sum_of_squares[c] / n) / scale[c];
@@ -184,8 +184,8 @@ Summary summarize(const ProjectView& view) {
       }
     }
   }
-  summary.repeated_identifiers = find_repeated_identifiers(view.photographs());
-  return summary;
+  project.repeated_identifiers = find_repeated_identifiers(view.photographs());
+  return project;
 }
 
 std::vector<Unreadable> find_unreadable(const ProjectView& view,

@@ -13,8 +13,9 @@ struct ComponentStatistics {
   double rms = 0;
   double mean = 0;  // of the signed differences; of the lengths for dXY, dXYZ
   double max = 0;   // the difference of largest size, with its sign
-  std::size_t at = 0;  // the first photograph in file order that reaches max
-  double std = 0;      // the sample standard deviation, once n >= 2
+  std::size_t max_at =
+      0;           // the first photograph in file order that reaches max
+  double std = 0;  // the sample standard deviation, once n >= 2
 };
 
 // A distinct identifier borne by more than one photograph.
@@ -23,7 +24,7 @@ struct RepeatedIdentifier {
   std::size_t count;
 };
 
-struct Summary {
+struct ProjectStatistics {
   std::size_t photographs = 0;
   std::size_t both = 0;
   std::size_t eo_only = 0;
@@ -43,7 +44,7 @@ struct Summary {
 
 // Counts, statistics and repeated identifiers of a view whose outliers are
 // marked.
-Summary summarize(const ProjectView& view);
+ProjectStatistics compute_statistics(const ProjectView& view);
 
 // A photograph with both sets that the statistics cannot use: the values
 // that cannot be read, or else the components too large to subtract or

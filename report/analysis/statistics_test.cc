@@ -18,7 +18,7 @@ TEST(StatisticsTest, CountsSplitThePhotographs) {
       "begin photo_parameters bad\n EO_parameters 1 2 3 4 5 6\n"
       " GIVEN_parameters 1 2 3 4 5\n";
   const Analysed a(photo);
-  const Summary& s = a.analysis.summary;
+  const ProjectStatistics& s = a.analysis.statistics;
   EXPECT_EQ(6U, s.photographs);
   EXPECT_EQ(3U, s.both);
   EXPECT_EQ(1U, s.eo_only);
@@ -30,7 +30,7 @@ TEST(StatisticsTest, CountsSplitThePhotographs) {
   EXPECT_EQ(0U, s.repeated_identifiers[0].first);
   EXPECT_EQ(2U, s.repeated_identifiers[0].count);
   EXPECT_EQ(1, s.components[d_x].mean);
-  EXPECT_EQ(0U, s.components[d_x].at) << "the first to reach the maximum";
+  EXPECT_EQ(0U, s.components[d_x].max_at) << "the first to reach the maximum";
 }
 
 // Sums of squares that overflow though each square does not: the statistics
@@ -39,7 +39,7 @@ TEST(StatisticsTest, StatisticsOfHugeDifferencesStayFinite) {
   const Analysed a(photograph_block("a", 1.2e154, 0, 0) +
                    photograph_block("b", 1.2e154, 0, 0) +
                    photograph_block("c", -1.2e154, 0, 0));
-  const Summary& s = a.analysis.summary;
+  const ProjectStatistics& s = a.analysis.statistics;
   EXPECT_EQ(3U, s.used);
   EXPECT_DOUBLE_EQ(1.2e154, s.components[d_x].rms);
   EXPECT_DOUBLE_EQ(0.4e154, s.components[d_x].mean);
@@ -50,7 +50,7 @@ TEST(StatisticsTest, StatisticsOfHugeDifferencesStayFinite) {
   const Analysed t(photograph_block("a", 0, 0, 0) +
                    photograph_block("b", 8e153, 0, 0) +
                    photograph_block("c", 8e153, 0, 0));
-  EXPECT_NEAR(4.6188e153, t.analysis.summary.components[d_x].std, 1e149);
+  EXPECT_NEAR(4.6188e153, t.analysis.statistics.components[d_x].std, 1e149);
 }
 
 // The photographs the page lists as unreadable: the values that cannot be
@@ -68,7 +68,7 @@ TEST(StatisticsTest, UnreadableNamesTheValuesOrTheOverflow) {
       "begin photo_parameters angle\n"
       " GIVEN_parameters 0 0 0 0 0 1e308\n EO_parameters 0 0 0 0 0 -1e308\n";
   const Analysed a(photo);
-  ASSERT_EQ(3U, a.analysis.summary.unreadable);
+  ASSERT_EQ(3U, a.analysis.statistics.unreadable);
   const std::vector<Unreadable>& found = a.analysis.unreadable;
   ASSERT_EQ(3U, found.size());
   EXPECT_EQ(2U, found[0].photograph);

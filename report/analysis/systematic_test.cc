@@ -171,11 +171,11 @@ TEST(SystematicTest, CircularFiguresFollowTheRatioOfTheRmses) {
        circular_radius(2, 0.5, 0.95)},
   };
   for (const auto& c : cases) {
-    Summary summary;
-    summary.components[d_x] = {.n = 5, .rms = c.x};
-    summary.components[d_y] = {.n = 5, .rms = c.y};
-    summary.components[d_z] = {.n = 5, .rms = 1};
-    const Agreement a = agreement(summary, false);
+    ProjectStatistics statistics;
+    statistics.components[d_x] = {.n = 5, .rms = c.x};
+    statistics.components[d_y] = {.n = 5, .rms = c.y};
+    statistics.components[d_z] = {.n = 5, .rms = 1};
+    const Agreement a = agreement(statistics, false);
     SCOPED_TRACE(c.x);
     ASSERT_TRUE(a.available);
     EXPECT_EQ(c.rule, a.rule);

@@ -95,7 +95,7 @@ class Layout {
  public:
   Layout(const ProjectView& view, const Analysis& analysis)
       : view_(view),
-        outliers_(analysis.summary.outliers),
+        outliers_(analysis.statistics.outliers),
         areas_(analysis.areas),
         lines_(analysis.lines) {
     layout_.geographic = analysis.degrees_guessed;

@@ -51,7 +51,7 @@ TEST(DifferencesTest, DifferencesThatOverflowAreUnreadable) {
       " EO_parameters 0 0 0 0 0 -1e308\n" +
       photograph_block("fine", 0.1, 0.2, 0.3);
   const Analysed a(photo);
-  const Summary& s = a.analysis.summary;
+  const ProjectStatistics& s = a.analysis.statistics;
   EXPECT_EQ(4U, s.both);
   EXPECT_EQ(1U, s.used);
   EXPECT_EQ(3U, s.unreadable);

@@ -57,24 +57,26 @@ std::string format_p(double p) {
   return text;
 }
 
-std::array<CountRow, k_count_rows> count_rows(const Summary& summary) {
-  return {{{"photographs", summary.photographs},
-           {"with EO and GIVEN", summary.both},
-           {"EO only", summary.eo_only},
-           {"GIVEN only", summary.given_only},
-           {"neither", summary.neither},
-           {"used in statistics", summary.used},
-           {"unreadable values", summary.unreadable},
-           {"repeated in a block", summary.repeated_in_block},
-           {"repeated identifiers", summary.repeated_identifiers.size()}}};
+std::array<CountRow, k_count_rows> count_rows(
+    const ProjectStatistics& statistics) {
+  return {{{"photographs", statistics.photographs},
+           {"with EO and GIVEN", statistics.both},
+           {"EO only", statistics.eo_only},
+           {"GIVEN only", statistics.given_only},
+           {"neither", statistics.neither},
+           {"used in statistics", statistics.used},
+           {"unreadable values", statistics.unreadable},
+           {"repeated in a block", statistics.repeated_in_block},
+           {"repeated identifiers", statistics.repeated_identifiers.size()}}};
 }
 
-std::string outliers_left_out(const Summary& summary, bool degrees_guessed) {
-  return "outliers left out: " + std::to_string(summary.outliers) +
+std::string outliers_left_out(const ProjectStatistics& statistics,
+                              bool degrees_guessed) {
+  return "outliers left out: " + std::to_string(statistics.outliers) +
          " (with them: rms dXY " +
          (degrees_guessed ? std::string("n/a")
-                          : format_length(summary.kept_rms_dxy)) +
-         ", rms dZ " + format_length(summary.kept_rms_dz) + ")";
+                          : format_length(statistics.kept_rms_dxy)) +
+         ", rms dZ " + format_length(statistics.kept_rms_dz) + ")";
 }
 
 std::array<AgreementFigure, k_agreement_figures> agreement_figures(

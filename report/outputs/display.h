@@ -12,14 +12,14 @@
 #include "report/model/project_view.h"
 
 // How the writers show what the analysis computed: names, decimals and
-// sentences shared by the summary and the page.
+// sentences shared by the statistics and the page.
 
 namespace photo2eo {
 
 inline constexpr std::array<std::string_view, k_components> k_component_names =
     {"dX", "dY", "dZ", "dXY", "dXYZ", "domega", "dphi", "dkappa"};
 
-// The decimals of a statistics value as the summary and the page show it:
+// The decimals of a statistics value as the statistics and the page show it:
 // four, six for angles in radians.
 int statistic_decimals(Component component, AngleUnit unit);
 // A horizontal length (dX, dY, dXY, dXYZ): n/a in the component table when
@@ -46,20 +46,22 @@ std::array<std::string, 2> position_texts(const ProjectView& view,
 // "4.2e-07"); below 1e-15, "1e-15".
 std::string format_p(double p);
 
-// The counts of a project, in the order the summary and the page show them.
+// The counts of a project, in the order the statistics and the page show them.
 struct CountRow {
   std::string_view label;
   std::size_t count;
 };
 inline constexpr std::size_t k_count_rows = 9;
-std::array<CountRow, k_count_rows> count_rows(const Summary& summary);
+std::array<CountRow, k_count_rows> count_rows(
+    const ProjectStatistics& statistics);
 
 // The line under each table whose figures leave the outliers out: how many,
 // and the RMS dXY (n/a for positions that look like degrees) and dZ with
 // them kept.
-std::string outliers_left_out(const Summary& summary, bool degrees_guessed);
+std::string outliers_left_out(const ProjectStatistics& statistics,
+                              bool degrees_guessed);
 
-// An agreement figure as the summary and the page list it.
+// An agreement figure as the statistics and the page list it.
 struct AgreementFigure {
   std::string_view label;
   double value;

@@ -16,10 +16,10 @@ void write_page(std::ostream& out, const ProjectView& view,
   PageContext page{.out = sink,
                    .view = view,
                    .analysis = analysis,
-                   .summary = analysis.summary,
+                   .statistics = analysis.statistics,
                    .options = options,
-                   .unit = view.settings().angle_unit,
-                   .units = view.settings().length_unit};
+                   .angle_unit = view.settings().angle_unit,
+                   .length_unit = view.settings().length_unit};
   // The page's layout, all of it made before the page is written.
   const FigureLayout layout = lay_out_figure(view, analysis);
   const LineChart chart = line_chart(analysis.lines);

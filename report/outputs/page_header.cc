@@ -39,23 +39,23 @@ void write_key_figures(PageContext& page) {
   const Agreement& a = page.analysis.agreement;
   const auto figures = agreement_figures(a);
   const auto figure = [&](std::size_t f) {
-    std::string text = agreement_text(a, figures[f], page.summary.used > 0);
+    std::string text = agreement_text(a, figures[f], page.statistics.used > 0);
     if (text != "-" && text != "n/a") {
       text += ' ';
-      text +=
-          figures[f].horizontal ? page.units : page.view.settings().height_unit;
+      text += figures[f].horizontal ? page.length_unit
+                                    : page.view.settings().height_unit;
     }
     return std::string(figures[f].label) + ' ' + text;
   };
   page.out << "<dl class='key-figures'>\n<dt>Photographs</dt><dd>"
-           << page.summary.used << " used, " << page.summary.outliers
-           << (page.summary.outliers == 1 ? " outlier" : " outliers") << " (of "
-           << page.summary.photographs
+           << page.statistics.used << " used, " << page.statistics.outliers
+           << (page.statistics.outliers == 1 ? " outlier" : " outliers")
+           << " (of " << page.statistics.photographs
            << " in the file)</dd>\n<dt>Horizontal</dt><dd>" << figure(2) << ", "
            << figure(4) << "</dd>\n<dt>Height</dt><dd>" << figure(5) << ", "
            << figure(7) << "</dd>\n<dt>Findings</dt><dd>"
            << escape_markup(findings_sentence(page.analysis.systematic,
-                                              page.units,
+                                              page.length_unit,
                                               page.view.settings().height_unit))
            << "</dd>\n</dl>\n";
 }
@@ -85,7 +85,7 @@ void write_header(PageContext& page) {
              << k_degrees_guessed << ".</p>\n";
   }
   write_key_figures(page);
-  if (page.summary.used == 0) {
+  if (page.statistics.used == 0) {
     page.out << "<p class='warning'>Nothing to compare: "
              << k_nothing_to_compare << ".</p>\n";
   }
@@ -111,7 +111,8 @@ void write_charts(PageContext& page, const LineChart& chart) {
   } else if (chart.points.empty()) {
     page.out << "<p>None: no flight line has a photograph used.</p>\n";
   } else {
-    write_line_chart(page.out, chart, page.analysis.systematic, page.units);
+    write_line_chart(page.out, chart, page.analysis.systematic,
+                     page.length_unit);
   }
   page.out << "</section>\n";
 }
@@ -119,7 +120,7 @@ void write_charts(PageContext& page, const LineChart& chart) {
 // The counts of the file's photographs.
 void write_counts(PageContext& page) {
   page.out << "<h2>Photographs</h2>\n<table class='counts'>\n";
-  for (const CountRow& row : count_rows(page.summary)) {
+  for (const CountRow& row : count_rows(page.statistics)) {
     page.out << "<tr><td>" << row.label << "</td><td>" << row.count
              << "</td></tr>\n";
   }
@@ -131,7 +132,7 @@ void write_statistics_table(PageContext& page) {
               "component</th><th>n</th><th>rms</th><th>mean</th><th>max</th>"
               "<th>at</th><th>std</th></tr>\n";
   for (std::size_t c = 0; c < k_components; ++c) {
-    const ComponentStatistics& s = page.summary.components[c];
+    const ComponentStatistics& s = page.statistics.components[c];
     const auto component = static_cast<Component>(c);
     page.out << "<tr><td>" << k_component_names[c] << "</td><td>" << s.n
              << "</td>";
@@ -143,13 +144,13 @@ void write_statistics_table(PageContext& page) {
         page.analysis.degrees_guessed && horizontal_length(component);
     const auto value = [&](double v) {
       return not_shown ? std::string("n/a")
-                       : format_statistic(v, component, page.unit);
+                       : format_statistic(v, component, page.angle_unit);
     };
     for (const double v : {s.rms, s.mean, s.max}) {
       page.out << "<td>" << value(v) << "</td>";
     }
     page.out << "<td>";
-    write_identifier(page, s.at);
+    write_identifier(page, s.max_at);
     page.out << "</td><td>" << (s.n < 2 ? std::string("-") : value(s.std))
              << "</td></tr>\n";
   }

@@ -24,7 +24,8 @@ std::string finite_length(double value) {
 void write_differences(PageContext& page, const Differences& d) {
   for (std::size_t c = 0; c < k_components; ++c) {
     page.out << "<td>"
-             << format_statistic(d[c], static_cast<Component>(c), page.unit)
+             << format_statistic(d[c], static_cast<Component>(c),
+                                 page.angle_unit)
              << "</td>";
   }
 }
@@ -62,7 +63,7 @@ void write_list(PageContext& page, std::string_view title,
 
 void write_unreadable(PageContext& page) {
   if (!open_list(page, "Photographs with unreadable values", "unreadable",
-                 page.summary.unreadable)) {
+                 page.statistics.unreadable)) {
     return;
   }
   for (const Unreadable& u : page.analysis.unreadable) {
@@ -92,7 +93,7 @@ void write_unreadable(PageContext& page) {
     write_identifier(page, u.photograph);
     page.out << "</td><td>" << text << "</td></tr>\n";
   }
-  end_list(page, page.summary.unreadable);
+  end_list(page, page.statistics.unreadable);
 }
 
 }  // namespace
@@ -107,7 +108,8 @@ void write_areas(PageContext& page, const FigureLayout& layout) {
   page.out << "Groups of at least 3 photographs joined by "
               "steps of at most "
            << (areas.gap > 0 ? format_length(areas.gap) : "-") << ' '
-           << page.units << ": " << areas.areas.size() << "; " << areas.in_none
+           << page.length_unit << ": " << areas.areas.size() << "; "
+           << areas.in_none
            << " photographs with a position are in none. The figure gives a "
               "panel to "
            << (layout.panels.size() - (layout.has_overview() ? 1 : 0))
@@ -224,17 +226,18 @@ void write_outliers(PageContext& page) {
       }
       page.out << "</tr>\n";
     };
-    scales("1, the project", page.summary.used - test.in_lines, test.project);
+    scales("1, the project", page.statistics.used - test.in_lines,
+           test.project);
     if (test.in_lines > 0) {
       scales("2, within lines", test.in_lines, test.within_lines);
     }
     page.out << "</table>\n";
   }
-  if (page.summary.outliers == 0) {
+  if (page.statistics.outliers == 0) {
     page.out << "<p>Outliers: none.</p>\n";
     return;
   }
-  page.out << "<p>Outliers: " << page.summary.outliers
+  page.out << "<p>Outliers: " << page.statistics.outliers
            << ".</p>\n<table>\n<tr><th>identifier</th>";
   for (const std::string_view name : k_component_names) {
     page.out << "<th>" << name << "</th>";
@@ -247,37 +250,39 @@ void write_outliers(PageContext& page) {
     write_differences(page, *page.view.differences(i));
     page.out << "</tr>\n";
   }
-  end_list(page, page.summary.outliers);
+  end_list(page, page.statistics.outliers);
 }
 
 void write_lists(PageContext& page) {
-  write_list(
-      page, "Photographs with a missing set", "missing",
-      page.summary.eo_only + page.summary.given_only + page.summary.neither,
-      page.analysis.missing_set, [](const Photograph& p) {
-        return p.has_eo() ? "GIVEN" : (p.has_given() ? "EO" : "EO and GIVEN");
-      });
+  write_list(page, "Photographs with a missing set", "missing",
+             page.statistics.eo_only + page.statistics.given_only +
+                 page.statistics.neither,
+             page.analysis.missing_set, [](const Photograph& p) {
+               return p.has_eo() ? "GIVEN"
+                                 : (p.has_given() ? "EO" : "EO and GIVEN");
+             });
   write_unreadable(page);
   write_list(page, "Photographs with a repeated parameter line",
-             "EO lines, GIVEN lines", page.summary.repeated_in_block,
+             "EO lines, GIVEN lines", page.statistics.repeated_in_block,
              page.analysis.repeated_line, [](const Photograph& p) {
                return std::to_string(p.eo_lines) + ", " +
                       std::to_string(p.given_lines);
              });
   page.out << "<h2>Repeated identifiers</h2>\n";
-  if (page.summary.repeated_identifiers.empty()) {
+  if (page.statistics.repeated_identifiers.empty()) {
     page.out << "<p>None.</p>\n";
     return;
   }
   page.out << "<table>\n<tr><th>identifier</th><th>photographs</th></tr>\n";
   for (std::size_t k = 0;
-       k < page.summary.repeated_identifiers.size() && k < k_max_listed; ++k) {
-    const RepeatedIdentifier& r = page.summary.repeated_identifiers[k];
+       k < page.statistics.repeated_identifiers.size() && k < k_max_listed;
+       ++k) {
+    const RepeatedIdentifier& r = page.statistics.repeated_identifiers[k];
     page.out << "<tr><td>";
     write_identifier(page, r.first);
     page.out << "</td><td>" << r.count << "</td></tr>\n";
   }
-  end_list(page, page.summary.repeated_identifiers.size());
+  end_list(page, page.statistics.repeated_identifiers.size());
 }
 
 }  // namespace photo2eo

@@ -22,9 +22,10 @@ void close_rule(PageContext& page) { page.out << "</p>\n</details>\n"; }
 
 // Under each table whose figures leave the outliers out.
 void write_left_out(PageContext& page) {
-  if (page.summary.used > 0) {
+  if (page.statistics.used > 0) {
     page.out << "<p class='left-out'>"
-             << outliers_left_out(page.summary, page.analysis.degrees_guessed)
+             << outliers_left_out(page.statistics,
+                                  page.analysis.degrees_guessed)
              << ".</p>\n";
   }
 }

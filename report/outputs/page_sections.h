@@ -21,10 +21,10 @@ struct PageContext {
   TextSink& out;
   const ProjectView& view;
   const Analysis& analysis;
-  const Summary& summary;  // the analysis's
+  const ProjectStatistics& statistics;  // the analysis's
   const PageOptions& options;
-  AngleUnit unit;            // of angles
-  const std::string& units;  // of lengths
+  AngleUnit angle_unit;
+  const std::string& length_unit;
 };
 
 // Photograph `i`'s identifier, as the page shows identifiers.

@@ -47,7 +47,8 @@ void write_findings(PageContext& page, const Systematic& s) {
     }
     page.out << (found++ == 0 ? "<ul class='findings'>\n" : "") << "<li>"
              << term.name << ' ' << format_length(e.value) << ' '
-             << (term.height ? page.view.settings().height_unit : page.units)
+             << (term.height ? page.view.settings().height_unit
+                             : page.length_unit)
              << ", ";
     page.out << escape_markup(significance_text(e)) << ": " << term.meaning
              << ".</li>\n";
@@ -80,7 +81,8 @@ void write_systematic(PageContext& page) {
          "continues a line when its step is at most "
       << fixed_text(k_step_factor, 0) << " times the median step ("
       << (lines.median_step > 0 ? format_length(lines.median_step) : "-") << ' '
-      << page.units << ") and turns at most " << fixed_text(k_turn_degrees, 0)
+      << page.length_unit << ") and turns at most "
+      << fixed_text(k_turn_degrees, 0)
       << "\xc2\xb0 from the line's first step (a step of length zero "
          "continues it; a group of two broken by a turn starts again at its "
          "second photograph); a group of 3 or more not all at one point is "
@@ -225,7 +227,7 @@ void write_agreement(PageContext& page) {
   const auto figures = agreement_figures(a);
   for (std::size_t f = 0; f < k_agreement_figures; ++f) {
     page.out << "<tr><td>" << figures[f].label << "</td><td>"
-             << agreement_text(a, figures[f], page.summary.used > 0)
+             << agreement_text(a, figures[f], page.statistics.used > 0)
              << "</td><td>" << formulas[f] << "</td></tr>\n";
   }
   page.out << "</table>\n";
@@ -254,9 +256,9 @@ void write_flight_lines(PageContext& page) {
          "azimuth</th><th>mean along</th><th>mean cross</th><th>mean dZ"
          "</th><th>mean domega</th><th>mean dphi</th><th>mean dkappa</th>"
          "<th>rms dXY</th><th>off model XY</th><th>off model Z</th></tr>\n";
-  const int angle_decimals = statistic_decimals(d_kappa, page.unit);
+  const int angle_decimals = statistic_decimals(d_kappa, page.angle_unit);
   const auto angle = [&](double v) {
-    return format_statistic(v, d_kappa, page.unit);
+    return format_statistic(v, d_kappa, page.angle_unit);
   };
   // Standard errors of the line's own means; "-" where not known.
   const auto errors = [](double v) {
@@ -274,7 +276,7 @@ void write_flight_lines(PageContext& page) {
       page.out << "n/a";
     } else {
       page.out << fixed_text(
-          azimuth(line.u_e, line.u_n, page.unit, angle_decimals),
+          azimuth(line.u_e, line.u_n, page.angle_unit, angle_decimals),
           angle_decimals);
     }
     page.out << "</td>";

@@ -103,7 +103,7 @@ TEST(PageTest, KeyFiguresAndCharts) {
       counted += std::stoul((*m)[1]);
       ++bars;
     }
-    EXPECT_EQ(a.analysis.summary.used, counted);
+    EXPECT_EQ(a.analysis.statistics.used, counted);
     EXPECT_EQ(k_score_bins + 1, bars);
   }
   for (const std::string mark :

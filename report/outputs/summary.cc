@@ -81,9 +81,9 @@ std::string terminal_identifier(std::string_view identifier) {
 
 void write_summary(std::ostream& out, const ProjectView& view,
                    const Analysis& analysis, std::string_view crs) {
-  const Summary& summary = analysis.summary;
+  const ProjectStatistics& project = analysis.statistics;
   const AngleUnit unit = view.settings().angle_unit;
-  for (const CountRow& row : count_rows(summary)) {
+  for (const CountRow& row : count_rows(project)) {
     write_count(out, row.label, row.count);
   }
   // The identifiers in the `at` column are padded to one width, so that the
@@ -93,15 +93,16 @@ void write_summary(std::ostream& out, const ProjectView& view,
   std::array<std::size_t, k_components> at_widths{};
   std::size_t at_width = 2;
   for (std::size_t c = 0; c < k_components; ++c) {
-    const ComponentStatistics& statistics = summary.components[c];
-    at_widths[c] =
-        statistics.n == 0 ? 1 : terminal_width(view[statistics.at].identifier);
+    const ComponentStatistics& statistics = project.components[c];
+    at_widths[c] = statistics.n == 0
+                       ? 1
+                       : terminal_width(view[statistics.max_at].identifier);
     at_width = std::max(at_width, std::min(at_widths[c], k_max_at_width));
   }
   out << "\ncomponent     n       rms      mean       max  "
       << pad("at", at_width) << "       std\n";
   for (std::size_t c = 0; c < k_components; ++c) {
-    const ComponentStatistics& statistics = summary.components[c];
+    const ComponentStatistics& statistics = project.components[c];
     const auto component = static_cast<Component>(c);
     char name[16];
     std::snprintf(name, sizeof name, "%-9s",
@@ -124,7 +125,7 @@ void write_summary(std::ostream& out, const ProjectView& view,
     if (statistics.n == 0) {
       out << '-';
     } else {
-      write_terminal_identifier(out, view[statistics.at].identifier);
+      write_terminal_identifier(out, view[statistics.max_at].identifier);
     }
     if (at_widths[c] < at_width) {
       out << std::string(at_width - at_widths[c], ' ');
@@ -135,8 +136,8 @@ void write_summary(std::ostream& out, const ProjectView& view,
   }
   // Under each table that leaves the outliers out.
   const auto left_out = [&] {
-    if (summary.used > 0) {
-      out << outliers_left_out(summary, analysis.degrees_guessed) << '\n';
+    if (project.used > 0) {
+      out << outliers_left_out(project, analysis.degrees_guessed) << '\n';
     }
   };
   left_out();
@@ -192,7 +193,7 @@ void write_summary(std::ostream& out, const ProjectView& view,
   const Agreement& a = analysis.agreement;
   out << "\nagreement (NSSDA formulas)\n";
   for (const AgreementFigure& figure : agreement_figures(a)) {
-    row(figure.label, agreement_text(a, figure, summary.used > 0), "", "");
+    row(figure.label, agreement_text(a, figure, project.used > 0), "", "");
   }
   if (a.available && a.rule == CircularRule::exact) {
     out << "CE90 and CE95 are the exact radii: RMSEx and RMSEy differ too "
