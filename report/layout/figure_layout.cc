@@ -6,6 +6,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "report/layout/figure_labels.h"
 #include "report/layout/round_numbers.h"
 #include "report/layout/text_boxes.h"
 
@@ -111,7 +112,11 @@ class Layout {
     choose_marks();
     place_marks();
     scale_vectors();
-    place_flight_lines();
+    layout_.line_runs = flight_line_runs(layout_.panels, layout_.marks);
+    LineNumbers numbers = number_lines(layout_.marks, layout_.line_runs,
+                                       layout_.width, layout_.height);
+    layout_.line_step = numbers.step;
+    layout_.line_numbers = std::move(numbers.numbers);
     return std::move(layout_);
   }
 
@@ -463,9 +468,7 @@ class Layout {
   void place_marked() {
     const std::size_t overview = layout_.has_overview() ? 0 : k_none;
     std::size_t marked_drawn = 0;
-    constexpr double k_group = 24;  // px: named marks closer share a label
-    std::unordered_map<std::uint64_t, std::size_t> label_of;
-    std::vector<std::size_t> shared_by;  // of each label, how many marks
+    MarkLabels labels;
     each_position([&](std::size_t i, const MapPoint& at, std::uint32_t,
                       bool framed) {
       if (framed) {
@@ -490,21 +493,8 @@ class Layout {
         layout_.marks.push_back(Mark{k, x, y, p->e, p->n, i, i, 1,
                                      view_.line(i), d.has_value(), true, named,
                                      pinned, d.value_or(Differences{})});
-        if (!named) {
-          return;
-        }
-        const auto key = static_cast<std::uint64_t>(k) << 48 |
-                         static_cast<std::uint64_t>(
-                             std::floor(clamp_pixels(x) / k_group) + 1e5)
-                             << 24 |
-                         static_cast<std::uint64_t>(
-                             std::floor(clamp_pixels(y) / k_group) + 1e5);
-        const auto [found, added] = label_of.emplace(key, shared_by.size());
-        if (added) {
-          layout_.mark_labels.push_back({layout_.marks.size() - 1, {}});
-          shared_by.push_back(1);
-        } else {
-          ++shared_by[found->second];
+        if (named) {
+          labels.add(k, x, y, layout_.marks.size() - 1);
         }
       };
       const std::optional<std::size_t> held = panel_holding(p->e, p->n);
@@ -530,13 +520,7 @@ class Layout {
       const auto [x, y] = pin(layout_.panels[k], *p);
       ring(k, x, y, true, true);
     });
-    for (std::size_t k = 0; k < layout_.mark_labels.size(); ++k) {
-      MarkLabel& label = layout_.mark_labels[k];
-      label.text =
-          shared_by[k] == 1
-              ? short_name(view_[layout_.marks[label.mark].first].identifier)
-              : std::to_string(shared_by[k]) + " photographs";
-    }
+    layout_.mark_labels = labels.finish(view_, layout_.marks);
   }
 
   // Outlines of the areas on the overview.
@@ -629,77 +613,6 @@ class Layout {
     }
     const double dz_95 = percentile(dz, 0.95);
     layout_.dz_range = dz_95 > 0 && std::isfinite(dz_95) ? round_up(dz_95) : 1;
-  }
-
-  // The runs of marks each flight line is drawn through: a mark of a line
-  // where it is one photograph or a line's mean, not a cell's.
-  void place_flight_lines() {
-    std::uint32_t current = 0;
-    std::size_t panel = 0;
-    std::size_t k = 0;
-    for (; k < layout_.marks.size(); ++k) {
-      const Mark& mark = layout_.marks[k];
-      if (mark.marked) {
-        break;  // the marks that set the frame come first
-      }
-      const std::uint32_t line =
-          mark.count == 1 ||
-                  layout_.panels[mark.panel].marks == Marks::line_means
-              ? mark.line
-              : 0;
-      if (line != current || mark.panel != panel) {
-        if (current != 0) {
-          layout_.line_runs.back().end = k;
-        }
-        current = line;
-        panel = mark.panel;
-        if (line != 0) {
-          layout_.line_runs.push_back({k, k});
-        }
-      }
-    }
-    if (current != 0) {
-      layout_.line_runs.back().end = k;
-    }
-    number_lines();
-  }
-
-  // Every k-th line's number, k the least at which nine in ten of them stand
-  // clear of each other.
-  void number_lines() {
-    const auto number = [&](const LineRun& run) {
-      const Mark& m = layout_.marks[run.first];
-      return LineNumber{m.x - 4, m.y - 6, m.line};
-    };
-    for (const std::uint32_t step : {1U, 2U, 5U, 10U, 20U, 50U, 100U, 200U,
-                                     500U, 1000U, 2000U, 5000U, 10000U}) {
-      layout_.line_step = step;
-      TextBoxes alone(layout_.width, layout_.height);
-      std::size_t tried = 0;
-      std::size_t clear = 0;
-      for (const LineRun& run : layout_.line_runs) {
-        const LineNumber n = number(run);
-        if (n.line % step != 0) {
-          continue;
-        }
-        ++tried;
-        const TextBox b = text_box(n.x, n.y, std::to_string(n.line),
-                                   k_line_number_size, Anchor::end);
-        if (alone.free(b)) {
-          ++clear;
-          alone.take(b);
-        }
-      }
-      if (clear * 10 >= tried * 9) {
-        break;
-      }
-    }
-    for (const LineRun& run : layout_.line_runs) {
-      const LineNumber n = number(run);
-      if (n.line % layout_.line_step == 0) {
-        layout_.line_numbers.push_back(n);
-      }
-    }
   }
 
   static constexpr std::size_t k_none = SIZE_MAX;
