@@ -202,6 +202,8 @@ double scale_vectors(std::vector<Panel>& panels,
                      const std::vector<Mark>& marks) {
   std::vector<std::vector<double>> dxy(panels.size());
   std::vector<double> dz;
+  // At most one a mark: grown once, not in steps.
+  dz.reserve(marks.size());
   for (const Mark& m : marks) {
     if (m.used && !m.marked) {
       dxy[m.panel].push_back(m.d[d_xy]);
