@@ -30,7 +30,7 @@ constexpr double k_reference_pixels = 40;
 constexpr double k_least_outline = 4;  // an area's outline on the overview
 constexpr double k_infinity = std::numeric_limits<double>::infinity();
 
-// A panel's heading and range side by side, as wide as the wider.
+// The room a panel's heading and coordinate range need above it.
 double heading_width(const Panel& p) {
   return std::max(text_width(panel_heading(p), 12, true),
                   text_width(panel_range(p), 11));
