@@ -148,6 +148,9 @@ std::string panel_range(const Panel& p);
 
 // The figure of a project: the overview, the areas' panels and scales, the
 // marks, each panel's magnification and the range of the dZ colours.
+// Its steps are in figure_panels (the panels, their scales and
+// magnifications), figure_marks (the marks) and figure_labels (the lines'
+// runs and numbers, the ringed names).
 FigureLayout lay_out_figure(const ProjectView& view, const Analysis& analysis);
 
 }  // namespace photo2eo

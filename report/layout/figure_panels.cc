@@ -1,0 +1,269 @@
+#include "report/layout/figure_panels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "report/layout/round_numbers.h"
+#include "report/layout/text_boxes.h"
+
+namespace photo2eo {
+namespace {
+
+constexpr double k_plot_left = 60;
+constexpr double k_plot_right = 740;  // the legend stands beyond
+constexpr double k_plot_top = 6;
+constexpr double k_slot_margin = 24;  // left of a panel: its rotated values
+constexpr double k_slot_gap = 12;
+constexpr double k_slot_least = 250;  // room for the texts below a panel
+constexpr double k_heading = 38;      // above a panel: two lines
+constexpr double k_below = 84;        // axis ends, scale bar, reference, marks
+constexpr double k_axis_title = 30;   // below the panels
+// The legend beside the panels needs this much height.
+constexpr double k_min_height = 520;
+constexpr double k_one_panel = 620;     // the longer side of a lone panel
+constexpr double k_many_panels = 300;   // ... of each of several
+constexpr double k_shorter_least = 60;  // the shorter side at least
+constexpr double k_fill = 0.9;          // of a panel, the frame fills this
+constexpr double k_min_vector = 3;  // the magnified vector aims at least here
+constexpr double k_reference_pixels = 40;
+constexpr double k_least_outline = 4;  // an area's outline on the overview
+constexpr double k_infinity = std::numeric_limits<double>::infinity();
+
+// The room a panel's heading and coordinate range need above it.
+double heading_width(const Panel& p) {
+  return std::max(text_width(panel_heading(p), 12, true),
+                  text_width(panel_range(p), 11));
+}
+
+// The value at `fraction` of `values`, which it reorders; 0 when empty.
+double percentile(std::vector<double>& values, double fraction) {
+  if (values.empty()) {
+    return 0;
+  }
+  const auto rank = static_cast<std::size_t>(
+      std::ceil(fraction * static_cast<double>(values.size())));
+  const auto at =
+      values.begin() +
+      static_cast<std::ptrdiff_t>(
+          std::min(values.size(), std::max<std::size_t>(rank, 1)) - 1);
+  std::nth_element(values.begin(), at, values.end());
+  return *at;
+}
+
+}  // namespace
+
+PanelChoice choose_panels(const ProjectView& view, const ProjectAreas& areas) {
+  PanelChoice choice;
+  std::vector<Panel>& panels = choice.panels;
+  std::vector<std::size_t>& panel_of_area = choice.index.of_area;
+  choice.index.no_areas = areas.areas.empty();
+  panel_of_area.assign(areas.areas.size() + 1, k_no_panel);
+  if (areas.areas.empty()) {
+    // Without an area, one panel holds what it can.
+    Panel panel;
+    double min_e = k_infinity;
+    double max_e = -k_infinity;
+    double min_n = k_infinity;
+    double max_n = -k_infinity;
+    for (std::size_t i = 0; i < view.size(); ++i) {
+      const auto p = map_point(view, i);
+      if (!p || std::abs(p->e) > k_far || std::abs(p->n) > k_far) {
+        continue;
+      }
+      ++panel.photographs;
+      if (!view.outlier(i)) {
+        min_e = std::min(min_e, p->e);
+        max_e = std::max(max_e, p->e);
+        min_n = std::min(min_n, p->n);
+        max_n = std::max(max_n, p->n);
+      }
+    }
+    if (!(min_e <= max_e)) {
+      min_e = max_e = min_n = max_n = 0;  // nothing to frame
+    }
+    panel.min_e = min_e;
+    panel.max_e = max_e;
+    panel.min_n = min_n;
+    panel.max_n = max_n;
+    panels.push_back(panel);
+    panel_of_area[0] = 0;
+    return choice;
+  }
+  if (areas.areas.size() > 1) {
+    Panel overview;
+    overview.overview = true;
+    overview.min_e = overview.min_n = k_infinity;
+    overview.max_e = overview.max_n = -k_infinity;
+    for (const Area& a : areas.areas) {
+      overview.photographs += a.photographs;
+      overview.min_e = std::min(overview.min_e, a.min_e);
+      overview.max_e = std::max(overview.max_e, a.max_e);
+      overview.min_n = std::min(overview.min_n, a.min_n);
+      overview.max_n = std::max(overview.max_n, a.max_n);
+      choice.rms_range = std::max(choice.rms_range, a.rms_dxy);
+    }
+    choice.rms_range = std::isfinite(choice.rms_range) ? choice.rms_range : 1;
+    panels.push_back(overview);
+  }
+  const std::vector<std::uint32_t> order = panel_order(areas);
+  for (std::size_t k = 0; k < order.size() && k < k_max_panels; ++k) {
+    const Area& a = areas.areas[order[k] - 1];
+    Panel panel;
+    panel.area = order[k];
+    panel.photographs = a.photographs;
+    panel.min_e = a.min_e;
+    panel.max_e = a.max_e;
+    panel.min_n = a.min_n;
+    panel.max_n = a.max_n;
+    panel_of_area[order[k]] = panels.size();
+    panels.push_back(panel);
+  }
+  return choice;
+}
+
+// Each panel sized to its frame's shape, in rows from left to right.
+double place_panels(std::vector<Panel>& panels) {
+  const bool alone =
+      panels.size() == 1 || (panels.size() == 2 && panels[0].overview);
+  double x = k_plot_left;
+  double y = k_plot_top + k_heading;
+  double row_height = 0;
+  for (Panel& p : panels) {
+    const double longer = alone || p.overview ? k_one_panel : k_many_panels;
+    const double extent_e = p.max_e - p.min_e;
+    const double extent_n = p.max_n - p.min_n;
+    const double extent = std::max(extent_e, extent_n);
+    if (extent > 0 && std::isfinite(extent)) {
+      p.width = std::max(k_shorter_least, longer * extent_e / extent);
+      p.height = std::max(k_shorter_least, longer * extent_n / extent);
+      p.scale = k_fill * std::min(p.width / extent_e, p.height / extent_n);
+      if (!std::isfinite(p.scale)) {
+        p.scale = k_fill * longer / extent;
+      }
+    } else {
+      // One photograph, or all at one point: one unit wide.
+      p.width = p.height = k_many_panels;
+      p.scale = k_fill * p.width;
+    }
+    if (!std::isfinite(p.scale) || !(p.scale > 0)) {
+      p.scale = k_fill * p.width;  // an extent too small to divide by
+    }
+    p.centre_e = p.min_e / 2 + p.max_e / 2;
+    p.centre_n = p.min_n / 2 + p.max_n / 2;
+    p.scale_bar = round_down(std::min(p.width, k_slot_least) / 4 / p.scale);
+    const double slot =
+        std::max({p.width, k_slot_least, heading_width(p)}) + k_slot_gap;
+    if (x > k_plot_left && x + k_slot_margin + slot > k_plot_right) {
+      x = k_plot_left;
+      y += row_height;
+      row_height = 0;
+    }
+    p.x = x + k_slot_margin;
+    p.y = y;
+    x += k_slot_margin + slot;
+    row_height = std::max(row_height, p.height + k_heading + k_below);
+  }
+  return std::max(k_min_height, y + row_height - k_heading + k_axis_title);
+}
+
+// Outlines of the areas on the overview.
+std::vector<Outline> area_outlines(const std::vector<Panel>& panels,
+                                   const ProjectAreas& areas) {
+  std::vector<Outline> outlines;
+  const std::size_t overview =
+      !panels.empty() && panels[0].overview ? 0 : k_no_panel;
+  if (overview != k_no_panel) {
+    const Panel& panel = panels[overview];
+    for (std::uint32_t a = 1; a <= areas.areas.size(); ++a) {
+      const Area& area = areas.areas[a - 1];
+      double x0 = panel.x_of(area.min_e);
+      double x1 = panel.x_of(area.max_e);
+      double y0 = panel.y_of(area.max_n);
+      double y1 = panel.y_of(area.min_n);
+      if (x1 - x0 < k_least_outline) {
+        x0 = (x0 + x1 - k_least_outline) / 2;
+        x1 = x0 + k_least_outline;
+      }
+      if (y1 - y0 < k_least_outline) {
+        y0 = (y0 + y1 - k_least_outline) / 2;
+        y1 = y0 + k_least_outline;
+      }
+      outlines.push_back({a, x0, y0, x1 - x0, y1 - y0});
+    }
+  }
+  return outlines;
+}
+
+// Each panel's magnification: the largest round value at which the 95th
+// percentile of what it draws is no longer than the spacing of its marks
+// (within 3 and 40 pixels); one dZ colour range for all.
+double scale_vectors(std::vector<Panel>& panels,
+                     const std::vector<Mark>& marks) {
+  std::vector<std::vector<double>> dxy(panels.size());
+  std::vector<double> dz;
+  // At most one a mark: grown once, not in steps.
+  dz.reserve(marks.size());
+  for (const Mark& m : marks) {
+    if (m.used && !m.marked) {
+      dxy[m.panel].push_back(m.d[d_xy]);
+      dz.push_back(std::abs(m.d[d_z]));
+    }
+  }
+  for (std::size_t k = 0; k < panels.size(); ++k) {
+    Panel& panel = panels[k];
+    panel.vector_pixels = std::clamp(panel.spacing, k_min_vector, k_max_vector);
+    panel.clip_pixels = 3 * panel.vector_pixels;
+    const double dxy_95 = percentile(dxy[k], 0.95);
+    const double wanted = panel.vector_pixels / (dxy_95 * panel.scale);
+    panel.magnification = dxy_95 > 0 && std::isfinite(wanted) && wanted > 0
+                              ? round_down(wanted)
+                              : 1;
+    const double reference =
+        k_reference_pixels / (panel.magnification * panel.scale);
+    panel.reference =
+        !panel.overview && std::isfinite(reference) && reference > 0
+            ? round_down(reference)
+            : 0;
+  }
+  const double dz_95 = percentile(dz, 0.95);
+  return dz_95 > 0 && std::isfinite(dz_95) ? round_up(dz_95) : 1;
+}
+
+std::string panel_heading(const Panel& p) {
+  std::string text;
+  if (p.overview) {
+    text = "overview: ";
+  } else if (p.area > 0) {
+    text = "area " + std::to_string(p.area) + ": ";
+  }
+  text += std::to_string(p.photographs);
+  text += p.photographs == 1 ? " photograph" : " photographs";
+  return text;
+}
+
+std::string panel_range(const Panel& p) {
+  const auto [min_e, max_e] = axis_end_texts(p.min_e, p.max_e);
+  const auto [min_n, max_n] = axis_end_texts(p.min_n, p.max_n);
+  return "E " + min_e + " \xe2\x80\x93 " + max_e + ", N " + min_n +
+         " \xe2\x80\x93 " + max_n;
+}
+
+std::vector<std::uint32_t> panel_order(const ProjectAreas& areas) {
+  std::vector<std::uint32_t> order(areas.areas.size());
+  for (std::uint32_t a = 0; a < order.size(); ++a) {
+    order[a] = a + 1;
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::uint32_t a, std::uint32_t b) {
+                     const Area& x = areas.areas[a - 1];
+                     const Area& y = areas.areas[b - 1];
+                     if (x.outliers != y.outliers) {
+                       return x.outliers > y.outliers;
+                     }
+                     return x.rms_dxy > y.rms_dxy;
+                   });
+  return order;
+}
+
+}  // namespace photo2eo
