@@ -11,7 +11,7 @@ namespace {
 // The gap is measured at this many photographs at most, evenly spread.
 constexpr std::size_t k_spacing_sample = 1024;
 
-bool near(const MapPoint& p) {
+bool near(const Planar& p) {
   return std::abs(p.e) <= k_far && std::abs(p.n) <= k_far;
 }
 
@@ -20,13 +20,8 @@ bool near(const MapPoint& p) {
 ProjectAreas find_areas(const ProjectView& view) {
   ProjectAreas result;
   result.area_of.assign(view.size(), 0);
-  const auto position = [&view](std::size_t i) -> std::optional<MapPoint> {
-    if (const std::optional<Planar> at = view.map_position(i)) {
-      return MapPoint{at->e, at->n};
-    }
-    return std::nullopt;
-  };
-  LargeVector<MapPoint> points;
+  const auto position = [&view](std::size_t i) { return view.map_position(i); };
+  LargeVector<Planar> points;
   points.reserve(view.size());
   for (std::size_t i = 0; i < view.size(); ++i) {
     if (const auto p = position(i)) {
@@ -50,7 +45,7 @@ ProjectAreas find_areas(const ProjectView& view) {
   // A group is an area when it holds 3 points not all at one point.
   struct Group {
     std::size_t count = 0;
-    MapPoint first{};
+    Planar first{};
     bool spread = false;
   };
   std::vector<Group> seen;
@@ -80,7 +75,7 @@ ProjectAreas find_areas(const ProjectView& view) {
   struct Extent {
     double min_e = k_infinity, max_e = -k_infinity;
     double min_n = k_infinity, max_n = -k_infinity;
-    void add(const MapPoint& p) {
+    void add(const Planar& p) {
       min_e = std::min(min_e, p.e);
       max_e = std::max(max_e, p.e);
       min_n = std::min(min_n, p.n);

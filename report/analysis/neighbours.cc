@@ -12,7 +12,7 @@
 namespace photo2eo {
 namespace {
 
-double squared_distance(const MapPoint& a, const MapPoint& b) {
+double squared_distance(const Planar& a, const Planar& b) {
   const double de = a.e - b.e;
   const double dn = a.n - b.n;
   return de * de + dn * dn;
@@ -52,7 +52,7 @@ class UnionFind {
 // the box around its points, and a range of few points is searched through.
 class NeighbourTree {
  public:
-  explicit NeighbourTree(std::span<const MapPoint> points) {
+  explicit NeighbourTree(std::span<const Planar> points) {
     sort_along_curve(points);
     if (!items_.empty()) {
       // Leaves hold at least k_leaf / 2 points.
@@ -91,7 +91,7 @@ class NeighbourTree {
   static constexpr std::size_t k_seed = 4;
 
   struct Item {
-    MapPoint p;
+    Planar p;
     std::uint32_t index;
   };
   struct Box {
@@ -110,7 +110,7 @@ class NeighbourTree {
   // The range of one axis that the squares cover: that of the bulk of the
   // points, widened, so that a lone blunder far off does not squeeze the
   // others into a few squares. Points beyond it go to the edge squares.
-  static std::pair<double, double> axis_range(std::span<const MapPoint> points,
+  static std::pair<double, double> axis_range(std::span<const Planar> points,
                                               bool n) {
     constexpr std::size_t k_sample = 4096;
     std::vector<double> values;
@@ -133,7 +133,7 @@ class NeighbourTree {
   // square, beyond 65,536 points (a stable sort), the points keep their own
   // order, which mostly follows flight lines. Point numbers are 32-bit, as
   // in UnionFind.
-  void sort_along_curve(std::span<const MapPoint> points) {
+  void sort_along_curve(std::span<const Planar> points) {
     if (points.empty()) {
       return;
     }
@@ -205,7 +205,7 @@ class NeighbourTree {
 
   // No point of `box` is nearer to `q` than this: rounding keeps each
   // difference, and so the sum, at most the one to any point inside.
-  static double lower_bound(const Box& box, const MapPoint& q) {
+  static double lower_bound(const Box& box, const Planar& q) {
     const double de = q.e < box.min_e   ? box.min_e - q.e
                       : q.e > box.max_e ? q.e - box.max_e
                                         : 0.0;
@@ -275,13 +275,13 @@ class NeighbourTree {
 
 // The tree, and where each point went in it.
 struct NearestNeighbours::Tree {
-  explicit Tree(std::span<const MapPoint> points) : tree(points) {
+  explicit Tree(std::span<const Planar> points) : tree(points) {
     tree.index_positions();
   }
   NeighbourTree tree;
 };
 
-NearestNeighbours::NearestNeighbours(std::span<const MapPoint> points)
+NearestNeighbours::NearestNeighbours(std::span<const Planar> points)
     : tree_(std::make_unique<Tree>(points)) {}
 
 NearestNeighbours::~NearestNeighbours() = default;
@@ -290,8 +290,8 @@ double NearestNeighbours::distance(std::size_t i) const {
   return std::sqrt(tree_->tree.nearest_to_point(i));
 }
 
-std::vector<double> nearest_neighbour_distances(
-    std::span<const MapPoint> points, std::size_t stride) {
+std::vector<double> nearest_neighbour_distances(std::span<const Planar> points,
+                                                std::size_t stride) {
   // The tree keeps squared distances; these are lengths.
   std::vector<double> distances = NeighbourTree(points).nearest(stride);
   for (double& d : distances) {
@@ -311,7 +311,7 @@ double median_positive(std::vector<double> distances) {
   return *mid;
 }
 
-LargeVector<std::uint32_t> link_groups(std::span<const MapPoint> points,
+LargeVector<std::uint32_t> link_groups(std::span<const Planar> points,
                                        double gap) {
   LargeVector<std::uint32_t> groups(points.size(), k_no_area);
   if (points.empty() || !(gap > 0) || !std::isfinite(gap)) {
@@ -322,7 +322,7 @@ LargeVector<std::uint32_t> link_groups(std::span<const MapPoint> points,
   const double side = gap / std::sqrt(2.0);
   double min_e = points[0].e;
   double min_n = points[0].n;
-  for (const MapPoint& p : points) {
+  for (const Planar& p : points) {
     min_e = std::min(min_e, p.e);
     min_n = std::min(min_n, p.n);
   }

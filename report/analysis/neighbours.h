@@ -6,21 +6,16 @@
 #include <span>
 #include <vector>
 
+#include "report/model/planar.h"
 #include "report/util/large_memory.h"
 
 namespace photo2eo {
 
-// A position on the map: easting and northing.
-struct MapPoint {
-  double e;
-  double n;
-};
-
 // For every `stride`-th point (the first, the 1 + stride-th, ...), in
 // order, the distance to the nearest other point, infinity for a point
 // alone.
-std::vector<double> nearest_neighbour_distances(
-    std::span<const MapPoint> points, std::size_t stride = 1);
+std::vector<double> nearest_neighbour_distances(std::span<const Planar> points,
+                                                std::size_t stride = 1);
 
 // The median of the positive distances (NaN is none); 0 when there is none.
 double median_positive(std::vector<double> distances);
@@ -30,7 +25,7 @@ inline constexpr std::uint32_t k_no_area = UINT32_MAX;
 // Groups of points joined by chains of steps no longer than `gap`: the group
 // of each point, numbered 0, 1, ... in the order of their first point.
 // Points farther than 2^31 gaps from the others' corner get k_no_area.
-LargeVector<std::uint32_t> link_groups(std::span<const MapPoint> points,
+LargeVector<std::uint32_t> link_groups(std::span<const Planar> points,
                                        double gap);
 
 // The distance from any of the points to the nearest other one, asked for
@@ -38,7 +33,7 @@ LargeVector<std::uint32_t> link_groups(std::span<const MapPoint> points,
 // whose search stays inside neighbours.cc where the compiler sees all of it.
 class NearestNeighbours {
  public:
-  explicit NearestNeighbours(std::span<const MapPoint> points);
+  explicit NearestNeighbours(std::span<const Planar> points);
   ~NearestNeighbours();
   NearestNeighbours(const NearestNeighbours&) = delete;
   NearestNeighbours& operator=(const NearestNeighbours&) = delete;

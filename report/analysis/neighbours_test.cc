@@ -15,7 +15,7 @@ namespace {
 TEST(NeighboursTest, NeighboursAndAreasAgreeWithBruteForce) {
   std::mt19937 random(5);
   std::uniform_real_distribution<double> spot(0, 100);
-  std::vector<MapPoint> points;
+  std::vector<Planar> points;
   for (int cluster = 0; cluster < 6; ++cluster) {
     const double e = spot(random) * 50;
     const double n = spot(random) * 50;
@@ -74,7 +74,7 @@ TEST(NeighboursTest, NeighboursAndAreasAgreeWithBruteForce) {
 TEST(NeighboursTest, NeighboursOfManyPointsAreExact) {
   std::mt19937 random(11);
   std::uniform_real_distribution<double> unit(0, 1);
-  std::vector<MapPoint> points;
+  std::vector<Planar> points;
   for (int line = 0; line < 120; ++line) {
     for (int k = 0; k < 500; ++k) {
       points.push_back({500000 + 31.7 * k + unit(random),
@@ -112,7 +112,7 @@ TEST(NeighboursTest, NeighboursIgnorePointsWithoutACoordinate) {
   std::uniform_real_distribution<double> spot(0, 1000);
   const double nan = std::numeric_limits<double>::quiet_NaN();
   for (int round = 0; round < 20; ++round) {
-    std::vector<MapPoint> points;
+    std::vector<Planar> points;
     for (int k = 0; k < 300; ++k) {
       points.push_back({spot(random), spot(random)});
       if (k % 7 == 3) {
@@ -140,8 +140,8 @@ TEST(NeighboursTest, NeighboursIgnorePointsWithoutACoordinate) {
 TEST(NeighboursTest, OnePointAtATimeIsTheBruteForceDistance) {
   std::mt19937 random(17);
   std::uniform_real_distribution<double> spot(0, 20000);
-  std::vector<MapPoint> points(70000);
-  for (MapPoint& p : points) {
+  std::vector<Planar> points(70000);
+  for (Planar& p : points) {
     p = {600000 + spot(random), 5500000 + spot(random)};
   }
   const NearestNeighbours nearest(points);
@@ -156,7 +156,7 @@ TEST(NeighboursTest, OnePointAtATimeIsTheBruteForceDistance) {
     }
     ASSERT_EQ(std::sqrt(best), nearest.distance(i)) << i;
   }
-  const std::vector<MapPoint> alone{{1, 2}};
+  const std::vector<Planar> alone{{1, 2}};
   EXPECT_EQ(HUGE_VAL, NearestNeighbours(alone).distance(0));
 }
 

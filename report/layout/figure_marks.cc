@@ -24,7 +24,7 @@ struct Merge {
   double e = 0, n = 0;
   Differences sum{};
 
-  void add(std::size_t i, double x, double y, const MapPoint& p,
+  void add(std::size_t i, double x, double y, const Planar& p,
            const std::optional<Differences>& d) {
     if (count++ == 0) {
       first = i;
@@ -144,12 +144,12 @@ class MarkPlacer {
       }
       m = Merge{};
     };
-    each_position([&](std::size_t i, const MapPoint& at, std::uint32_t a,
+    each_position([&](std::size_t i, const Planar& at, std::uint32_t a,
                       bool framed) {
       if (!framed) {
         return;
       }
-      const MapPoint* p = &at;
+      const Planar* p = &at;
       const std::size_t k = panel_index_(a);
       if (k == k_no_panel || active[k] == 0 ||
           (fallback && (std::abs(p->e) > k_far || std::abs(p->n) > k_far))) {
@@ -243,12 +243,12 @@ class MarkPlacer {
         (!panels_.empty() && panels_[0].overview) ? 0 : k_no_panel;
     std::size_t marked_drawn = 0;
     MarkLabels labels;
-    each_position([&](std::size_t i, const MapPoint& at, std::uint32_t,
+    each_position([&](std::size_t i, const Planar& at, std::uint32_t,
                       bool framed) {
       if (framed) {
         return;
       }
-      const MapPoint* p = &at;
+      const Planar* p = &at;
       // Apart: ringed, named where it shows; pinned outside every panel.
       ++placed_.marked_count;
       if (marked_drawn >= k_max_listed) {
@@ -298,7 +298,7 @@ class MarkPlacer {
     placed_.labels = labels.finish(view_, placed_.marks);
   }
 
-  std::size_t nearest_panel(const MapPoint& p) const {
+  std::size_t nearest_panel(const Planar& p) const {
     std::size_t nearest = 0;
     double nearest_distance = k_infinity;
     for (std::size_t k = 0; k < panels_.size(); ++k) {
@@ -318,7 +318,7 @@ class MarkPlacer {
   }
 
   // At the edge of the panel, on the bearing from its centre to `p`.
-  static std::pair<double, double> pin(const Panel& panel, const MapPoint& p) {
+  static std::pair<double, double> pin(const Panel& panel, const Planar& p) {
     double dx = p.e / 2 - panel.centre_e / 2;
     double dy = panel.centre_n / 2 - p.n / 2;
     const double reach_x = panel.width / 2 - k_pin_inset;

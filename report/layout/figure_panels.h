@@ -20,12 +20,8 @@ inline constexpr std::size_t k_no_panel = SIZE_MAX;
 inline constexpr double k_max_vector = 40;
 
 // A photograph's place on the map, where it has one.
-inline std::optional<MapPoint> map_point(const ProjectView& view,
-                                         std::size_t i) {
-  if (const std::optional<Planar> at = view.map_position(i)) {
-    return MapPoint{at->e, at->n};
-  }
-  return std::nullopt;
+inline std::optional<Planar> map_point(const ProjectView& view, std::size_t i) {
+  return view.map_position(i);
 }
 
 // The panel that draws an area's photographs.

@@ -10,6 +10,7 @@
 #include "report/model/coordinate_system.h"
 #include "report/model/differences.h"
 #include "report/model/photographs.h"
+#include "report/model/planar.h"
 
 namespace photo2eo {
 
@@ -33,12 +34,6 @@ struct ViewSettings {
   // Set for geographic positions: every length is then measured in metres
   // in a local frame.
   std::optional<Ellipsoidal> ellipsoidal = {};
-};
-
-// A position or a difference on the map: easting and northing.
-struct Planar {
-  double e = 0;
-  double n = 0;
 };
 
 // Takes into `settings` what `system` says of lengths, heights and, for
