@@ -55,6 +55,11 @@ struct Panel {
   }
 };
 
+// Whether the first of `panels` is the overview of the whole project.
+inline bool starts_with_overview(const std::vector<Panel>& panels) {
+  return !panels.empty() && panels[0].overview;
+}
+
 // A mark on the figure: one photograph, or the mean of several.
 struct Mark {
   std::size_t panel;
@@ -128,7 +133,7 @@ struct FigureLayout {
   bool geographic = false;  // the caption says the map is in degrees
 
   // The overview, where there is one, is the first panel.
-  bool has_overview() const { return !panels.empty() && panels[0].overview; }
+  bool has_overview() const { return starts_with_overview(panels); }
 };
 
 // At most this many areas get a panel.

@@ -124,8 +124,8 @@ PanelChoice choose_panels(const ProjectView& view, const ProjectAreas& areas) {
 
 // Each panel sized to its frame's shape, in rows from left to right.
 double place_panels(std::vector<Panel>& panels) {
-  const bool alone =
-      panels.size() == 1 || (panels.size() == 2 && panels[0].overview);
+  const bool alone = panels.size() == 1 ||
+                     (panels.size() == 2 && starts_with_overview(panels));
   double x = k_plot_left;
   double y = k_plot_top + k_heading;
   double row_height = 0;
@@ -171,8 +171,7 @@ double place_panels(std::vector<Panel>& panels) {
 std::vector<Outline> area_outlines(const std::vector<Panel>& panels,
                                    const ProjectAreas& areas) {
   std::vector<Outline> outlines;
-  const std::size_t overview =
-      !panels.empty() && panels[0].overview ? 0 : k_no_panel;
+  const std::size_t overview = starts_with_overview(panels) ? 0 : k_no_panel;
   if (overview != k_no_panel) {
     const Panel& panel = panels[overview];
     for (std::uint32_t a = 1; a <= areas.areas.size(); ++a) {

@@ -178,11 +178,11 @@ bool looks_like_degrees(const ProjectView& view) {
   if (view.settings().crs) {
     return false;
   }
-  constexpr double k_far = std::numeric_limits<double>::infinity();
-  double low_e = k_far;
-  double high_e = -k_far;
-  double low_n = k_far;
-  double high_n = -k_far;
+  constexpr double k_unbounded = std::numeric_limits<double>::infinity();
+  double low_e = k_unbounded;
+  double high_e = -k_unbounded;
+  double low_n = k_unbounded;
+  double high_n = -k_unbounded;
   for (std::size_t i = 0; i < view.size(); ++i) {
     const Photograph& p = view[i];
     for (const auto* set :
