@@ -10,9 +10,9 @@
 namespace photo2eo {
 namespace {
 
-// argv as getopt_long takes it: writable words after the program's name.
-Parsed parse(std::vector<std::string> words, ReportOptions& options,
-             std::string& error) {
+// argv as getopt_long takes it: writable words after the program's name,
+// which `words` gets first, and a null pointer.
+std::vector<char*> argv_of(std::vector<std::string>& words) {
   words.insert(words.begin(), "photo2eo-report");
   std::vector<char*> argv;
   argv.reserve(words.size() + 1);
@@ -20,6 +20,12 @@ Parsed parse(std::vector<std::string> words, ReportOptions& options,
     argv.push_back(word.data());
   }
   argv.push_back(nullptr);
+  return argv;
+}
+
+Parsed parse(std::vector<std::string> words, ReportOptions& options,
+             std::string& error) {
+  std::vector<char*> argv = argv_of(words);
   return parse_command_line(static_cast<int>(words.size()), argv.data(),
                             options, error);
 }
@@ -109,14 +115,10 @@ TEST(CommandLineTest, AnswersWhatEndsTheRunThere) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.words.front());
     std::vector<std::string> words = c.words;
-    words.insert(words.begin(), "photo2eo-report");
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-      argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
+    std::vector<char*> argv = argv_of(words);
     ReportOptions options;
-    std::ostringstream out, err;
+    std::ostringstream out;
+    std::ostringstream err;
     EXPECT_EQ(c.status, answer_command_line(static_cast<int>(words.size()),
                                             argv.data(), options, out, err));
     EXPECT_EQ(c.out, out.str());
