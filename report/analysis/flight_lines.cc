@@ -6,6 +6,8 @@
 #include <optional>
 #include <span>
 
+#include "report/util/median.h"
+
 namespace photo2eo {
 namespace {
 
@@ -73,15 +75,6 @@ std::vector<Group> group_steps(const ProjectView& view,
   return groups;
 }
 
-// The median of `values` (not empty), which it reorders: the lower middle
-// one for an even count.
-double median(std::span<double> values) {
-  const auto mid =
-      values.begin() + static_cast<std::ptrdiff_t>((values.size() - 1) / 2);
-  std::nth_element(values.begin(), mid, values.end());
-  return *mid;
-}
-
 }  // namespace
 
 FlightLines find_flight_lines(ProjectView& view) {
@@ -106,7 +99,7 @@ FlightLines find_flight_lines(ProjectView& view) {
     }
   }
   if (!steps.empty()) {
-    result.median_step = median(steps);
+    result.median_step = lower_median(steps);
   }
   LargeVector<double>().swap(steps);
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <numeric>
 
+#include "report/util/median.h"
 #include "report/util/radix_sort.h"
 
 namespace photo2eo {
@@ -305,10 +306,7 @@ double median_positive(std::vector<double> distances) {
   if (distances.empty()) {
     return 0;
   }
-  const auto mid = distances.begin() +
-                   static_cast<std::ptrdiff_t>((distances.size() - 1) / 2);
-  std::nth_element(distances.begin(), mid, distances.end());
-  return *mid;
+  return lower_median(distances);
 }
 
 LargeVector<std::uint32_t> link_groups(std::span<const Planar> points,

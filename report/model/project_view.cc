@@ -6,6 +6,8 @@
 #include <numbers>
 #include <span>
 
+#include "report/util/median.h"
+
 namespace photo2eo {
 namespace {
 
@@ -33,15 +35,6 @@ Radii radii(double a, double e2, double phi) {
   const double w = 1 - e2 * s * s;
   const double n = a / std::sqrt(w);
   return {n * (1 - e2) / w, n};
-}
-
-// The median of `values` (not empty), which it reorders: the lower middle
-// one for an even count.
-double median(std::span<double> values) {
-  const auto mid =
-      values.begin() + static_cast<std::ptrdiff_t>((values.size() - 1) / 2);
-  std::nth_element(values.begin(), mid, values.end());
-  return *mid;
 }
 
 }  // namespace
@@ -219,7 +212,7 @@ bool looks_like_degrees(const ProjectView& view) {
     return false;
   }
   return (high_e - low_e < 1 && high_n - low_n < 1) ||
-         median(xy) < median(z) / 1000;
+         lower_median(xy) < lower_median(z) / 1000;
 }
 
 }  // namespace photo2eo
