@@ -11,6 +11,20 @@
 namespace photo2eo {
 namespace {
 
+// The distance from point `i` to its nearest other point, by brute force:
+// the very double the search must give.
+double brute_force_nearest(const std::vector<Planar>& points, std::size_t i) {
+  double best = HUGE_VAL;
+  for (std::size_t j = 0; j < points.size(); ++j) {
+    const double de = points[j].e - points[i].e;
+    const double dn = points[j].n - points[i].n;
+    if (j != i && de * de + dn * dn < best) {
+      best = de * de + dn * dn;
+    }
+  }
+  return std::sqrt(best);
+}
+
 // The neighbour tree and the grid against brute force on clustered points.
 TEST(NeighboursTest, NeighboursAndAreasAgreeWithBruteForce) {
   std::mt19937 random(5);
@@ -121,15 +135,8 @@ TEST(NeighboursTest, NeighboursIgnorePointsWithoutACoordinate) {
     }
     const std::vector<double> nearest = nearest_neighbour_distances(points);
     for (std::size_t i = 0; i < points.size(); ++i) {
-      double best = HUGE_VAL;
-      for (std::size_t j = 0; j < points.size(); ++j) {
-        const double de = points[j].e - points[i].e;
-        const double dn = points[j].n - points[i].n;
-        if (j != i && de * de + dn * dn < best) {
-          best = de * de + dn * dn;
-        }
-      }
-      ASSERT_EQ(std::sqrt(best), nearest[i]) << round << ", " << i;
+      ASSERT_EQ(brute_force_nearest(points, i), nearest[i])
+          << round << ", " << i;
     }
   }
 }
@@ -146,15 +153,7 @@ TEST(NeighboursTest, OnePointAtATimeIsTheBruteForceDistance) {
   }
   const NearestNeighbours nearest(points);
   for (std::size_t i = 0; i < points.size(); i += 101) {
-    double best = HUGE_VAL;
-    for (std::size_t j = 0; j < points.size(); ++j) {
-      const double de = points[j].e - points[i].e;
-      const double dn = points[j].n - points[i].n;
-      if (j != i && de * de + dn * dn < best) {
-        best = de * de + dn * dn;
-      }
-    }
-    ASSERT_EQ(std::sqrt(best), nearest.distance(i)) << i;
+    ASSERT_EQ(brute_force_nearest(points, i), nearest.distance(i)) << i;
   }
   const std::vector<Planar> alone{{1, 2}};
   EXPECT_EQ(HUGE_VAL, NearestNeighbours(alone).distance(0));
