@@ -11,7 +11,7 @@
 #include <iterator>
 #include <ostream>
 
-#include "report/util/output_file.h"
+#include "common/output_file.h"
 
 #ifndef PHOTO2EO_VERSION
 #error "PHOTO2EO_VERSION must name the version"
@@ -202,21 +202,18 @@ Parsed parse_command_line(int argc, char* argv[], ReportOptions& options,
         break;
       }
       case k_angle_unit:
-        if (argument == "deg") {
-          options.angle_unit = AngleUnit::deg;
-        } else if (argument == "gon") {
-          options.angle_unit = AngleUnit::gon;
-        } else if (argument == "rad") {
-          options.angle_unit = AngleUnit::rad;
+        if (const auto unit = angle_unit_named(argument)) {
+          options.angle_unit = *unit;
         } else {
-          return wrong_value("--angle-unit", "deg, gon or rad");
+          return wrong_value("--angle-unit", k_angle_unit_choices);
         }
         break;
       case k_axes:
-        if (argument != "en" && argument != "ne") {
-          return wrong_value("--axes", "en or ne");
+        if (const auto northing_first = northing_first_named(argument)) {
+          options.northing_first = *northing_first;
+        } else {
+          return wrong_value("--axes", k_axes_choices);
         }
-        options.northing_first = argument == "ne";
         break;
       case k_outlier_factor: {
         char* end = nullptr;

@@ -2,7 +2,7 @@
 
 #include "extract/console.h"
 #include "report/report_driver.h"
-#include "report/util/output_file.h"
+#include "common/output_file.h"
 
 int main(int argc, char* argv[]) {
   photo2eo::survive_a_lost_console();

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """tools/layers on small trees: an upward include, a header-only one among
-them, fails it; includes at or below a file's layer, and tests, pass."""
+them, or one program's include of another, fails it; includes at or below
+a file's layer, and tests, pass."""
 import pathlib
 import subprocess
 import sys
@@ -19,12 +20,18 @@ CASES = [  # (file, its text, passes)
     ("report/util/u.cc", '#  include "report/model/m.h"\n', False),
     ("report/layout/l.h", '#include "report/report_driver.h"\n', False),
     ("extract/x.cc", '#include "report/util/u.h"\n', False),
+    ("report/util/u.cc", '#include "common/output_file.h"\n', True),
+    ("export/e.cc", '#include "common/units.h"\n#include "extract/x.h"\n', True),
+    ("export/e.cc", '#include "report/model/m.h"\n', False),
+    ("common/c.h", '#include "export/e.h"\n', False),
+    ("extract/x.h", '#include "common/units.h"\n', False),
+    ("report/r.cc", '#include "export/e.h"\n', False),
 ]
 
 failed = 0
 for path, text, passes in CASES:
     with tempfile.TemporaryDirectory() as root:
-        for folder in ("report", "extract", "app"):
+        for folder in ("report", "extract", "app", "common", "export"):
             (pathlib.Path(root) / folder).mkdir()
         source = pathlib.Path(root) / path
         source.parent.mkdir(parents=True, exist_ok=True)

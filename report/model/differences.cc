@@ -1,21 +1,8 @@
 #include "report/model/differences.h"
 
 #include <cmath>
-#include <numbers>
 
 namespace photo2eo {
-
-double half_circle(AngleUnit unit) {
-  switch (unit) {
-    case AngleUnit::gon:
-      return 200;
-    case AngleUnit::rad:
-      return std::numbers::pi;
-    case AngleUnit::deg:
-      break;
-  }
-  return 180;
-}
 
 double wrap_angle(double difference, double half) {
   // Mostly there already; returned as it is, with no rounding on the way.

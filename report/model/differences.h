@@ -4,14 +4,10 @@
 #include <cstddef>
 #include <optional>
 
+#include "common/units.h"
 #include "report/model/photographs.h"
 
 namespace photo2eo {
-
-enum class AngleUnit { deg, gon, rad };
-
-// Half a circle in `unit`: 180, 200 or pi.
-double half_circle(AngleUnit unit);
 
 // `difference` moved by whole circles into [-half, half).
 double wrap_angle(double difference, double half);

@@ -6,6 +6,7 @@
 #include <numbers>
 #include <span>
 
+#include "common/degrees.h"
 #include "report/util/median.h"
 
 namespace photo2eo {
@@ -171,12 +172,8 @@ bool looks_like_degrees(const ProjectView& view) {
   if (view.settings().crs) {
     return false;
   }
-  constexpr double k_unbounded = std::numeric_limits<double>::infinity();
-  double low_e = k_unbounded;
-  double high_e = -k_unbounded;
-  double low_n = k_unbounded;
-  double high_n = -k_unbounded;
-  for (std::size_t i = 0; i < view.size(); ++i) {
+  DegreeTest test;
+  for (std::size_t i = 0; i < view.size() && test.possible(); ++i) {
     const Photograph& p = view[i];
     for (const auto* set :
          {p.has_given() ? &p.given : nullptr, p.has_eo() ? &p.eo : nullptr}) {
@@ -185,19 +182,13 @@ bool looks_like_degrees(const ProjectView& view) {
       }
       const Planar at = view.planar(*set);
       if (std::isfinite(at.e) && std::isfinite(at.n)) {
-        if (std::abs(at.e) > 180 || std::abs(at.n) > 90) {
-          return false;
-        }
-        low_e = std::min(low_e, at.e);
-        high_e = std::max(high_e, at.e);
-        low_n = std::min(low_n, at.n);
-        high_n = std::max(high_n, at.n);
+        test.add({at.e, at.n});
       }
     }
   }
-  // Horizontal differences a thousand times smaller than the heights':
-  // degrees beside metres. Without a difference there is no figure to
-  // withhold.
+  if (!test.possible()) {
+    return false;
+  }
   std::vector<double> xy;
   std::vector<double> z;
   xy.reserve(view.size());
@@ -209,10 +200,9 @@ bool looks_like_degrees(const ProjectView& view) {
     }
   }
   if (xy.empty()) {
-    return false;
+    return test.verdict(0, 0, false);
   }
-  return (high_e - low_e < 1 && high_n - low_n < 1) ||
-         lower_median(xy) < lower_median(z) / 1000;
+  return test.verdict(lower_median(xy), lower_median(z), true);
 }
 
 }  // namespace photo2eo

@@ -12,7 +12,7 @@
 #include "report/model/coordinate_system.h"
 #include "report/model/project_view.h"
 #include "report/outputs/page.h"
-#include "report/util/output_file.h"
+#include "common/output_file.h"
 
 namespace photo2eo {
 

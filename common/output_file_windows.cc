@@ -9,7 +9,7 @@
 #include <mutex>
 #include <system_error>
 
-#include "report/util/output_file_platform.h"
+#include "common/output_file_platform.h"
 
 namespace photo2eo {
 namespace {

@@ -1,4 +1,4 @@
-#include "report/util/output_file.h"
+#include "common/output_file.h"
 
 #include <sys/stat.h>
 
@@ -9,8 +9,8 @@
 #include <random>
 #include <system_error>
 
+#include "common/output_file_platform.h"
 #include "extract/descriptor.h"
-#include "report/util/output_file_platform.h"
 
 namespace photo2eo {
 namespace {

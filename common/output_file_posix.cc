@@ -8,7 +8,7 @@
 #include <system_error>
 #include <utility>
 
-#include "report/util/output_file_platform.h"
+#include "common/output_file_platform.h"
 
 namespace photo2eo {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "report/util/output_file.h"
+#include "common/output_file.h"
 
 // What output_file.cc asks of the system: output_file_posix.cc or
 // output_file_windows.cc answers it, whichever the build compiles.

@@ -1,4 +1,4 @@
-#include "report/util/output_file.h"
+#include "common/output_file.h"
 
 #include <gtest/gtest.h>
 
