@@ -49,12 +49,10 @@ ExportedPose pose_of(const OrientationValues& values,
                      const ExportOptions& options, const Vector3& origin) {
   const auto& v = values.value;
   const EastNorth at = east_north(v[0], v[1], options.northing_first);
-  const double to_radians = std::numbers::pi / half_circle(options.angle_unit);
   const double to_degrees = 180 / half_circle(options.angle_unit);
   ExportedPose pose;
   pose.position = {at.e - origin[0], at.n - origin[1], v[2] - origin[2]};
-  pose.camera_to_world =
-      camera_to_world(v[3] * to_radians, v[4] * to_radians, v[5] * to_radians);
+  pose.camera_to_world = camera_to_world(v[3], v[4], v[5], options.angle_unit);
   pose.angles_in_degrees =
       options.angle_unit == AngleUnit::deg
           ? Vector3{v[3], v[4], v[5]}
