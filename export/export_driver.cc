@@ -199,7 +199,7 @@ void tell_skipped(const ExportTally& tally, const ExportOptions& options,
 // The distance from the origin beyond which single-precision readers lose
 // millimetres, and the step they keep there.
 void warn_of_single_precision(const ExportTally& tally, const Vector3& origin,
-                              std::ostream& err) {
+                              bool origin_none, std::ostream& err) {
   double reach = 0;
   for (std::size_t k = 0; k < 3; ++k) {
     reach = std::max({reach, std::abs(tally.high[k] - origin[k]),
@@ -215,7 +215,8 @@ void warn_of_single_precision(const ExportTally& tally, const Vector3& origin,
   err << k_export_program << ": warning: positions reach " << text
       << " units from the origin, where a reader that keeps them in single "
          "precision rounds them to steps of "
-      << step << " units; --origin auto keeps them near 0\n";
+      << step << " units"
+      << (origin_none ? "; --origin auto keeps them near 0" : "") << '\n';
 }
 
 // The model folder of -f colmap made ready: refused when it holds a binary
@@ -404,7 +405,8 @@ int export_project(const ExportOptions& options,
   }
   if (options.format != ExportFormat::opk_csv ||
       options.origin != OriginChoice::none) {
-    warn_of_single_precision(tally, origin, err);
+    warn_of_single_precision(tally, origin,
+                             options.origin == OriginChoice::none, err);
   }
   std::string origin_text;
   for (const double v : origin) {
