@@ -70,7 +70,8 @@ std::string listed(const std::vector<std::string>& names, std::size_t all) {
 
 // Reads `photo` once, each block handed to `sink`; false with `error` set.
 template <class Sink>
-bool read_into(const std::string& photo, Sink& sink, std::string& error) {
+bool read_into(const std::string& photo, Sink& sink, ScanOptions parsed,
+               std::string& error) {
   std::error_code code;
   if (fs::is_directory(photo, code)) {
     error = "cannot read " + photo + ": " + std::strerror(EISDIR);
@@ -82,8 +83,7 @@ bool read_into(const std::string& photo, Sink& sink, std::string& error) {
     return false;
   }
   PhotographReader<Sink> reader(sink);
-  BlockScanner<PhotographReader<Sink>> scanner(
-      reader, PhotographReader<Sink>::options());
+  BlockScanner<PhotographReader<Sink>> scanner(reader, parsed);
   if (scanner.scan(input) == ScanResult::read_error) {
     error = "cannot read " + photo + ": " + std::strerror(errno);
     return false;
@@ -147,7 +147,8 @@ bool confirm_repeats(const ExportOptions& options, NameHashes& hashes,
       return true;
     }
     NameConfirmer confirmer(options, repeats.first);
-    if (!read_into(options.photo, confirmer, error)) {
+    if (!read_into(options.photo, confirmer, chosen_set(options.given),
+                   error)) {
       return false;
     }
     if (confirmer.confirmed() > 0) {
@@ -318,8 +319,13 @@ int export_project(const ExportOptions& options,
     }
     writer = make_writer(options, files, origin);
   }
+  // A file can be read again for the other set, should the positions look
+  // like degrees; a pipe gives both sets at once.
+  std::error_code code;
+  const bool regular = fs::is_regular_file(options.photo, code);
   Exporter first(options, writer.get(), origin, true);
-  if (!read_into(options.photo, first, error)) {
+  if (!read_into(options.photo, first,
+                 regular ? chosen_set(options.given) : k_both_sets, error)) {
     fail(err, error);
     return k_failed;
   }
@@ -331,7 +337,20 @@ int export_project(const ExportOptions& options,
                   " parameters to export; nothing written");
     return k_failed;
   }
-  if (first.looks_like_degrees()) {
+  bool degrees = false;
+  if (first.evidence().possible()) {
+    if (regular) {
+      DegreeEvidence evidence(options.northing_first);
+      if (!read_into(options.photo, evidence, k_both_sets, error)) {
+        fail(err, error);
+        return k_failed;
+      }
+      degrees = evidence.looks_like_degrees();
+    } else {
+      degrees = first.evidence().looks_like_degrees();
+    }
+  }
+  if (degrees) {
     fail(err,
          "the positions look like longitude and latitude in degrees; "
          "these formats need positions in a metric frame (a projected "
@@ -350,8 +369,7 @@ int export_project(const ExportOptions& options,
     return k_failed;
   }
   if (first.hashes().repeated(std::nullopt, 0).count > 0) {
-    std::error_code code;
-    if (!fs::is_regular_file(options.photo, code)) {
+    if (!regular) {
       fail(err, "image names repeat, but " + options.photo +
                     " cannot be read again to name them (it is no regular "
                     "file); nothing written");
@@ -382,7 +400,7 @@ int export_project(const ExportOptions& options,
     }
     writer = make_writer(options, files, origin);
     Exporter second(options, writer.get(), origin, false);
-    if (!read_into(options.photo, second, error)) {
+    if (!read_into(options.photo, second, chosen_set(options.given), error)) {
       fail(err, error);
       return k_failed;
     }

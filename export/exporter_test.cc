@@ -41,8 +41,7 @@ std::string given(const std::string& values) {
 void read(const std::string& project, Exporter& exporter) {
   std::istringstream input(project);
   PhotographReader<Exporter> reader(exporter);
-  BlockScanner<PhotographReader<Exporter>> scanner(
-      reader, PhotographReader<Exporter>::options());
+  BlockScanner<PhotographReader<Exporter>> scanner(reader, k_both_sets);
   ASSERT_EQ(scanner.scan(input), ScanResult::completed);
   reader.finish();
 }
@@ -78,11 +77,12 @@ TEST(Exporter, SkipsAndCountsWhatItCannotExport) {
   EXPECT_EQ(tally.low, (Vector3{500000, 5600000, 1000}));
   EXPECT_EQ(tally.high, (Vector3{500010, 5600020, 1003}));
   EXPECT_EQ(exporter.hashes().size(), 2u);
-  EXPECT_FALSE(exporter.looks_like_degrees());
+  EXPECT_FALSE(exporter.evidence().looks_like_degrees());
 }
 
 TEST(Exporter, GivenSetAxesAndAngleUnits) {
-  ExportOptions options = csv_options();
+  ExportOptions options;
+  options.format = ExportFormat::transforms;
   options.given = true;
   options.northing_first = true;
   options.angle_unit = AngleUnit::gon;
@@ -128,9 +128,9 @@ TEST(Exporter, DegreesToldByTheReportsRule) {
   };
   for (const Case& c : cases) {
     const ExportOptions options = csv_options();
-    Exporter exporter(options, nullptr, {0, 0, 0}, false);
+    Exporter exporter(options, nullptr, {0, 0, 0}, true);
     read(c.project, exporter);
-    EXPECT_EQ(exporter.looks_like_degrees(), c.degrees) << c.what;
+    EXPECT_EQ(exporter.evidence().looks_like_degrees(), c.degrees) << c.what;
   }
 }
 

@@ -13,7 +13,7 @@ namespace photo2eo {
 struct ExportedPose {
   std::string_view name;      // the image's name
   Vector3 position;           // easting, northing, height, less the origin
-  Matrix3 camera_to_world;    // see camera.h
+  Matrix3 camera_to_world{};  // see camera.h; not for the table of angles
   Vector3 angles_in_degrees;  // omega, phi, kappa
 };
 
