@@ -104,12 +104,14 @@ Matrix3 camera_to_world(double omega, double phi, double kappa,
           cw * cp};
 }
 
-Matrix3 world_to_image_frame(const Matrix3& r) {
+Matrix3 world_to_image_frame(const Matrix3& camera_to_world) {
+  const Matrix3& r = camera_to_world;
   // diag(1, -1, -1) times the transpose: rows 2 and 3 of R^T change sign.
   return {r[0], r[3], r[6], -r[1], -r[4], -r[7], -r[2], -r[5], -r[8]};
 }
 
-std::array<double, 4> quaternion(const Matrix3& m) {
+std::array<double, 4> quaternion(const Matrix3& rotation) {
+  const Matrix3& m = rotation;
   // Taken from the largest of w, x, y and z, where no division is by a
   // number near zero.
   const double trace = m[0] + m[4] + m[8];

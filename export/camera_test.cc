@@ -12,9 +12,9 @@ namespace {
 // R from the three elementary rotations, multiplied here, not written out.
 Matrix3 product(const Matrix3& a, const Matrix3& b) {
   Matrix3 c{};
-  for (int i = 0; i < 3; ++i) {
-    for (int j = 0; j < 3; ++j) {
-      for (int k = 0; k < 3; ++k) {
+  for (std::size_t i = 0; i < 3; ++i) {
+    for (std::size_t j = 0; j < 3; ++j) {
+      for (std::size_t k = 0; k < 3; ++k) {
         c[3 * i + j] += a[3 * i + k] * b[3 * k + j];
       }
     }
@@ -58,7 +58,7 @@ TEST(SineCosine, WithinAnUlpAndExactAtQuarters) {
     const long double exact = a * k_pi / 180;
     EXPECT_NEAR(s, static_cast<double>(std::sin(exact)), tolerance) << a;
     EXPECT_NEAR(c, static_cast<double>(std::cos(exact)), tolerance) << a;
-    const double radians = static_cast<double>(exact);
+    const auto radians = static_cast<double>(exact);
     const auto [sr, cr] = sine_cosine(radians, AngleUnit::rad);
     EXPECT_NEAR(
         sr, static_cast<double>(std::sin(static_cast<long double>(radians))),

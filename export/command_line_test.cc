@@ -12,6 +12,7 @@ ExportParsed parse(std::vector<std::string> words, ExportOptions& options,
                    std::string& error) {
   words.insert(words.begin(), "photo2eo-export");
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (std::string& word : words) {
     argv.push_back(word.data());
   }

@@ -507,6 +507,7 @@ int run_export(int argc, char* argv[], std::ostream& out, std::ostream& err) {
   int status = k_failed;
   {
     std::vector<std::unique_ptr<OutputFile>> files;
+    files.reserve(targets.size());
     for (const std::string& target : targets) {
       files.push_back(std::make_unique<OutputFile>(target));
     }

@@ -66,17 +66,17 @@ TEST(Exporter, SkipsAndCountsWhatItCannotExport) {
   Exporter exporter(options, &kept, {0, 0, 0}, true);
   read(project, exporter);
   const ExportTally& tally = exporter.tally();
-  EXPECT_EQ(tally.exported, 2u);
+  EXPECT_EQ(tally.exported, 2U);
   EXPECT_EQ(kept.names, (std::vector<std::string>{"A1.tif", "A6.tif"}));
   EXPECT_EQ(kept.poses[0].position, (Vector3{500000, 5600000, 1000}));
-  EXPECT_EQ(tally.skipped[static_cast<std::size_t>(Skip::no_set)], 1u);
+  EXPECT_EQ(tally.skipped[static_cast<std::size_t>(Skip::no_set)], 1U);
   EXPECT_EQ(tally.first_skipped[static_cast<std::size_t>(Skip::no_set)],
             (std::vector<std::string>{"A2"}));
-  EXPECT_EQ(tally.skipped[static_cast<std::size_t>(Skip::unreadable)], 2u);
-  EXPECT_EQ(tally.skipped[static_cast<std::size_t>(Skip::long_name)], 1u);
+  EXPECT_EQ(tally.skipped[static_cast<std::size_t>(Skip::unreadable)], 2U);
+  EXPECT_EQ(tally.skipped[static_cast<std::size_t>(Skip::long_name)], 1U);
   EXPECT_EQ(tally.low, (Vector3{500000, 5600000, 1000}));
   EXPECT_EQ(tally.high, (Vector3{500010, 5600020, 1003}));
-  EXPECT_EQ(exporter.hashes().size(), 2u);
+  EXPECT_EQ(exporter.hashes().size(), 2U);
   EXPECT_FALSE(exporter.evidence().looks_like_degrees());
 }
 
@@ -91,7 +91,7 @@ TEST(Exporter, GivenSetAxesAndAngleUnits) {
   Exporter exporter(options, &kept, {100, 200, 0}, false);
   read(block("7", eo("1 2 3 0 0 0") + given("5600000 500000 900 50 -100 300")),
        exporter);
-  ASSERT_EQ(kept.poses.size(), 1u);
+  ASSERT_EQ(kept.poses.size(), 1U);
   EXPECT_EQ(kept.names[0], "img_7.jpg");
   // Northing first in the file, easting first out.
   EXPECT_EQ(kept.poses[0].position, (Vector3{499900, 5599800, 900}));
@@ -137,9 +137,9 @@ TEST(Exporter, DegreesToldByTheReportsRule) {
 TEST(LowerMedianOfPairs, AsNthElementDoesAcrossChunks) {
   std::mt19937 random(5);
   std::uniform_int_distribution<int> small(0, 6);  // many ties
-  std::uniform_real_distribution<float> wide(0, 1e6f);
+  std::uniform_real_distribution<float> wide(0, 1e6F);
   constexpr std::size_t k_chunk = 4;
-  for (std::size_t count : {1u, 2u, 3u, 8u, 9u, 101u}) {
+  for (std::size_t count : {1U, 2U, 3U, 8U, 9U, 101U}) {
     std::vector<std::unique_ptr<float[]>> chunks;
     std::vector<float> firsts;
     std::vector<float> seconds;
@@ -147,7 +147,7 @@ TEST(LowerMedianOfPairs, AsNthElementDoesAcrossChunks) {
       if (i % k_chunk == 0) {
         chunks.push_back(std::make_unique<float[]>(2 * k_chunk));
       }
-      const float a = static_cast<float>(small(random)) * 0.25f;
+      const float a = static_cast<float>(small(random)) * 0.25F;
       const float b = wide(random);
       chunks.back()[2 * (i % k_chunk)] = a;
       chunks.back()[2 * (i % k_chunk) + 1] = b;

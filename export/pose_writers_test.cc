@@ -38,8 +38,8 @@ TEST(FieldText, JsonAndCsvKeepEveryName) {
     std::string_view name, field;
   };
   for (const Case& c :
-       {Case{"P1.tif", "P1.tif"}, Case{"a,b", "\"a,b\""},
-        Case{"say \"x\"", "\"say \"\"x\"\"\""}, Case{"a\nb", "\"a\nb\""}}) {
+       {Case{"P1.tif", "P1.tif"}, Case{"a,b", R"("a,b")"},
+        Case{R"(say "x")", R"("say ""x""")"}, Case{"a\nb", "\"a\nb\""}}) {
     std::string field;
     append_csv_field(field, c.name);
     EXPECT_EQ(field, c.field);
@@ -56,7 +56,10 @@ ExportedPose sample_pose() {
 }
 
 TEST(ColmapWriter, ImageLineIsWorldToCameraWithTranslationMinusRC) {
-  std::ostringstream cameras, images, points, origin;
+  std::ostringstream cameras;
+  std::ostringstream images;
+  std::ostringstream points;
+  std::ostringstream origin;
   const PinholeCamera camera{6000, 4000, 8000.5, 3000, 2000.25};
   ColmapWriter writer(cameras, images, points, origin, camera,
                       {512000, 5662000, 0.5});
@@ -80,7 +83,7 @@ TEST(ColmapWriter, ImageLineIsWorldToCameraWithTranslationMinusRC) {
       data.push_back(line);
     }
   }
-  ASSERT_EQ(data.size(), 4u);
+  ASSERT_EQ(data.size(), 4U);
   EXPECT_EQ(data[1], "");
   std::istringstream fields(data[0]);
   int id = 0;
