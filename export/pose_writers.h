@@ -17,8 +17,8 @@ struct ExportedPose {
   Vector3 angles_in_degrees;  // omega, phi, kappa
 };
 
-// `value` as the shortest text that reads back as the same double, appended
-// to `text`; no negative zero.
+// `value` as the shortest text in fixed notation that reads back as the
+// same double, appended to `text`; no negative zero.
 void append_number(std::string& text, double value);
 
 // Writes the photographs in one format, each as it comes, to borrowed

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <cmath>
 #include <random>
 #include <sstream>
 #include <vector>
@@ -13,8 +14,11 @@ namespace {
 TEST(AppendNumber, ShortestTextThatReadsBack) {
   std::mt19937_64 random(11);
   std::uniform_real_distribution<double> values(-6e6, 6e6);
+  std::uniform_int_distribution<int> exponent(-300, 300);
   for (int i = 0; i < 10000; ++i) {
-    const double v = values(random);
+    // Map coordinates, and doubles of every size.
+    const double v = i % 2 == 0 ? values(random)
+                                : std::ldexp(values(random), exponent(random));
     std::string text;
     append_number(text, v);
     double back = 0;
@@ -27,7 +31,11 @@ TEST(AppendNumber, ShortestTextThatReadsBack) {
   append_number(text, 5661975.44);
   text += ' ';
   append_number(text, 0.1);
-  EXPECT_EQ(text, "0 5661975.44 0.1");
+  text += ' ';
+  append_number(text, 500000);
+  text += ' ';
+  append_number(text, 1.5e-7);
+  EXPECT_EQ(text, "0 5661975.44 0.1 500000 0.00000015");
 }
 
 TEST(FieldText, JsonAndCsvKeepEveryName) {
