@@ -388,7 +388,10 @@ def check_reprojection(model, scratch, tracks, photos):
 
 
 def mistakes(photos, origin):
-    """{mistake: {name: (rotation world->COLMAP camera, translation)}}."""
+    """{mistake: {name: (rotation world->COLMAP camera, translation)}}.
+    A mistake need not change every pose: R F equals F R^T whenever
+    F R F = R^T, as for every nadir photograph (F Rz(k) F = Rz(-k)), and
+    T = C - O is right by chance when R_w2c (C - O) = -(C - O)."""
     wrong = {"(a) no camera-frame flip: R^T": {},
              "(b) no inversion: R F": {},
              "(c) the centre as the translation: T = C - O": {}}
