@@ -1,0 +1,11 @@
+#include <iostream>
+
+#include "common/output_file.h"
+#include "export/export_driver.h"
+#include "extract/console.h"
+
+int main(int argc, char* argv[]) {
+  photo2eo::survive_a_lost_console();
+  photo2eo::remove_temporary_files_on_signals();
+  return photo2eo::run_export(argc, argv, std::cout, std::cerr);
+}
