@@ -75,10 +75,11 @@ RUNS = (
                "--principal-point", "3012.25,1987.5"],
         35 * 1000 / 4.4, (3012.25, 1987.5)),
     Run("--axes ne", "deg", "ne", ["--focal-px", "8000.5"], 8000.5),
+    Run("radians", "rad", "en", ["--focal-px", "8000.5"], 8000.5),
 )
 
-TO_RADIANS = {"deg": math.pi / 180, "gon": math.pi / 200}
-FROM_DEGREES = {"deg": 1.0, "gon": 400 / 360}
+TO_RADIANS = {"deg": math.pi / 180, "gon": math.pi / 200, "rad": 1.0}
+FROM_DEGREES = {"deg": 1.0, "gon": 400 / 360, "rad": math.pi / 180}
 
 
 # --- 3x3 matrices as tuples of rows --------------------------------------
@@ -362,12 +363,16 @@ def check_files(model, run, photos, origin):
 
 def exported_rotations(model):
     """{name: R} rebuilt from the exported quaternions: R = (F^T R_w2c)^T."""
-    rotations = {}
+    rotations, failures = {}, []
     for fields in data_lines(os.path.join(model, "images.txt")):
         if len(fields) == 10:
-            w2c = matrix_from_quaternion(*(float(v) for v in fields[1:5]))
+            q = [float(v) for v in fields[1:5]]
+            if q[0] < 0 or abs(math.hypot(*q) - 1) > 1e-12:
+                failures.append(f"images.txt {fields[9]}: quaternion {q} is "
+                                "not normalised with w >= 0")
+            w2c = matrix_from_quaternion(*q)
             rotations[fields[9]] = transpose(mul(FLIP, w2c))
-    return rotations
+    return rotations, failures
 
 
 def check_reprojection(model, scratch, tracks, photos):
@@ -553,7 +558,8 @@ def prove(export, run, work, with_mistakes):
     origin = read_origin(model)
     failures += check_files(model, run, photos, origin)
     failures += check_centres(model, work, photos, origin, run.focal)
-    passed = exported_rotations(model)
+    passed, quaternion_failures = exported_rotations(model)
+    failures += quaternion_failures
     for p in photos:
         if largest_difference(passed[p.image], p.R) > 1e-12:
             failures.append(f"images.txt {p.name}: the quaternion's rotation "
