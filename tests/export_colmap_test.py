@@ -119,9 +119,10 @@ def rotation(omega, phi, kappa):
 def matrix_from_quaternion(qw, qx, qy, qz):
     n = math.sqrt(qw * qw + qx * qx + qy * qy + qz * qz)
     w, x, y, z = qw / n, qx / n, qy / n, qz / n
-    return ((1 - 2 * (y * y + z * z), 2 * (x * y - w * z), 2 * (x * z + w * y)),
-            (2 * (x * y + w * z), 1 - 2 * (x * x + z * z), 2 * (y * z - w * x)),
-            (2 * (x * z - w * y), 2 * (y * z + w * x), 1 - 2 * (x * x + y * y)))
+    return (
+        (1 - 2 * (y * y + z * z), 2 * (x * y - w * z), 2 * (x * z + w * y)),
+        (2 * (x * y + w * z), 1 - 2 * (x * x + z * z), 2 * (y * z - w * x)),
+        (2 * (x * z - w * y), 2 * (y * z + w * x), 1 - 2 * (x * x + y * y)))
 
 
 def quaternion_from_matrix(m):
@@ -136,7 +137,8 @@ def quaternion_from_matrix(m):
         j, k = (i + 1) % 3, (i + 2) % 3
         s = 2 * math.sqrt(1 + m[i][i] - m[j][j] - m[k][k])
         v = [0.0, 0.0, 0.0]
-        v[i], v[j], v[k] = s / 4, (m[j][i] + m[i][j]) / s, (m[k][i] + m[i][k]) / s
+        v[i] = s / 4
+        v[j], v[k] = (m[j][i] + m[i][j]) / s, (m[k][i] + m[i][k]) / s
         q = ((m[k][j] - m[j][k]) / s, *v)
     return q if q[0] >= 0 else tuple(-x for x in q)
 
@@ -156,7 +158,8 @@ def block(unit):
     photos = []
     for name, omega, phi, kappa, east, north, above in PHOTOGRAPHS:
         degrees = (omega, phi, kappa)
-        looks = apply(rotation(*(math.radians(a) for a in degrees)), (0, 0, -1))
+        R = rotation(*(math.radians(a) for a in degrees))
+        looks = apply(R, (0, 0, -1))
         reach = above / -looks[2]
         centre = (round(CENTRE[0] + east - reach * looks[0], 3),
                   round(CENTRE[1] + north - reach * looks[1], 3),
@@ -427,7 +430,8 @@ def check_mistakes(model, scratch, tracks, photos, origin):
     expected_all = all_elements(tracks)
     lines, found = image_lines(os.path.join(model, "images.txt"))
     ids = {lines[i].split()[9]: lines[i].split()[0] for i in found}
-    for number, (mistake, poses) in enumerate(mistakes(photos, origin).items()):
+    wrong_poses = mistakes(photos, origin)
+    for number, (mistake, poses) in enumerate(wrong_poses.items()):
         changed = {name for name, pose in poses.items()
                    if pose_changed(pose, by_name[name], origin)}
         expected = set()
