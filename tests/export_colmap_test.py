@@ -564,6 +564,8 @@ def prove(export, run, work, with_mistakes):
     failures += check_centres(model, work, photos, origin, run.focal)
     passed, quaternion_failures = exported_rotations(model)
     failures += quaternion_failures
+    if set(passed) != {p.image for p in photos}:
+        return failures + [f"images.txt holds {sorted(passed)}"]
     for p in photos:
         if largest_difference(passed[p.image], p.R) > 1e-12:
             failures.append(f"images.txt {p.name}: the quaternion's rotation "
