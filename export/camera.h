@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "common/units.h"
+
 // The orientation of a photograph as the programs that come next want it.
 // omega, phi and kappa turn the camera frame into the world frame,
 // R = Rx(omega) Ry(phi) Rz(kappa); the world frame is easting, northing, up
@@ -14,8 +16,17 @@ namespace photo2eo {
 using Matrix3 = std::array<double, 9>;
 using Vector3 = std::array<double, 3>;
 
-// Camera to world from omega, phi and kappa in radians.
-Matrix3 camera_to_world(double omega, double phi, double kappa);
+// The sine and cosine of `angle` in `unit`, the same to the last bit on
+// every platform (the C library's differ): whole quarter circles exactly, by
+// reducing in the angle's own unit.
+struct SineCosine {
+  double sin;
+  double cos;
+};
+SineCosine sine_cosine(double angle, AngleUnit unit);
+
+// Camera to world from omega, phi and kappa in `unit`.
+Matrix3 camera_to_world(double omega, double phi, double kappa, AngleUnit unit);
 
 // World to camera in the frame of structure-from-motion programs (x right,
 // y down, z forwards): the camera frame turned half a circle about x, then

@@ -70,7 +70,8 @@ std::string listed(const std::vector<std::string>& names, std::size_t all) {
 
 // Reads `photo` once, each block handed to `sink`; false with `error` set.
 template <class Sink>
-bool read_into(const std::string& photo, Sink& sink, std::string& error) {
+bool read_into(const std::string& photo, Sink& sink, ScanOptions parsed,
+               std::string& error) {
   std::error_code code;
   if (fs::is_directory(photo, code)) {
     error = "cannot read " + photo + ": " + std::strerror(EISDIR);
@@ -82,8 +83,7 @@ bool read_into(const std::string& photo, Sink& sink, std::string& error) {
     return false;
   }
   PhotographReader<Sink> reader(sink);
-  BlockScanner<PhotographReader<Sink>> scanner(
-      reader, PhotographReader<Sink>::options());
+  BlockScanner<PhotographReader<Sink>> scanner(reader, parsed);
   if (scanner.scan(input) == ScanResult::read_error) {
     error = "cannot read " + photo + ": " + std::strerror(errno);
     return false;
@@ -147,7 +147,8 @@ bool confirm_repeats(const ExportOptions& options, NameHashes& hashes,
       return true;
     }
     NameConfirmer confirmer(options, repeats.first);
-    if (!read_into(options.photo, confirmer, error)) {
+    if (!read_into(options.photo, confirmer, chosen_set(options.given),
+                   error)) {
       return false;
     }
     if (confirmer.confirmed() > 0) {
@@ -199,7 +200,7 @@ void tell_skipped(const ExportTally& tally, const ExportOptions& options,
 // The distance from the origin beyond which single-precision readers lose
 // millimetres, and the step they keep there.
 void warn_of_single_precision(const ExportTally& tally, const Vector3& origin,
-                              std::ostream& err) {
+                              bool origin_none, std::ostream& err) {
   double reach = 0;
   for (std::size_t k = 0; k < 3; ++k) {
     reach = std::max({reach, std::abs(tally.high[k] - origin[k]),
@@ -215,7 +216,8 @@ void warn_of_single_precision(const ExportTally& tally, const Vector3& origin,
   err << k_export_program << ": warning: positions reach " << text
       << " units from the origin, where a reader that keeps them in single "
          "precision rounds them to steps of "
-      << step << " units; --origin auto keeps them near 0\n";
+      << step << " units"
+      << (origin_none ? "; --origin auto keeps them near 0" : "") << '\n';
 }
 
 // The model folder of -f colmap made ready: refused when it holds a binary
@@ -317,8 +319,13 @@ int export_project(const ExportOptions& options,
     }
     writer = make_writer(options, files, origin);
   }
+  // A file can be read again for the other set, should the positions look
+  // like degrees; a pipe gives both sets at once.
+  std::error_code code;
+  const bool regular = fs::is_regular_file(options.photo, code);
   Exporter first(options, writer.get(), origin, true);
-  if (!read_into(options.photo, first, error)) {
+  if (!read_into(options.photo, first,
+                 regular ? chosen_set(options.given) : k_both_sets, error)) {
     fail(err, error);
     return k_failed;
   }
@@ -330,7 +337,20 @@ int export_project(const ExportOptions& options,
                   " parameters to export; nothing written");
     return k_failed;
   }
-  if (first.looks_like_degrees()) {
+  bool degrees = false;
+  if (first.evidence().possible()) {
+    if (regular) {
+      DegreeEvidence evidence(options.northing_first);
+      if (!read_into(options.photo, evidence, k_both_sets, error)) {
+        fail(err, error);
+        return k_failed;
+      }
+      degrees = evidence.looks_like_degrees();
+    } else {
+      degrees = first.evidence().looks_like_degrees();
+    }
+  }
+  if (degrees) {
     fail(err,
          "the positions look like longitude and latitude in degrees; "
          "these formats need positions in a metric frame (a projected "
@@ -349,8 +369,7 @@ int export_project(const ExportOptions& options,
     return k_failed;
   }
   if (first.hashes().repeated(std::nullopt, 0).count > 0) {
-    std::error_code code;
-    if (!fs::is_regular_file(options.photo, code)) {
+    if (!regular) {
       fail(err, "image names repeat, but " + options.photo +
                     " cannot be read again to name them (it is no regular "
                     "file); nothing written");
@@ -381,7 +400,7 @@ int export_project(const ExportOptions& options,
     }
     writer = make_writer(options, files, origin);
     Exporter second(options, writer.get(), origin, false);
-    if (!read_into(options.photo, second, error)) {
+    if (!read_into(options.photo, second, chosen_set(options.given), error)) {
       fail(err, error);
       return k_failed;
     }
@@ -404,7 +423,8 @@ int export_project(const ExportOptions& options,
   }
   if (options.format != ExportFormat::opk_csv ||
       options.origin != OriginChoice::none) {
-    warn_of_single_precision(tally, origin, err);
+    warn_of_single_precision(tally, origin,
+                             options.origin == OriginChoice::none, err);
   }
   std::string origin_text;
   for (const double v : origin) {
@@ -487,6 +507,7 @@ int run_export(int argc, char* argv[], std::ostream& out, std::ostream& err) {
   int status = k_failed;
   {
     std::vector<std::unique_ptr<OutputFile>> files;
+    files.reserve(targets.size());
     for (const std::string& target : targets) {
       files.push_back(std::make_unique<OutputFile>(target));
     }

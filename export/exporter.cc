@@ -49,12 +49,14 @@ ExportedPose pose_of(const OrientationValues& values,
                      const ExportOptions& options, const Vector3& origin) {
   const auto& v = values.value;
   const EastNorth at = east_north(v[0], v[1], options.northing_first);
-  const double to_radians = std::numbers::pi / half_circle(options.angle_unit);
   const double to_degrees = 180 / half_circle(options.angle_unit);
   ExportedPose pose;
   pose.position = {at.e - origin[0], at.n - origin[1], v[2] - origin[2]};
-  pose.camera_to_world =
-      camera_to_world(v[3] * to_radians, v[4] * to_radians, v[5] * to_radians);
+  // The table of angles needs no rotation.
+  if (options.format != ExportFormat::opk_csv) {
+    pose.camera_to_world =
+        camera_to_world(v[3], v[4], v[5], options.angle_unit);
+  }
   pose.angles_in_degrees =
       options.angle_unit == AngleUnit::deg
           ? Vector3{v[3], v[4], v[5]}
@@ -63,11 +65,12 @@ ExportedPose pose_of(const OrientationValues& values,
 }
 
 Exporter::Exporter(const ExportOptions& options, PoseWriter* writer,
-                   const Vector3& origin, bool keep_hashes)
+                   const Vector3& origin, bool first_reading)
     : options_(options),
       writer_(writer),
       origin_(origin),
-      keep_hashes_(keep_hashes) {}
+      first_reading_(first_reading),
+      evidence_(options.northing_first) {}
 
 void Exporter::count_skip(Skip why, std::string_view identifier) {
   const auto k = static_cast<std::size_t>(why);
@@ -78,7 +81,9 @@ void Exporter::count_skip(Skip why, std::string_view identifier) {
 }
 
 void Exporter::block(const BlockRecord& record) {
-  take_degree_evidence(record);
+  if (first_reading_) {
+    evidence_.block(record);
+  }
   if (const auto why = exported_name(record, options_, name_)) {
     count_skip(*why, record.identifier);
     return;
@@ -95,7 +100,7 @@ void Exporter::block(const BlockRecord& record) {
   }
   const std::uint64_t hash = name_hash(name_);
   checksum_ += hash;
-  if (keep_hashes_) {
+  if (first_reading_) {
     hashes_.add(hash);
   }
   const OrientationValues& values = options_.given ? record.given : record.eo;
@@ -118,21 +123,21 @@ void Exporter::block(const BlockRecord& record) {
   }
 }
 
-void Exporter::take_degree_evidence(const BlockRecord& record) {
-  if (!degrees_.possible()) {
+void DegreeEvidence::block(const BlockRecord& record) {
+  if (!test_.possible()) {
     return;
   }
   for (const auto& [has, set] : {std::pair{record.has_given, &record.given},
                                  std::pair{record.has_eo, &record.eo}}) {
     const auto& v = set->value;
     if (has && std::isfinite(v[0]) && std::isfinite(v[1])) {
-      degrees_.add(east_north(v[0], v[1], options_.northing_first));
+      test_.add(east_north(v[0], v[1], northing_first_));
     }
   }
-  if (!degrees_.possible()) {
+  if (!test_.possible()) {
     differences_.clear();
     differences_.shrink_to_fit();
-    difference_count_ = 0;
+    count_ = 0;
     return;
   }
   // A photograph the report would compare: both sets whole.
@@ -143,26 +148,24 @@ void Exporter::take_degree_evidence(const BlockRecord& record) {
   const auto& eo = record.eo.value;
   const auto& given = record.given.value;
   const EastNorth d =
-      east_north(eo[0] - given[0], eo[1] - given[1], options_.northing_first);
-  const double horizontal = std::hypot(d.e, d.n);
-  const double height = std::abs(eo[2] - given[2]);
-  if (difference_count_ % k_chunk == 0) {
+      east_north(eo[0] - given[0], eo[1] - given[1], northing_first_);
+  if (count_ % k_chunk == 0) {
     differences_.push_back(
         std::make_unique_for_overwrite<float[]>(2 * k_chunk));
   }
-  float* pair = &differences_.back()[2 * (difference_count_ % k_chunk)];
-  pair[0] = static_cast<float>(horizontal);
-  pair[1] = static_cast<float>(height);
-  ++difference_count_;
+  float* pair = &differences_.back()[2 * (count_ % k_chunk)];
+  pair[0] = static_cast<float>(std::hypot(d.e, d.n));
+  pair[1] = static_cast<float>(std::abs(eo[2] - given[2]));
+  ++count_;
 }
 
-bool Exporter::looks_like_degrees() const {
-  if (difference_count_ == 0) {
-    return degrees_.verdict(0, 0, false);
+bool DegreeEvidence::looks_like_degrees() const {
+  if (count_ == 0) {
+    return test_.verdict(0, 0, false);
   }
-  return degrees_.verdict(
-      lower_median_of_pairs(differences_, difference_count_, k_chunk, 0),
-      lower_median_of_pairs(differences_, difference_count_, k_chunk, 1), true);
+  return test_.verdict(lower_median_of_pairs(differences_, count_, k_chunk, 0),
+                       lower_median_of_pairs(differences_, count_, k_chunk, 1),
+                       true);
 }
 
 float lower_median_of_pairs(const std::vector<std::unique_ptr<float[]>>& chunks,

@@ -51,42 +51,55 @@ std::optional<Skip> exported_name(const BlockRecord& record,
 ExportedPose pose_of(const OrientationValues& values,
                      const ExportOptions& options, const Vector3& origin);
 
+// What tells degrees from metres, gathered a block at a time: the positions
+// of both sets and, while every one could be degrees, each photograph's
+// horizontal and height differences, two floats in chunks.
+class DegreeEvidence {
+ public:
+  explicit DegreeEvidence(bool northing_first)
+      : northing_first_(northing_first) {}
+  void block(const BlockRecord& record);
+  // Whether every position so far could be degrees.
+  bool possible() const { return test_.possible(); }
+  bool looks_like_degrees() const;
+
+ private:
+  static constexpr std::size_t k_chunk = 65536;
+  bool northing_first_;
+  DegreeTest test_;
+  std::vector<std::unique_ptr<float[]>> differences_;
+  std::size_t count_ = 0;
+};
+
 // The sink of one reading of the project: counts, checks and (when given a
 // writer) writes each photograph.
 class Exporter {
  public:
   // `options` and `writer` are borrowed; without a writer the reading only
-  // looks. `keep_hashes`: the names' hashes are kept to find repeats.
+  // looks. The first reading keeps the names' hashes, to find repeats, and
+  // the evidence of degrees; a later one only counts.
   Exporter(const ExportOptions& options, PoseWriter* writer,
-           const Vector3& origin, bool keep_hashes);
+           const Vector3& origin, bool first_reading);
 
   void block(const BlockRecord& record);
 
   const ExportTally& tally() const { return tally_; }
   NameHashes& hashes() { return hashes_; }
   std::uint64_t checksum() const { return checksum_; }
-  // Whether the positions look like longitude and latitude in degrees.
-  bool looks_like_degrees() const;
+  const DegreeEvidence& evidence() const { return evidence_; }
 
  private:
-  void take_degree_evidence(const BlockRecord& record);
   void count_skip(Skip why, std::string_view identifier);
 
   const ExportOptions& options_;
   PoseWriter* writer_;
   Vector3 origin_;
-  bool keep_hashes_;
+  bool first_reading_;
   ExportTally tally_;
   NameHashes hashes_;
   std::uint64_t checksum_ = 0;
   std::string name_;
-
-  // The horizontal and height differences, kept only while every position
-  // could be degrees: two floats a photograph in chunks.
-  DegreeTest degrees_;
-  static constexpr std::size_t k_chunk = 65536;
-  std::vector<std::unique_ptr<float[]>> differences_;
-  std::size_t difference_count_ = 0;
+  DegreeEvidence evidence_;
 };
 
 // The lower median of every `which`-th (0 or 1) of the pairs in `chunks`,

@@ -1,5 +1,6 @@
 #include "export/image_names.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace photo2eo {
@@ -46,13 +47,10 @@ bool fits_a_spaced_line(std::string_view name) {
   if (name.empty()) {
     return false;
   }
-  for (const char c : name) {
+  return std::ranges::none_of(name, [](char c) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte <= ' ' || byte == 0x7F) {
-      return false;
-    }
-  }
-  return true;
+    return byte <= ' ' || byte == 0x7F;
+  });
 }
 
 bool valid_utf8(std::string_view text) {

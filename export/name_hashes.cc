@@ -18,11 +18,12 @@ void NameHashes::add(std::uint64_t hash) {
 }
 
 void NameHashes::sort_last() {
-  if (sorted_ < chunks_.size()) {
+  // Sorted once full, and again whenever hashes were added since: a sort of
+  // sorted hashes costs little.
+  if (!chunks_.empty()) {
     const std::size_t last = chunks_.size() - 1;
-    const std::size_t count = std::min(k_chunk, size_ - last * k_chunk);
+    const std::size_t count = size_ - last * k_chunk;
     std::sort(chunks_[last].get(), chunks_[last].get() + count);
-    sorted_ = chunks_.size();
   }
 }
 

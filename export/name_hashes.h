@@ -33,7 +33,6 @@ class NameHashes {
 
   std::vector<std::unique_ptr<std::uint64_t[]>> chunks_;
   std::size_t size_ = 0;
-  std::size_t sorted_ = 0;  // chunks sorted so far
   std::uint64_t checksum_ = 0;
 };
 

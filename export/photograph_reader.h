@@ -24,14 +24,19 @@ struct BlockRecord {
 // keeping it would cost memory without bound.
 inline constexpr std::size_t k_max_identifier = 4096;
 
+// What a reading parses: both sets where the other one is needed too (to
+// tell degrees), else only the one exported, which costs half as much.
+inline constexpr ScanOptions k_both_sets = {
+    .block_lines = false, .eo = true, .given = true};
+constexpr ScanOptions chosen_set(bool given) {
+  return {.block_lines = false, .eo = !given, .given = given};
+}
+
 // The scanner's handler that hands each block, once read, to `sink`
 // (`sink.block(const BlockRecord&)`); finish() hands over the last one.
 template <class Sink>
 class PhotographReader {
  public:
-  static constexpr ScanOptions options() {
-    return {.block_lines = false, .eo = true, .given = true};
-  }
   explicit PhotographReader(Sink& sink) : sink_(sink) {}
 
   void begin_start() {

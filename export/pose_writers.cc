@@ -5,9 +5,10 @@
 namespace photo2eo {
 
 void append_number(std::string& text, double value) {
-  char buffer[32];
-  const auto result =
-      std::to_chars(buffer, buffer + sizeof buffer, value + 0.0);
+  // Fixed notation: 500000, never 5e+05, in a table a person reads too.
+  char buffer[400];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value + 0.0,
+                                    std::chars_format::fixed);
   text.append(buffer, result.ptr);
 }
 

@@ -13,12 +13,12 @@ namespace photo2eo {
 struct ExportedPose {
   std::string_view name;      // the image's name
   Vector3 position;           // easting, northing, height, less the origin
-  Matrix3 camera_to_world;    // see camera.h
+  Matrix3 camera_to_world{};  // see camera.h; not for the table of angles
   Vector3 angles_in_degrees;  // omega, phi, kappa
 };
 
-// `value` as the shortest text that reads back as the same double, appended
-// to `text`; no negative zero.
+// `value` as the shortest text in fixed notation that reads back as the
+// same double, appended to `text`; no negative zero.
 void append_number(std::string& text, double value);
 
 // Writes the photographs in one format, each as it comes, to borrowed

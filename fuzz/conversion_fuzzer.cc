@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -20,6 +21,9 @@
 #include <vector>
 
 #include "app/conversion_driver.h"
+#include "export/exporter.h"
+#include "export/photograph_reader.h"
+#include "export/pose_writers.h"
 #include "extract/conversion_writer.h"
 #include "report/analysis/analysis.h"
 #include "report/model/collector.h"
@@ -315,6 +319,91 @@ void check_report(std::string_view photo, ParameterKind kind) {
 
 }  // namespace
 
+// photo2eo-export on the same project, in each format: a photograph a
+// record, no number infinite or NaN, JSON that parses, and a second reading
+// that takes the same photographs.
+void check_export(std::string_view photo, ParameterKind kind) {
+  using photo2eo::ExportFormat;
+  for (const ExportFormat format :
+       {ExportFormat::colmap, ExportFormat::transforms,
+        ExportFormat::opk_csv}) {
+    photo2eo::ExportOptions options;
+    options.format = format;
+    options.given = kind == 2;
+    options.camera = photo2eo::PinholeCamera{640, 480, 500.5, 320, 240};
+    std::ostringstream cameras;
+    std::ostringstream images;
+    std::ostringstream points;
+    std::ostringstream origin;
+    std::unique_ptr<photo2eo::PoseWriter> writer;
+    if (format == ExportFormat::colmap) {
+      writer = std::make_unique<photo2eo::ColmapWriter>(
+          cameras, images, points, origin, *options.camera,
+          photo2eo::Vector3{1, 2, 3});
+    } else if (format == ExportFormat::transforms) {
+      writer = std::make_unique<photo2eo::TransformsWriter>(
+          images, *options.camera, photo2eo::Vector3{1, 2, 3});
+    } else {
+      writer = std::make_unique<photo2eo::OpkCsvWriter>(images);
+    }
+    const auto read = [&](photo2eo::Exporter& exporter,
+                          photo2eo::ScanOptions parsed) {
+      std::istringstream input{std::string(photo)};
+      photo2eo::PhotographReader<photo2eo::Exporter> reader(exporter);
+      photo2eo::BlockScanner<photo2eo::PhotographReader<photo2eo::Exporter>>
+          scanner(reader, parsed);
+      scanner.scan(input);
+      reader.finish();
+    };
+    photo2eo::Exporter first(options, writer.get(), {1, 2, 3}, true);
+    read(first, photo2eo::k_both_sets);
+    writer->finish();
+    photo2eo::Exporter second(options, nullptr, {0, 0, 0}, false);
+    read(second, photo2eo::chosen_set(options.given));
+    const std::size_t exported = first.tally().exported;
+    check(second.tally().exported == exported &&
+              second.checksum() == first.checksum(),
+          "each reading exports the same photographs");
+    check(first.hashes().size() == exported, "a hash a photograph");
+    const std::string text = images.str();
+    std::size_t data_lines = 0;
+    for (const std::string_view line : split_lines(text)) {
+      data_lines += !line.starts_with('#');
+    }
+    if (format == ExportFormat::colmap) {
+      // Two lines an image, the second empty, and the text's last piece.
+      check(data_lines == 2 * exported + 1, "two lines an image");
+      for (const std::string_view line : split_lines(text)) {
+        if (line.empty() || line.starts_with('#')) {
+          continue;
+        }
+        std::istringstream fields{std::string(line)};
+        std::size_t id = 0;
+        fields >> id;
+        for (int k = 0; k < 7; ++k) {
+          double value = NAN;
+          fields >> value;
+          check(!fields.fail() && std::isfinite(value),
+                "a quaternion and a translation of finite numbers");
+        }
+      }
+    } else if (format == ExportFormat::opk_csv) {
+      check(data_lines == exported + 2, "a row a photograph, and a header");
+    } else if (first.tally().unfit_names == 0) {
+      const nlohmann::json json = nlohmann::json::parse(text);
+      check(json.at("frames").size() == exported, "a frame a photograph");
+      for (const auto& frame : json.at("frames")) {
+        for (const auto& row : frame.at("transform_matrix")) {
+          for (const auto& value : row) {
+            check(value.is_number() && std::isfinite(value.get<double>()),
+                  "every matrix element a finite number");
+          }
+        }
+      }
+    }
+  }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
@@ -402,5 +491,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   check(record + 1 == records.size(), "no output line without a record");
 
   check_report(photo, kind);
+  check_export(photo, kind);
   return 0;
 }
