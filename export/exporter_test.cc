@@ -74,6 +74,8 @@ TEST(Exporter, SkipsAndCountsWhatItCannotExport) {
             (std::vector<std::string>{"A2"}));
   EXPECT_EQ(tally.skipped[static_cast<std::size_t>(Skip::unreadable)], 2U);
   EXPECT_EQ(tally.skipped[static_cast<std::size_t>(Skip::long_name)], 1U);
+  EXPECT_EQ(tally.first_skipped[static_cast<std::size_t>(Skip::long_name)],
+            (std::vector<std::string>{std::string(60, 'L') + "..."}));
   EXPECT_EQ(tally.low, (Vector3{500000, 5600000, 1000}));
   EXPECT_EQ(tally.high, (Vector3{500010, 5600020, 1003}));
   EXPECT_EQ(exporter.hashes().size(), 2U);

@@ -49,8 +49,9 @@ class PhotographReader {
   }
   void identifier_text(std::string_view piece) {
     if (record_.identifier.size() + piece.size() > k_max_identifier) {
+      // Its start is kept, to name it in the message.
       record_.identifier_too_long = true;
-      return;
+      piece = piece.substr(0, k_max_identifier - record_.identifier.size());
     }
     record_.identifier.append(piece);
   }
