@@ -1,8 +1,8 @@
 #include <iostream>
 
+#include "common/output_file.h"
 #include "extract/console.h"
 #include "report/report_driver.h"
-#include "common/output_file.h"
 
 int main(int argc, char* argv[]) {
   photo2eo::survive_a_lost_console();

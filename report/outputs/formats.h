@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "common/output_file.h"
 #include "report/analysis/analysis.h"
 #include "report/model/coordinate_system.h"
 #include "report/model/project_view.h"
 #include "report/outputs/page.h"
-#include "common/output_file.h"
 
 namespace photo2eo {
 
