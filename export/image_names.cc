@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/text_fields.h"
+
 namespace photo2eo {
 
 void expand_image_name(std::string_view pattern, std::string_view identifier,
@@ -88,22 +90,8 @@ bool valid_utf8(std::string_view text) {
 }
 
 std::string shown(std::string_view text, std::size_t limit) {
-  static constexpr char k_hex[] = "0123456789abcdef";
-  std::string out;
-  for (std::size_t i = 0; i < text.size() && i < limit; ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0x20 || byte >= 0x7F) {
-      out += "\\x";
-      out += k_hex[byte >> 4];
-      out += k_hex[byte & 0xF];
-    } else {
-      out += static_cast<char>(byte);
-    }
-  }
-  if (text.size() > limit) {
-    out += "...";
-  }
-  return out;
+  return text.size() <= limit ? terminal_text(text)
+                              : terminal_text(text.substr(0, limit)) + "...";
 }
 
 }  // namespace photo2eo

@@ -25,8 +25,8 @@ bool fits_a_spaced_line(std::string_view name);
 // Whether `text` is UTF-8, as JSON must be.
 bool valid_utf8(std::string_view text);
 
-// `text` for a message: at most `limit` bytes of it, control characters and
-// bytes beyond ASCII as \xHH, "..." where it was cut.
+// `text` for a message: at most `limit` bytes of it as a terminal may show
+// them, "..." where it was cut.
 std::string shown(std::string_view text, std::size_t limit = 60);
 
 }  // namespace photo2eo

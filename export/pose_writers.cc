@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "common/text_fields.h"
+
 namespace photo2eo {
 
 void append_number(std::string& text, double value) {
@@ -119,7 +121,7 @@ OpkCsvWriter::OpkCsvWriter(std::ostream& out) : out_(out) {
 
 void OpkCsvWriter::write(const ExportedPose& pose) {
   line_.clear();
-  append_csv_field(line_, pose.name);
+  put_csv_field(pose.name, [this](std::string_view piece) { line_ += piece; });
   for (const double v : pose.position) {
     line_ += ',';
     append_number(line_, v);
@@ -147,21 +149,6 @@ void append_json_string(std::string& out, std::string_view text) {
     } else {
       out += c;
     }
-  }
-  out += '"';
-}
-
-void append_csv_field(std::string& out, std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
-    out.append(text);
-    return;
-  }
-  out += '"';
-  for (const char c : text) {
-    if (c == '"') {
-      out += '"';
-    }
-    out += c;
   }
   out += '"';
 }

@@ -77,8 +77,5 @@ class OpkCsvWriter final : public PoseWriter {
 // `text` as a JSON string, quotes included, appended to `out`; `text` is
 // UTF-8.
 void append_json_string(std::string& out, std::string_view text);
-// `text` as a CSV field: quoted where it holds a comma, a quote or a line
-// end.
-void append_csv_field(std::string& out, std::string_view text);
 
 }  // namespace photo2eo

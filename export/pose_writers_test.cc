@@ -38,20 +38,10 @@ TEST(AppendNumber, ShortestTextThatReadsBack) {
   EXPECT_EQ(text, "0 5661975.44 0.1 500000 0.00000015");
 }
 
-TEST(FieldText, JsonAndCsvKeepEveryName) {
+TEST(FieldText, JsonKeepsEveryName) {
   std::string json;
   append_json_string(json, "a\"b\\c\x01\n\xc4\x99");
   EXPECT_EQ(json, "\"a\\\"b\\\\c\\u0001\\u000a\xc4\x99\"");
-  struct Case {
-    std::string_view name, field;
-  };
-  for (const Case& c :
-       {Case{"P1.tif", "P1.tif"}, Case{"a,b", R"("a,b")"},
-        Case{R"(say "x")", R"("say ""x""")"}, Case{"a\nb", "\"a\nb\""}}) {
-    std::string field;
-    append_csv_field(field, c.name);
-    EXPECT_EQ(field, c.field);
-  }
 }
 
 ExportedPose sample_pose() {

@@ -2,29 +2,11 @@
 
 #include <cmath>
 
+#include "common/text_fields.h"
 #include "report/outputs/row.h"
 #include "report/outputs/text_sink.h"
 
 namespace photo2eo {
-namespace {
-
-// The identifier as CSV keeps it: its bytes, quoted only where needed.
-void write_csv_identifier(TextSink& out, std::string_view identifier) {
-  if (identifier.find_first_of(",\"\r\n") == std::string_view::npos) {
-    out << identifier;
-    return;
-  }
-  out << '"';
-  for (const char c : identifier) {
-    if (c == '"') {
-      out << '"';
-    }
-    out << c;
-  }
-  out << '"';
-}
-
-}  // namespace
 
 void write_csv(std::ostream& stream, const ProjectView& view,
                const Analysis& analysis) {
@@ -42,7 +24,8 @@ void write_csv(std::ostream& stream, const ProjectView& view,
   for (std::size_t i = 0; i < view.size(); ++i) {
     const Photograph& photograph = view[i];
     const PhotographRow row(view, analysis, i);
-    write_csv_identifier(out, photograph.identifier);
+    put_csv_field(photograph.identifier,
+                  [&out](std::string_view piece) { out << piece; });
     for (std::size_t v = 0; v < 3; ++v) {
       put(photograph.has_eo() ? photograph.eo.value[v] : NAN,
           v < 2 ? decimals.position : RowDecimals::length);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "common/text_fields.h"
 #include "report/outputs/display.h"
 
 namespace photo2eo {
@@ -50,34 +51,6 @@ void write_column(std::ostream& out, std::string_view text, std::size_t width) {
 }
 
 }  // namespace
-
-void write_terminal_identifier(std::ostream& out, std::string_view identifier) {
-  if (identifier.empty()) {
-    out << "\"\"";
-    return;
-  }
-  for (std::size_t i = 0; i < identifier.size();) {
-    std::size_t end = i;
-    while (end < identifier.size() && identifier[end] >= 0x20 &&
-           identifier[end] < 0x7f) {
-      ++end;
-    }
-    out.write(identifier.data() + i, static_cast<std::streamsize>(end - i));
-    i = end;
-    if (i < identifier.size()) {
-      static constexpr char k_hex[] = "0123456789abcdef";
-      const auto byte = static_cast<unsigned char>(identifier[i++]);
-      const char escaped[] = {'\\', 'x', k_hex[byte >> 4], k_hex[byte & 0xf]};
-      out.write(escaped, sizeof escaped);
-    }
-  }
-}
-
-std::string terminal_identifier(std::string_view identifier) {
-  std::ostringstream shown;
-  write_terminal_identifier(shown, identifier);
-  return shown.str();
-}
 
 void write_summary(std::ostream& out, const ProjectView& view,
                    const Analysis& analysis, std::string_view crs) {
@@ -125,7 +98,7 @@ void write_summary(std::ostream& out, const ProjectView& view,
     if (statistics.n == 0) {
       out << '-';
     } else {
-      write_terminal_identifier(out, view[statistics.max_at].identifier);
+      write_terminal_text(out, view[statistics.max_at].identifier);
     }
     if (at_widths[c] < at_width) {
       out << std::string(at_width - at_widths[c], ' ');

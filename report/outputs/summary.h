@@ -9,11 +9,6 @@
 
 namespace photo2eo {
 
-// An identifier for the terminal: printable ASCII bytes as they are, any
-// other byte as \xNN, an empty identifier as "".
-void write_terminal_identifier(std::ostream& out, std::string_view identifier);
-std::string terminal_identifier(std::string_view identifier);
-
 // The counts, the table of average camera location error, the flight lines,
 // the systematic terms with their p and the agreement figures, each table
 // with the line on the outliers left out of it; the `crs` line only when
