@@ -60,8 +60,9 @@ SineCosine sine_cosine(double angle, AngleUnit unit) {
     constexpr double half_pi_low = 6.07710050650619224932e-11;
     quarters = std::nearbyint(angle * (2 / std::numbers::pi));
     if (!(std::abs(quarters) < 0x1p20)) {
-      // No photograph turns a million times; only not to return garbage.
-      return {std::sin(angle), std::cos(angle)};
+      // No photograph turns a million times: whole turns of the double
+      // nearest 2 pi come off exactly, the same on every platform.
+      return sine_cosine(std::fmod(angle, 2 * std::numbers::pi), unit);
     }
     reduced = (angle - quarters * half_pi_high) - quarters * half_pi_low;
   } else {

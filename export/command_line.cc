@@ -46,6 +46,10 @@ constexpr option k_options[] = {
     {nullptr, 0, nullptr, 0},
 };
 
+// Positions beyond 2^1000 are not read; an origin up to there keeps every
+// difference finite.
+constexpr double k_origin_limit = 0x1p1000;
+
 // A whole argument as one number, in C notation whatever the locale.
 std::optional<double> number(std::string_view text) {
   double value = 0;
@@ -269,7 +273,10 @@ ExportParsed parse_export_command_line(int argc, char* argv[],
           origin = OriginChoice::none;
         } else if (argument == "auto") {
           origin = OriginChoice::automatic;
-        } else if (const auto at = numbers<3>(argument)) {
+        } else if (const auto at = numbers<3>(argument);
+                   at && std::ranges::all_of(*at, [](double v) {
+                     return std::abs(v) <= k_origin_limit;
+                   })) {
           origin = OriginChoice::given;
           options.origin_value = *at;
         } else {

@@ -172,6 +172,7 @@ void tell_skipped(const ExportTally& tally, const ExportOptions& options,
   const std::string reasons[] = {
       "without " + set + " parameters",
       "with an " + set + " value that cannot be read",
+      "with no identifier",
       "with an identifier or image name longer than " +
           with_thousands(k_max_identifier) + " bytes",
   };

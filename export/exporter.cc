@@ -10,18 +10,10 @@
 namespace photo2eo {
 namespace {
 
-// Beyond this a position's difference from another could overflow: such a
-// value is taken as unreadable.
-constexpr double k_largest_position = 0x1p1000;
-
 bool readable(const OrientationValues& values) {
-  for (std::size_t k = 0; k < 6; ++k) {
-    if (!std::isfinite(values.value[k]) ||
-        (k < 3 && std::abs(values.value[k]) > k_largest_position)) {
-      return false;
-    }
-  }
-  return true;
+  return std::ranges::all_of(values.value, [](double v) {
+    return std::abs(v) <= k_largest_value;  // false for NaN
+  });
 }
 
 }  // namespace
@@ -34,6 +26,9 @@ std::optional<Skip> exported_name(const BlockRecord& record,
   }
   if (!readable(options.given ? record.given : record.eo)) {
     return Skip::unreadable;
+  }
+  if (record.identifier.empty()) {
+    return Skip::no_name;
   }
   if (record.identifier_too_long) {
     return Skip::long_name;
@@ -99,7 +94,14 @@ void Exporter::block(const BlockRecord& record) {
     ++tally_.unfit_names;
   }
   const std::uint64_t hash = name_hash(name_);
-  checksum_ += hash;
+  // The values' bits too: a project rewritten between two readings must
+  // not pass for the same.
+  std::uint64_t values_hash = hash;
+  for (const double v : (options_.given ? record.given : record.eo).value) {
+    values_hash =
+        (values_hash ^ std::bit_cast<std::uint64_t>(v)) * 0x9E3779B97F4A7C15;
+  }
+  checksum_ += values_hash ^ (values_hash >> 29);
   if (first_reading_) {
     hashes_.add(hash);
   }

@@ -17,10 +17,16 @@
 
 namespace photo2eo {
 
+// Beyond this a value is taken as unreadable: every number written from
+// it (a difference from the origin, degrees from radians, a rotated
+// position) stays finite.
+inline constexpr double k_largest_value = 0x1p1000;
+
 // Why a photograph is not exported.
 enum class Skip : std::uint8_t {
   no_set,      // its block has no line of the chosen set
   unreadable,  // a value of that line cannot be read
+  no_name,     // its begin line has no identifier
   long_name,   // its identifier or image name is beyond k_max_identifier
   k_count,
 };
@@ -85,6 +91,8 @@ class Exporter {
 
   const ExportTally& tally() const { return tally_; }
   NameHashes& hashes() { return hashes_; }
+  // What this reading exported, names and values, in one number: another
+  // reading of an unchanged project gives the same.
   std::uint64_t checksum() const { return checksum_; }
   const DegreeEvidence& evidence() const { return evidence_; }
 

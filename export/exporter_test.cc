@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <sstream>
 #include <string>
@@ -100,6 +101,40 @@ TEST(Exporter, GivenSetAxesAndAngleUnits) {
   EXPECT_EQ(kept.poses[0].angles_in_degrees, (Vector3{45, -90, 270}));
   EXPECT_EQ(kept.poses[0].camera_to_world,
             camera_to_world(50, -100, 300, AngleUnit::gon));
+}
+
+TEST(Exporter, ChecksumTellsAChangedValueOrName) {
+  const auto checksum = [](const std::string& project) {
+    const ExportOptions options = csv_options();
+    Exporter exporter(options, nullptr, {0, 0, 0}, false);
+    read(project, exporter);
+    return exporter.checksum();
+  };
+  const std::string a = block("A1", eo("500000 5600000 1000 1 2 3")) +
+                        block("A2", eo("500100 5600000 1000 1 2 3"));
+  EXPECT_EQ(checksum(a), checksum(a));
+  EXPECT_NE(checksum(a),
+            checksum(block("A1", eo("500000 5600000 1000 1 2 3")) +
+                     block("A2", eo("500100 5600000 1000 1 2 4"))));
+  EXPECT_NE(checksum(a),
+            checksum(block("A1", eo("500000 5600000 1000 1 2 3")) +
+                     block("A3", eo("500100 5600000 1000 1 2 3"))));
+}
+
+TEST(Exporter, ValuesBeyondWhatStaysFiniteAreUnreadable) {
+  // 1e308 radians are beyond a double in degrees; 2^1000 is the limit.
+  ExportOptions options = csv_options();
+  options.angle_unit = AngleUnit::rad;
+  KeptPoses kept;
+  Exporter exporter(options, &kept, {0, 0, 0}, true);
+  read(block("B1", eo("500000 5600000 1000 1e308 0 0")) +
+           block("B2", eo("2e301 5600000 1000 0 0 0")) +
+           block("B3", eo("500000 5600000 1000 1e300 0 0")),
+       exporter);
+  EXPECT_EQ(
+      exporter.tally().skipped[static_cast<std::size_t>(Skip::unreadable)], 2U);
+  ASSERT_EQ(kept.poses.size(), 1U);
+  EXPECT_TRUE(std::isfinite(kept.poses[0].angles_in_degrees[0]));
 }
 
 TEST(Exporter, DegreesToldByTheReportsRule) {

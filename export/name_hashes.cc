@@ -14,7 +14,6 @@ void NameHashes::add(std::uint64_t hash) {
   }
   chunks_.back()[size_ % k_chunk] = hash;
   ++size_;
-  checksum_ += hash;
 }
 
 void NameHashes::sort_last() {

@@ -15,9 +15,6 @@ class NameHashes {
  public:
   void add(std::uint64_t hash);
   std::size_t size() const { return size_; }
-  // Every hash added, counted once however often it came, told apart from
-  // another reading's when the names differ: the sum of the hashes.
-  std::uint64_t checksum() const { return checksum_; }
 
   struct Repeats {
     std::size_t count = 0;  // hashes that came more than once
@@ -33,7 +30,6 @@ class NameHashes {
 
   std::vector<std::unique_ptr<std::uint64_t[]>> chunks_;
   std::size_t size_ = 0;
-  std::uint64_t checksum_ = 0;
 };
 
 }  // namespace photo2eo

@@ -54,6 +54,21 @@ std::string good_project() {
                "512628.3377 5661983.9046 1849.6021 -0.15 0.33 91.22");
 }
 
+// `count` identifiers, each given to two photographs.
+std::string many_repeats(int count) {
+  std::string text;
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < count; ++i) {
+      std::string id = "R";
+      id += std::to_string(i);
+      std::string values = "512000 5661000 1800 0 0 ";
+      values += std::to_string(round);
+      text += block(id, "", values);
+    }
+  }
+  return text;
+}
+
 constexpr const char* k_camera = " --image-size 6000,4000 --focal-px 8000";
 
 class ExportTest : public end_to_end::WorkDirectoryTest {
@@ -112,13 +127,15 @@ TEST_F(ExportTest, EachFormatWritesItsFilesAndSaysWhere) {
 TEST_F(ExportTest, WhatCannotBeExportedIsCountedAndNamed) {
   project(good_project() + block("G3", "1 2 3 0 0 0", "") +
           block("U4", "", "512000 5661000 x 0 0 0") +
-          block("U5", "", "512000 5661000 1800 0 0"));
+          block("U5", "", "512000 5661000 1800 0 0") +
+          "begin photo_parameters\n EO_parameters 512000 5661000 1800 0 0 "
+          "0\nend photo_parameters\n");
   const Outcome outcome = run("-f opk-csv");
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.err,
-            native("photo2eo-export: 3 photographs not exported: 1 without EO "
+            native("photo2eo-export: 4 photographs not exported: 1 without EO "
                    "parameters ('G3'); 2 with an EO value that cannot be read "
-                   "('U4', 'U5')\n"));
+                   "('U4', 'U5'); 1 with no identifier ('\"\"')\n"));
   EXPECT_NE(outcome.out.find(" 2 photographs written to opk.csv"),
             std::string::npos);
 }
@@ -144,6 +161,9 @@ TEST_F(ExportTest, RefusedRunsWriteNothingAndKeepWhatWasThere) {
        "'P1.tif'"},
       {"one name for all", good_project(), "-f opk-csv --image-name same.tif",
        1, "'same.tif'"},
+      {"more repeated names than are read again at once", many_repeats(300),
+       "-f opk-csv", 1,
+       "300 image names are given to more than one photograph: 'R"},
       {"degrees", degrees, "-f opk-csv", 1, "look like longitude and latitude"},
       {"a name COLMAP cannot hold",
        good_project() + block("P\x01", "", "512000 5661000 1800 0 0 0"),
