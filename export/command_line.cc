@@ -1,12 +1,12 @@
 #include "export/command_line.h"
 
-#include <getopt.h>
-
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <iterator>
+
+#include "common/command_line.h"
 
 #ifndef PHOTO2EO_VERSION
 #error "PHOTO2EO_VERSION must name the version"
@@ -79,24 +79,6 @@ std::optional<std::array<double, N>> numbers(std::string_view text) {
     text.remove_prefix(k + 1 == N ? text.size() : comma + 1);
   }
   return values;
-}
-
-// What is wrong with the option that getopt_long could not take.
-std::string option_error(std::string_view word, int status) {
-  std::string name;
-  if (word.starts_with("--")) {
-    name = word.substr(0, word.find('='));
-  } else {
-    name = std::string("-") + static_cast<char>(optopt);
-  }
-  if (word.starts_with("--") && word.find('=') != std::string_view::npos &&
-      optopt != 0 && status == '?') {
-    return "option '" + name + "' takes no argument";
-  }
-  if (status == ':') {
-    return "option '" + name + "' needs an argument";
-  }
-  return "unknown option '" + name + "'";
 }
 
 }  // namespace
@@ -288,7 +270,7 @@ ExportParsed parse_export_command_line(int argc, char* argv[],
       case k_version:
         return ExportParsed::version;
       default:
-        error = option_error(word < argc ? argv[word] : "", c);
+        error = option_error(word < argc ? argv[word] : "", c, k_options);
         return ExportParsed::usage_error;
     }
   }

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "common/output_file.h"
+#include "common/project_file.h"
 #include "export/command_line.h"
 #include "export/exporter.h"
 #include "export/image_names.h"
@@ -72,20 +72,8 @@ std::string listed(const std::vector<std::string>& names, std::size_t all) {
 template <class Sink>
 bool read_into(const std::string& photo, Sink& sink, ScanOptions parsed,
                std::string& error) {
-  std::error_code code;
-  if (fs::is_directory(photo, code)) {
-    error = "cannot read " + photo + ": " + std::strerror(EISDIR);
-    return false;
-  }
-  std::ifstream input(photo, std::ios::binary);
-  if (!input.is_open()) {
-    error = "cannot read " + photo + ": " + std::strerror(errno);
-    return false;
-  }
   PhotographReader<Sink> reader(sink);
-  BlockScanner<PhotographReader<Sink>> scanner(reader, parsed);
-  if (scanner.scan(input) == ScanResult::read_error) {
-    error = "cannot read " + photo + ": " + std::strerror(errno);
+  if (!scan_project_file(photo, reader, parsed, error)) {
     return false;
   }
   reader.finish();

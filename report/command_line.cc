@@ -11,6 +11,7 @@
 #include <iterator>
 #include <ostream>
 
+#include "common/command_line.h"
 #include "common/output_file.h"
 
 #ifndef PHOTO2EO_VERSION
@@ -99,39 +100,6 @@ const std::string& short_options() {
     return all.append("h");
   }();
   return text;
-}
-
-// What is wrong with the option that getopt_long could not take, named as
-// the user typed it: `word` is the command-line word it stands in, `status`
-// what getopt_long returned.
-std::string option_error(std::string_view word, int status) {
-  std::string name;
-  if (word.starts_with("--")) {
-    name = word.substr(0, word.find('='));
-  } else {
-    name = std::string("-") + static_cast<char>(optopt);
-  }
-  // "--help=x": some getopt_long report it as a missing argument.
-  if (word.starts_with("--") && word.find('=') != std::string_view::npos &&
-      optopt != 0) {
-    return "option '" + name + "' takes no argument";
-  }
-  if (status == ':') {
-    return "option '" + name + "' needs an argument";
-  }
-  if (word.starts_with("--") && optopt == 0) {
-    int matches = 0;
-    for (const option& o : k_options) {
-      matches += o.name != nullptr &&
-                         std::string_view(o.name).starts_with(name.substr(2))
-                     ? 1
-                     : 0;
-    }
-    if (matches > 1) {
-      return "option '" + name + "' is ambiguous";
-    }
-  }
-  return "unknown option '" + name + "'";
 }
 
 }  // namespace
@@ -230,7 +198,7 @@ Parsed parse_command_line(int argc, char* argv[], ReportOptions& options,
       case k_version:
         return Parsed::version;
       default:
-        error = option_error(word < argc ? argv[word] : "", c);
+        error = option_error(word < argc ? argv[word] : "", c, k_options);
         return Parsed::usage_error;
     }
   }

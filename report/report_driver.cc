@@ -1,13 +1,9 @@
 #include "report/report_driver.h"
 
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
-#include <system_error>
 
+#include "common/project_file.h"
 #include "report/command_line.h"
 #include "report/model/collector.h"
 #include "report/outputs/display.h"
@@ -18,30 +14,6 @@
 
 namespace photo2eo {
 namespace {
-
-namespace fs = std::filesystem;
-
-// Reads the project into `collector`; false with `error` set.
-bool read_project(const std::string& photo, PhotographCollector& collector,
-                  std::string& error) {
-  std::error_code code;
-  if (fs::is_directory(photo, code)) {
-    error = "cannot read " + photo + ": " + std::strerror(EISDIR);
-    return false;
-  }
-  std::ifstream input(photo, std::ios::binary);
-  if (!input.is_open()) {
-    error = "cannot read " + photo + ": " + std::strerror(errno);
-    return false;
-  }
-  BlockScanner<PhotographCollector> scanner(collector,
-                                            PhotographCollector::options());
-  if (scanner.scan(input) == ScanResult::read_error) {
-    error = "cannot read " + photo + ": " + std::strerror(errno);
-    return false;
-  }
-  return true;
-}
 
 // The run once the command line is taken: the outputs made, the project
 // read and analysed, each output written, all committed, the summary shown.
@@ -58,7 +30,8 @@ int write_report(const ReportOptions& options, std::ostream& out,
   }
 
   PhotographCollector collector;
-  if (!read_project(options.photo, collector, error)) {
+  if (!scan_project_file(options.photo, collector,
+                         PhotographCollector::options(), error)) {
     report_failure(err, error);
     return 1;
   }
