@@ -1,5 +1,8 @@
 #include "common/command_line.h"
 
+#include <cerrno>
+#include <cstring>
+
 namespace photo2eo {
 
 std::string option_error(std::string_view word, int status,
@@ -31,6 +34,19 @@ std::string option_error(std::string_view word, int status,
     }
   }
   return "unknown option '" + name + "'";
+}
+
+int flush_output(std::ostream& out, std::ostream& err, std::string_view program,
+                 std::string_view what, std::string_view after) {
+  errno = 0;
+  out.flush();
+  if (out.good()) {
+    return 0;
+  }
+  const int reason = errno != 0 ? errno : EIO;
+  err << program << ": cannot write the " << what << ": "
+      << std::strerror(reason) << after << '\n';
+  return 1;
 }
 
 }  // namespace photo2eo

@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,5 +15,11 @@ namespace photo2eo {
 // fits more than one).
 std::string option_error(std::string_view word, int status,
                          std::span<const option> options);
+
+// Standard output flushed: 0, or 1 once the failure to write `what` is
+// told on `err` as `program`'s, `after` added. Text for standard output that
+// cannot be written is a failure too.
+int flush_output(std::ostream& out, std::ostream& err, std::string_view program,
+                 std::string_view what, std::string_view after);
 
 }  // namespace photo2eo

@@ -1,9 +1,7 @@
 #include "export/export_driver.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -13,6 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "common/command_line.h"
 #include "common/output_file.h"
 #include "common/project_file.h"
 #include "export/command_line.h"
@@ -415,24 +414,13 @@ int export_project(const ExportOptions& options,
     warn_of_single_precision(tally, origin,
                              options.origin == OriginChoice::none, err);
   }
-  std::string origin_text;
-  for (const double v : origin) {
-    origin_text += origin_text.empty() ? "" : " ";
-    append_number(origin_text, v);
-  }
   out << k_export_program << ": " << with_thousands(tally.exported)
       << (tally.exported == 1 ? " photograph" : " photographs")
       << " written to " << options.output << " ("
-      << format_name(*options.format) << ", origin " << origin_text << ")\n";
-  errno = 0;
-  out.flush();
-  if (!out.good()) {
-    fail(err, std::string("cannot write the summary: ") +
-                  std::strerror(errno != 0 ? errno : EIO) +
-                  " (the files were written)");
-    return k_failed;
-  }
-  return 0;
+      << format_name(*options.format) << ", origin " << position_text(origin)
+      << ")\n";
+  return flush_output(out, err, k_export_program, "summary",
+                      " (the files were written)");
 }
 
 // Why the outputs cannot be written where they are named: a usage error.
@@ -473,12 +461,10 @@ int run_export(int argc, char* argv[], std::ostream& out, std::ostream& err) {
   switch (parsed) {
     case ExportParsed::help:
       out << export_usage();
-      out.flush();
-      return out.good() ? 0 : k_failed;
+      return flush_output(out, err, k_export_program, "help", "");
     case ExportParsed::version:
       out << k_export_program << ' ' << PHOTO2EO_VERSION << '\n';
-      out.flush();
-      return out.good() ? 0 : k_failed;
+      return flush_output(out, err, k_export_program, "version", "");
     case ExportParsed::usage_error:
       fail(err, error);
       err << export_usage();

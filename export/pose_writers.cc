@@ -14,6 +14,17 @@ void append_number(std::string& text, double value) {
   text.append(buffer, result.ptr);
 }
 
+std::string position_text(const Vector3& position) {
+  std::string text;
+  for (const double v : position) {
+    if (!text.empty()) {
+      text += ' ';
+    }
+    append_number(text, v);
+  }
+  return text;
+}
+
 ColmapWriter::ColmapWriter(std::ostream& cameras, std::ostream& images,
                            std::ostream& points, std::ostream& origin,
                            const PinholeCamera& camera,
@@ -34,13 +45,7 @@ ColmapWriter::ColmapWriter(std::ostream& cameras, std::ostream& images,
   line += '\n';
   cameras << line;
 
-  std::string origin_text;
-  for (const double v : origin_value) {
-    if (!origin_text.empty()) {
-      origin_text += ' ';
-    }
-    append_number(origin_text, v);
-  }
+  const std::string origin_text = position_text(origin_value);
   images << "# Image list with two lines of data per image:\n"
             "#   IMAGE_ID, QW, QX, QY, QZ, TX, TY, TZ, CAMERA_ID, NAME\n"
             "#   POINTS2D[] as (X, Y, POINT3D_ID)\n"

@@ -21,6 +21,9 @@ struct ExportedPose {
 // same double, appended to `text`; no negative zero.
 void append_number(std::string& text, double value);
 
+// "X Y Z", each as append_number() writes it.
+std::string position_text(const Vector3& position);
+
 // Writes the photographs in one format, each as it comes, to borrowed
 // streams; finish() closes what the format opened.
 class PoseWriter {

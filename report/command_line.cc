@@ -4,10 +4,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <iterator>
 #include <ostream>
 
@@ -277,19 +275,6 @@ void report_failure(std::ostream& err, const std::string& message) {
   err << k_program << ": " << message << '\n';
 }
 
-int flush_output(std::ostream& out, std::ostream& err, std::string_view what,
-                 std::string_view after) {
-  errno = 0;
-  out.flush();
-  if (out.good()) {
-    return 0;
-  }
-  const int reason = errno != 0 ? errno : EIO;
-  report_failure(err, "cannot write the " + std::string(what) + ": " +
-                          std::strerror(reason) + std::string(after));
-  return 1;
-}
-
 std::optional<int> answer_command_line(int argc, char* argv[],
                                        ReportOptions& options,
                                        std::ostream& out, std::ostream& err) {
@@ -303,11 +288,11 @@ std::optional<int> answer_command_line(int argc, char* argv[],
     case Parsed::help:
       release_fifos(output_names(options));
       out << usage();
-      return flush_output(out, err, "help", "");
+      return flush_output(out, err, k_program, "help", "");
     case Parsed::version:
       release_fifos(output_names(options));
       out << k_program << ' ' << PHOTO2EO_VERSION << '\n';
-      return flush_output(out, err, "version", "");
+      return flush_output(out, err, k_program, "version", "");
     case Parsed::usage_error:
       report_failure(err, error);
       err << usage();

@@ -58,12 +58,6 @@ std::vector<std::string> output_names(const ReportOptions& options);
 // The program's message `message` on `err`, named by the program.
 void report_failure(std::ostream& err, const std::string& message);
 
-// Standard output flushed: 0, or 1 once the failure to write `what` is
-// told, `after` added. Text for standard output that cannot be written is a
-// failure too.
-int flush_output(std::ostream& out, std::ostream& err, std::string_view what,
-                 std::string_view after);
-
 // Reads `argv` into `options` and answers --help, --version or a usage error
 // (every FIFO named as an output let go) with the exit status that ends the
 // run; none, once a deprecated --crs is warned of, when the report is to be

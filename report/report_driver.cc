@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "common/command_line.h"
 #include "common/project_file.h"
 #include "report/command_line.h"
 #include "report/model/collector.h"
@@ -70,7 +71,8 @@ int write_report(const ReportOptions& options, std::ostream& out,
   }
   // Last, so that a summary that cannot be shown leaves the files whole.
   write_summary(out, view, analysis, options.crs);
-  return flush_output(out, err, "summary", " (the files were written)");
+  return flush_output(out, err, k_program, "summary",
+                      " (the files were written)");
 }
 
 }  // namespace
