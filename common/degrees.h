@@ -28,6 +28,12 @@ class DegreeTest {
   // Whether every position so far could be degrees: only then are the
   // differences worth keeping for verdict().
   bool possible() const { return within_; }
+  // Positions taken, every one within +-180 and +-90 and all of them within
+  // less than 1 unit east and north: degrees, whatever the differences say.
+  bool narrow() const {
+    return within_ && low_e_ <= high_e_ && high_e_ - low_e_ < 1 &&
+           high_n_ - low_n_ < 1;
+  }
   // The answer, from the lower medians of |dXY| and |dZ| of the photographs
   // with both positions; without such a photograph there is no difference
   // to go by, and no answer but no.
@@ -36,8 +42,7 @@ class DegreeTest {
     if (!within_ || !any_difference) {
       return false;
     }
-    return (high_e_ - low_e_ < 1 && high_n_ - low_n_ < 1) ||
-           median_horizontal < median_height / 1000;
+    return narrow() || median_horizontal < median_height / 1000;
   }
 
  private:

@@ -321,8 +321,8 @@ ExportParsed parse_export_command_line(int argc, char* argv[],
     camera.width = static_cast<long long>((*size)[0]);
     camera.height = static_cast<long long>((*size)[1]);
     camera.focal = focal_px ? *focal_px : *focal_mm * 1000 / *pixel_size;
-    if (!std::isfinite(camera.focal)) {
-      error = "--focal-mm over --pixel-size-um is too large";
+    if (!std::isfinite(camera.focal) || camera.focal <= 0) {
+      error = "--focal-mm over --pixel-size-um is beyond what a double holds";
       return ExportParsed::usage_error;
     }
     const auto pp = principal_point.value_or(

@@ -71,6 +71,8 @@ TEST(ExportCommandLine, UsageErrors) {
       {"-f", "colmap", "--image-size", "10,10", "--focal-px", "5", "--focal-mm",
        "5", "--pixel-size-um", "2"},  // two focals
       {"-f", "colmap", "--image-size", "10,10", "--focal-mm", "5"},
+      {"-f", "colmap", "--image-size", "10,10", "--focal-mm", "1e-200",
+       "--pixel-size-um", "1e200"},  // a focal length of 0 pixels
       {"-f", "colmap", "--image-size", "10.5,10", "--focal-px", "5"},
       {"-f", "colmap", "--image-size", "10,10,10", "--focal-px", "5"},
       {"-f", "colmap", "--image-size", "10,10", "--focal-px", "-5"},

@@ -199,12 +199,14 @@ void warn_of_single_precision(const ExportTally& tally, const Vector3& origin,
   }
   // The spacing of floats at the reach: 2^(exponent - 23).
   const double step = std::ldexp(1.0, std::ilogb(reach) - 23);
-  std::string text;
-  append_number(text, std::round(reach));
-  err << k_export_program << ": warning: positions reach " << text
+  std::string reach_text;
+  append_number(reach_text, std::round(reach));
+  std::string step_text;
+  append_number(step_text, step);
+  err << k_export_program << ": warning: positions reach " << reach_text
       << " units from the origin, where a reader that keeps them in single "
          "precision rounds them to steps of "
-      << step << " units"
+      << step_text << " units"
       << (origin_none ? "; --origin auto keeps them near 0" : "") << '\n';
 }
 
@@ -451,7 +453,8 @@ int run_export(int argc, char* argv[], std::ostream& out, std::ostream& err) {
     std::error_code code;
     if (error.empty() && options.origin == OriginChoice::automatic &&
         fs::exists(options.photo, code) &&
-        !fs::is_regular_file(options.photo, code)) {
+        !fs::is_regular_file(options.photo, code) &&
+        !fs::is_directory(options.photo, code)) {
       error = "--origin auto reads PHOTO twice, and '" + options.photo +
               "' is no regular file (a pipe?); give --origin X,Y,Z or "
               "--origin none";

@@ -163,7 +163,9 @@ void DegreeEvidence::block(const BlockRecord& record) {
 
 bool DegreeEvidence::looks_like_degrees() const {
   if (count_ == 0) {
-    return test_.verdict(0, 0, false);
+    // No photograph with both sets: the report then shows no figure and
+    // need not ask, but these formats need metres whatever the file holds.
+    return test_.narrow();
   }
   return test_.verdict(lower_median_of_pairs(differences_, count_, k_chunk, 0),
                        lower_median_of_pairs(differences_, count_, k_chunk, 1),

@@ -160,8 +160,14 @@ TEST(Exporter, DegreesToldByTheReportsRule) {
        false},
       {"small but beyond the range",
        block("1", given("170 95 10 0 0 0") + eo("170.5 95 10 0 0 0")), false},
-      {"degrees but no photograph with both sets",
-       block("1", eo("17.01 51.1 300 0 0 0")), false},
+      {"one set only, all within a unit: no difference is needed",
+       block("1", eo("17.01 51.1 300 0 0 0")) +
+           block("2", eo("17.02 51.1 300 0 0 0")),
+       true},
+      {"one set only, spread over more than a unit: nothing to go by",
+       block("1", eo("17.01 51.1 300 0 0 0")) +
+           block("2", eo("18.5 52.2 300 0 0 0")),
+       false},
   };
   for (const Case& c : cases) {
     const ExportOptions options = csv_options();

@@ -165,6 +165,11 @@ TEST_F(ExportTest, RefusedRunsWriteNothingAndKeepWhatWasThere) {
        "-f opk-csv", 1,
        "300 image names are given to more than one photograph: 'R"},
       {"degrees", degrees, "-f opk-csv", 1, "look like longitude and latitude"},
+      {"degrees in one set only",
+       block("D1", "", "17.01 51.1 301.5 0 0 0") +
+           block("D2", "", "17.02 51.1 298 0 0 0"),
+       "-f colmap --origin none" + std::string(k_camera), 1,
+       "look like longitude and latitude"},
       {"a name COLMAP cannot hold",
        good_project() + block("P\x01", "", "512000 5661000 1800 0 0 0"),
        std::string("-f colmap") + k_camera, 1, "'P\\x01.tif'"},
