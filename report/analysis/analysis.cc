@@ -15,14 +15,18 @@ Analysis analyse(ProjectView& view) {
   measure_lines(view, analysis.lines);
   analysis.systematic =
       fit_systematic(analysis.lines, analysis.degrees_guessed);
-  analysis.critical_t = critical_t_of(analysis.systematic);
-  analysis.lines_off_model =
-      lines_off_model(analysis.systematic, view.settings().outlier_factor);
+  analysis.critical_t = critical_t_of(
+      analysis.systematic,
+      k_family_level / static_cast<double>(std::max<std::size_t>(
+                           1, fitted_terms(analysis.systematic))));
+  analysis.lines_off_model = analysis.systematic.off_model();
   analysis.lines_shown = lines_shown(analysis.lines, k_max_lines);
   analysis.agreement = agreement(analysis.statistics, analysis.degrees_guessed);
   analysis.areas = find_areas(view);
-  analysis.area_systematics = fit_area_systematics(
-      analysis.lines, analysis.areas, analysis.degrees_guessed);
+  AreaTerms area_terms = fit_area_systematics(analysis.lines, analysis.areas,
+                                              analysis.degrees_guessed);
+  analysis.areas_differ = area_terms.differ;
+  analysis.area_systematics = std::move(area_terms.fits);
   analysis.unreadable = find_unreadable(
       view, std::min(analysis.statistics.unreadable, k_max_listed));
   const ProjectStatistics& s = analysis.statistics;

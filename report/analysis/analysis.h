@@ -24,13 +24,15 @@ struct Analysis {
   OutlierTest outliers;
   ProjectStatistics statistics;
   Systematic systematic;
-  CriticalT critical_t;  // of `systematic`
-  // Lines further from the fitted terms than the outlier factor.
+  // Of `systematic`, at the level of the first term Holm's method tests.
+  CriticalT critical_t;
+  // Lines off model: far from the terms fitted without them.
   std::size_t lines_off_model = 0;
   // The lines the page's table shows, in its order (k_max_lines).
   std::vector<std::size_t> lines_shown;
   Agreement agreement;
   ProjectAreas areas;  // from the map positions, outliers known
+  AreasDiffer areas_differ;
   std::vector<AreaSystematic> area_systematics;
   // The photographs the page lists as unreadable (k_max_listed).
   std::vector<Unreadable> unreadable;

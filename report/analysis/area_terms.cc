@@ -1,28 +1,110 @@
 #include "report/analysis/area_terms.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include "report/analysis/random_effects.h"
+#include "report/analysis/student_t.h"
 
 namespace photo2eo {
+namespace {
+
+// The F test of `by_area`'s lines (the areas of `fits`): each area's five
+// terms (shift Z alone with degrees guessed) against one set for all.
+AreasDiffer test_differ(const std::vector<FlightLines>& by_area,
+                        const std::vector<AreaSystematic>& fits,
+                        bool degrees_guessed) {
+  AreasDiffer result;
+  const std::size_t parameters = degrees_guessed ? 1 : 5;
+  const std::size_t groups = degrees_guessed ? 1 : 3;
+  // The noise within lines, pooled over every area.
+  std::array<double, 3> sigma2{};
+  double degrees = 0;
+  for (const AreaSystematic& a : fits) {
+    for (const FlightLine& line : by_area[a.area - 1].lines) {
+      sigma2[0] += line.spread_along;
+      sigma2[1] += line.spread_cross;
+      sigma2[2] += line.spread_z;
+      degrees += static_cast<double>(line.used - 1);
+    }
+  }
+  for (double& s : sigma2) {
+    s = degrees > 0 ? s / degrees : 0;
+  }
+  std::vector<MeanObservation> observations;
+  std::uint32_t number = 0;
+  for (std::uint32_t block = 0; block < fits.size(); ++block) {
+    for (const FlightLine& line : by_area[fits[block].area - 1].lines) {
+      const auto n = static_cast<double>(line.used);
+      if (degrees_guessed) {
+        observations.push_back(
+            {{1, 0, 0, 0, 0}, line.mean_dz, sigma2[2] / n, 0, block, number});
+      } else {
+        observations.push_back({{line.u_e, line.u_n, 1, 0, 0},
+                                line.along(line.mean_de, line.mean_dn),
+                                sigma2[0] / n,
+                                0,
+                                block,
+                                number});
+        observations.push_back({{line.u_n, -line.u_e, 0, 1, 0},
+                                line.cross(line.mean_de, line.mean_dn),
+                                sigma2[1] / n,
+                                1,
+                                block,
+                                number});
+        observations.push_back(
+            {{0, 0, 0, 0, 1}, line.mean_dz, sigma2[2] / n, 2, block, number});
+      }
+      ++number;
+    }
+  }
+  const RandomEffectsFit own = fit_random_effects(
+      observations, parameters, fits.size(), groups, k_no_line);
+  if (!own.ok) {
+    return result;
+  }
+  std::vector<MeanObservation> shared = observations;
+  for (MeanObservation& o : shared) {
+    o.block = 0;
+  }
+  const RandomEffectsFit common =
+      fit_with_tau2(shared, parameters, 1, groups, k_no_line, own.tau2);
+  if (!common.ok) {
+    return result;
+  }
+  double own_squares = 0;
+  double common_squares = 0;
+  for (std::size_t g = 0; g < groups; ++g) {
+    own_squares += own.weighted_squares[g];
+    common_squares += common.weighted_squares[g];
+  }
+  result.numerator = static_cast<double>(parameters * (fits.size() - 1));
+  result.denominator = static_cast<double>(observations.size()) -
+                       static_cast<double>(parameters * fits.size());
+  if (!(result.denominator >= 1) || !(own_squares > 0)) {
+    return result;
+  }
+  result.tested = true;
+  result.f = std::max(0.0, common_squares - own_squares) / result.numerator /
+             (own_squares / result.denominator);
+  result.p = f_upper_p(result.f, result.numerator, result.denominator);
+  result.differ = result.p < k_family_level;
+  return result;
+}
+
+}  // namespace
 
 bool AreaSystematic::any_finding() const {
   return std::ranges::any_of(finding, [](bool f) { return f; });
 }
 
-double area_level(std::size_t areas) {
-  return k_finding_level / static_cast<double>(areas == 0 ? 1 : areas);
-}
-
-bool is_finding(const Estimate& e, double level) {
-  return e.available && e.p < level;
-}
-
-std::vector<AreaSystematic> fit_area_systematics(const FlightLines& lines,
-                                                 const ProjectAreas& areas,
-                                                 bool degrees_guessed) {
-  std::vector<AreaSystematic> fits;
+AreaTerms fit_area_systematics(const FlightLines& lines,
+                               const ProjectAreas& areas,
+                               bool degrees_guessed) {
+  AreaTerms terms;
   const std::size_t count = areas.areas.size();
   if (count < 2) {
-    return fits;
+    return terms;
   }
   // The lines of each area, by the area of their first photograph.
   std::vector<FlightLines> by_area(count);
@@ -32,7 +114,7 @@ std::vector<AreaSystematic> fit_area_systematics(const FlightLines& lines,
       by_area[a - 1].lines.push_back(line);
     }
   }
-  const double level = area_level(count);
+  std::vector<AreaSystematic>& fits = terms.fits;
   for (std::uint32_t a = 1; a <= count; ++a) {
     const std::vector<FlightLine>& own = by_area[a - 1].lines;
     bool two_directions = false;
@@ -50,12 +132,30 @@ std::vector<AreaSystematic> fit_area_systematics(const FlightLines& lines,
     AreaSystematic s;
     s.area = a;
     s.fit = fit_systematic(by_area[a - 1], degrees_guessed);
-    for (std::size_t t = 0; t < k_term_count; ++t) {
-      s.finding[t] = is_finding(s.fit.*k_systematic_terms[t].estimate, level);
-    }
     fits.push_back(std::move(s));
   }
-  return fits;
+  if (fits.size() >= 2) {
+    terms.differ = test_differ(by_area, fits, degrees_guessed);
+  }
+  // One family: every area's terms, behind the test that they differ.
+  std::vector<Estimate*> family;
+  for (AreaSystematic& s : fits) {
+    for (const SystematicTerm& term : k_systematic_terms) {
+      Estimate& e = s.fit.*term.estimate;
+      e.finding = false;
+      e.level = 0;
+      if (terms.differ.differ) {
+        family.push_back(&e);
+      }
+    }
+  }
+  holm(family, k_family_level);
+  for (AreaSystematic& s : fits) {
+    for (std::size_t t = 0; t < k_term_count; ++t) {
+      s.finding[t] = (s.fit.*k_systematic_terms[t].estimate).finding;
+    }
+  }
+  return terms;
 }
 
 }  // namespace photo2eo

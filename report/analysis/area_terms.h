@@ -15,25 +15,33 @@ namespace photo2eo {
 struct AreaSystematic {
   std::uint32_t area = 0;
   Systematic fit;
-  // The terms that are findings at the level for this many areas, in the
-  // order of k_systematic_terms.
+  // The terms that are findings, in the order of k_systematic_terms: by
+  // Holm's method over every area's terms, once the areas differ.
   std::array<bool, k_term_count> finding{};
   bool any_finding() const;
 };
 
-// The level at which a term of one of `areas` areas is a finding:
-// k_finding_level shared among them, so that many areas do not report chance
-// findings.
-double area_level(std::size_t areas);
+// Whether the areas' terms differ: the Knapp-Hartung F test of the line
+// means with terms of each area against one set of terms for all, the
+// spread between lines per component from the fit with each area's own.
+struct AreasDiffer {
+  bool tested = false;
+  double f = 0;
+  double numerator = 0, denominator = 0;  // degrees of freedom
+  double p = 1;
+  bool differ = false;  // p below k_family_level
+};
 
-// Whether an estimate's two-sided p (Student's t) is below `level`.
-bool is_finding(const Estimate& e, double level);
+struct AreaTerms {
+  AreasDiffer differ;
+  std::vector<AreaSystematic> fits;
+};
 
 // With two areas or more, the fit of each area whose lines were flown in
-// two directions at least 90 degrees apart, in the order of the areas;
-// nothing with fewer areas.
-std::vector<AreaSystematic> fit_area_systematics(const FlightLines& lines,
-                                                 const ProjectAreas& areas,
-                                                 bool degrees_guessed);
+// two directions at least 90 degrees apart, in the order of the areas, and
+// the test of whether they differ; nothing with fewer areas. An area's
+// terms are tested only when the areas differ.
+AreaTerms fit_area_systematics(const FlightLines& lines,
+                               const ProjectAreas& areas, bool degrees_guessed);
 
 }  // namespace photo2eo

@@ -13,26 +13,6 @@
 namespace photo2eo {
 namespace {
 
-TEST(AreaTermsTest, FindingsAtTheSharedLevel) {
-  const struct {
-    Estimate estimate;
-    double level;
-    bool finding;
-  } cases[] = {
-      {{true, 0.3, 0.1, 0.002}, 0.0027, true},
-      {{true, 0.3, 0.1, 0.003}, 0.0027, false},
-      {{true, 0.44, 0.1, 1e-5}, 0.0027 / 140, true},  // 140 areas ask more
-      {{true, 0.4, 0.1, 3e-5}, 0.0027 / 140, false},
-      {{false, 5, 0.1, 0}, 0.0027, false},  // n/a
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(c.finding, is_finding(c.estimate, c.level))
-        << c.estimate.p << " at " << c.level;
-  }
-  EXPECT_DOUBLE_EQ(0.0027, area_level(1));
-  EXPECT_DOUBLE_EQ(0.0027 / 140, area_level(140));
-}
-
 // Two areas flown with shifts of +0.15 and -0.15 east: each area's own
 // term is found, the project's is not; a third area flown one way only
 // gets no fit.
@@ -68,7 +48,8 @@ TEST(AreaTermsTest, EachAreaGetsItsOwnShift) {
   const Analysed project(photo.str());
   const Analysis& analysis = project.analysis;
   ASSERT_EQ(3U, analysis.areas.areas.size());
-  EXPECT_FALSE(is_finding(analysis.systematic.shift_e, 0.0027));
+  EXPECT_FALSE(analysis.systematic.shift_e.finding);
+  EXPECT_TRUE(analysis.areas_differ.differ);
   const std::vector<AreaSystematic>& fits = analysis.area_systematics;
   ASSERT_EQ(2U, fits.size()) << "the area flown one way has no fit";
   for (const AreaSystematic& f : fits) {

@@ -150,14 +150,11 @@ TEST(OutliersTest, ALineOffByItselfIsReportedNotFlagged) {
     EXPECT_NE(6U, a.view.line(i)) << "photograph " << i;
   }
   EXPECT_EQ(40U, a.analysis.lines.lines[5].used);
-  // The line stands out from the model, in standard errors of its mean.
-  const std::vector<Departure>& off = a.analysis.systematic.departures;
-  const auto farthest = std::max_element(
-      off.begin(), off.end(), [](const Departure& x, const Departure& y) {
-        return x.horizontal < y.horizontal;
-      });
-  EXPECT_EQ(5, farthest - off.begin());
-  EXPECT_GT(farthest->horizontal, 3);
+  // The line stands apart from the others, named.
+  const Systematic& fit = a.analysis.systematic;
+  ASSERT_EQ(std::vector<std::size_t>{5}, fit.set_apart);
+  EXPECT_GT(fit.verdicts[5].horizontal(), 3);
+  EXPECT_EQ(0U, fit.off_model());
   EXPECT_NE(std::string::npos, a.page().find("<th>off model XY</th>"));
 }
 

@@ -3,60 +3,16 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <numbers>
+#include <utility>
 
+#include "report/analysis/random_effects.h"
 #include "report/analysis/student_t.h"
 
 namespace photo2eo {
 namespace {
-
-// Inverts the symmetric 4 x 4 matrix `m` by Gauss-Jordan with partial
-// pivoting; false when it is singular for this purpose.
-bool invert(std::array<std::array<double, 4>, 4>& m) {
-  std::array<std::array<double, 8>, 4> a{};
-  double largest = 0;
-  for (std::size_t r = 0; r < 4; ++r) {
-    for (std::size_t c = 0; c < 4; ++c) {
-      a[r][c] = m[r][c];
-      largest = std::max(largest, std::abs(m[r][c]));
-    }
-    a[r][4 + r] = 1;
-  }
-  if (!(largest > 0) || !std::isfinite(largest)) {
-    return false;
-  }
-  for (std::size_t c = 0; c < 4; ++c) {
-    std::size_t pivot = c;
-    for (std::size_t r = c + 1; r < 4; ++r) {
-      if (std::abs(a[r][c]) > std::abs(a[pivot][c])) {
-        pivot = r;
-      }
-    }
-    if (!(std::abs(a[pivot][c]) > 1e-9 * largest)) {
-      return false;
-    }
-    std::swap(a[c], a[pivot]);
-    const double p = a[c][c];
-    for (double& v : a[c]) {
-      v /= p;
-    }
-    for (std::size_t r = 0; r < 4; ++r) {
-      if (r != c) {
-        const double f = a[r][c];
-        for (std::size_t k = 0; k < 8; ++k) {
-          a[r][k] -= f * a[c][k];
-        }
-      }
-    }
-  }
-  for (std::size_t r = 0; r < 4; ++r) {
-    for (std::size_t c = 0; c < 4; ++c) {
-      m[r][c] = a[r][4 + c];
-    }
-  }
-  return true;
-}
 
 // Whether two of the directions are at least 90 degrees apart: the arc
 // that holds them all is at least that wide.
@@ -96,173 +52,617 @@ void weigh(Estimate& e, double degrees, double rounding) {
   } else {
     e.p = two_sided_p(e.value / e.error, degrees);
   }
-  e.finding = e.p < k_finding_level;
 }
 
-// The fit of the height: the mean of the lines' mean dZ.
-void fit_height(const std::vector<const FlightLine*>& used, Systematic& result,
-                double rounding) {
-  const auto count = static_cast<double>(used.size());
-  if (used.size() < 2) {
-    result.height_reason = Unavailable::too_few_lines;
-    return;
-  }
-  double mean = 0;
-  for (std::size_t k = 0; k < used.size(); ++k) {
-    mean += (used[k]->mean_dz - mean) / static_cast<double>(k + 1);
+// Lines all within this of one axis fit along and across apart.
+constexpr double k_one_axis_degrees = 10;
+// Up to this many lines, each is judged by a fit without it from the start;
+// beyond, with the spread of the fit of all of them, which one line hardly
+// moves.
+constexpr std::size_t k_refit_lines = 256;
+
+constexpr double k_nan = std::numeric_limits<double>::quiet_NaN();
+
+// One regression: the horizontal terms (groups along and across) or shift
+// Z (one group).
+struct Part {
+  std::vector<MeanObservation> observations;
+  std::size_t parameters = 0;
+  std::size_t groups = 0;
+  bool one_axis = false;  // the groups' standard errors scale apart
+  std::array<LineComponent, k_max_groups> component{};  // of each group
+};
+
+struct PartFit {
+  bool ok = false;
+  RandomEffectsFit fit;
+  ParameterMatrix covariance{};              // scaled by the weighted residuals
+  std::array<double, k_max_groups> scale{};  // of each group's variances
+  double degrees = 0;
+};
+
+PartFit fit_part(const Part& part, std::uint32_t left_out,
+                 const std::array<double, k_max_groups>& start = {}) {
+  PartFit result;
+  result.fit = fit_random_effects(part.observations, part.parameters, 1,
+                                  part.groups, left_out, start);
+  const RandomEffectsFit& f = result.fit;
+  if (!f.ok) {
+    return result;
   }
   double squares = 0;
-  for (const FlightLine* line : used) {
-    squares += (line->mean_dz - mean) * (line->mean_dz - mean);
+  double degrees = 0;
+  double fewest = std::numeric_limits<double>::infinity();
+  for (std::size_t g = 0; g < part.groups; ++g) {
+    squares += f.weighted_squares[g];
+    degrees += f.degrees[g];
+    fewest = std::min(fewest, f.degrees[g]);
   }
-  const double error = std::sqrt(squares / (count - 1) / count);
-  if (!std::isfinite(mean) || !std::isfinite(error)) {
-    result.height_reason = Unavailable::too_large;
-    return;
-  }
-  result.shift_z = {true, mean, error};
-  result.height_degrees = count - 1;
-  weigh(result.shift_z, count - 1, rounding);
-}
-
-// The horizontal fit; the shift and the two terms, or the reason why not.
-void fit_horizontal(const std::vector<const FlightLine*>& used,
-                    Systematic& result, double rounding) {
-  const auto count = static_cast<double>(used.size());
-  if (used.size() < 3) {
-    result.horizontal_reason = Unavailable::too_few_lines;
-    return;
-  }
-  if (!some_pair_opposed(used)) {
-    result.horizontal_reason = Unavailable::one_direction;
-    return;
-  }
-  // Normal equations of the line means: dE = sE + a u_E + c r_E,
-  // dN = sN + a u_N + c r_N, with r = (u_N, -u_E).
-  std::array<std::array<double, 4>, 4> normal{};
-  std::array<double, 4> right{};
-  const auto add = [&](const std::array<double, 4>& row, double value) {
-    for (std::size_t r = 0; r < 4; ++r) {
-      for (std::size_t c = 0; c < 4; ++c) {
-        normal[r][c] += row[r] * row[c];
+  // The trace leaves rounding on whole degrees.
+  degrees = std::round(degrees);
+  fewest = std::round(fewest);
+  if (part.one_axis && part.groups > 1) {
+    if (!(fewest >= 1)) {
+      return result;
+    }
+    // Each group's share of the information scaled by its own residuals:
+    // A (sum of q_g X_g' W_g X_g) A, which with lines along one axis is
+    // each component's own fit.
+    ParameterMatrix middle{};
+    const std::size_t p = part.parameters;
+    for (std::size_t g = 0; g < part.groups; ++g) {
+      result.scale[g] = f.weighted_squares[g] / f.degrees[g];
+      for (std::size_t r = 0; r < p; ++r) {
+        for (std::size_t c = 0; c < p; ++c) {
+          middle[r][c] += result.scale[g] * f.group_normal[0][g][r][c];
+        }
       }
-      right[r] += row[r] * value;
     }
-  };
-  for (const FlightLine* line : used) {
-    add({1, 0, line->u_e, line->u_n}, line->mean_de);
-    add({0, 1, line->u_n, -line->u_e}, line->mean_dn);
-  }
-  if (!invert(normal)) {
-    result.horizontal_reason = Unavailable::indistinct;
-    return;
-  }
-  std::array<double, 4> x{};
-  for (std::size_t r = 0; r < 4; ++r) {
-    for (std::size_t c = 0; c < 4; ++c) {
-      x[r] += normal[r][c] * right[c];
+    const ParameterMatrix& a = f.inverse[0];
+    for (std::size_t r = 0; r < p; ++r) {
+      for (std::size_t c = 0; c < p; ++c) {
+        double sum = 0;
+        for (std::size_t i = 0; i < p; ++i) {
+          for (std::size_t k = 0; k < p; ++k) {
+            sum += a[r][i] * middle[i][k] * a[k][c];
+          }
+        }
+        result.covariance[r][c] = sum;
+      }
     }
+    result.degrees = fewest;
+  } else {
+    if (!(degrees >= 1)) {
+      return result;
+    }
+    const double q = squares / degrees;
+    result.scale.fill(q);
+    result.covariance = f.inverse[0];
+    for (Parameters& row : result.covariance) {
+      for (double& v : row) {
+        v *= q;
+      }
+    }
+    result.degrees = degrees;
   }
-  double residuals = 0;      // of the line means
-  double photographs = 0;    // used in those lines
-  double photo_squares = 0;  // of each photograph against its line's fit
-  for (const FlightLine* line : used) {
-    const double fit_e = x[0] + x[2] * line->u_e + x[3] * line->u_n;
-    const double fit_n = x[1] + x[2] * line->u_n - x[3] * line->u_e;
-    const double off = (line->mean_de - fit_e) * (line->mean_de - fit_e) +
-                       (line->mean_dn - fit_n) * (line->mean_dn - fit_n);
-    residuals += off;
-    const auto n = static_cast<double>(line->used);
-    photographs += n;
-    // Each photograph's distance from the fit: its distance from its line's
-    // mean, and the mean's from the fit.
-    photo_squares += line->spread + n * off;
-  }
-  const double degrees = 2 * count - 4;
-  const double variance = residuals / degrees;
-  const auto estimate = [&](std::size_t k) {
-    return Estimate{true, x[k], std::sqrt(variance * normal[k][k])};
-  };
-  std::array<Estimate, 4> terms = {estimate(0), estimate(1), estimate(2),
-                                   estimate(3)};
-  const double residual_rms = std::sqrt(photo_squares / photographs);
-  const bool finite =
-      std::isfinite(residual_rms) &&
-      std::all_of(terms.begin(), terms.end(), [](const Estimate& e) {
-        return std::isfinite(e.value) && std::isfinite(e.error);
-      });
-  if (!finite) {
-    result.horizontal_reason = Unavailable::too_large;
-    return;
-  }
-  for (Estimate& e : terms) {
-    weigh(e, degrees, rounding);
-  }
-  result.shift_e = terms[0];
-  result.shift_n = terms[1];
-  result.along = terms[2];
-  result.cross = terms[3];
-  result.residual_rms = {true, residual_rms, 0};
-  result.horizontal_degrees = degrees;
+  result.ok = true;
+  return result;
 }
 
-// `off` over the standard error of a mean of `n` with `spread` (the sum of
-// squares about it); NaN where that error is not known.
-double in_errors(double off, double spread, std::size_t n) {
-  if (n < 2 || !(spread > 0)) {
-    return std::numeric_limits<double>::quiet_NaN();
+Estimate estimate_of(const PartFit& fit, std::size_t k, double rounding) {
+  Estimate e{true, fit.fit.estimate[0][k], std::sqrt(fit.covariance[k][k])};
+  if (!std::isfinite(e.value) || !std::isfinite(e.error)) {
+    return {};
   }
-  const double error =
-      std::sqrt(spread / static_cast<double>(n - 1) / static_cast<double>(n));
-  const double ratio = off / error;
-  return std::isfinite(ratio) ? ratio
-                              : std::numeric_limits<double>::quiet_NaN();
+  weigh(e, fit.degrees, rounding);
+  return e;
+}
+
+// The signed offset and t of each observation of every line from the fit
+// without that line, into `verdicts`.
+void judge_lines(const Part& part, const PartFit& full,
+                 std::vector<LineVerdict>& verdicts) {
+  const std::vector<MeanObservation>& obs = part.observations;
+  // Observations of one line are consecutive.
+  std::vector<std::pair<std::size_t, std::size_t>> runs;
+  for (std::size_t i = 0; i < obs.size(); ++i) {
+    if (i == 0 || obs[i].line != obs[i - 1].line) {
+      runs.emplace_back(i, i);
+    }
+    runs.back().second = i + 1;
+  }
+  const auto put = [&](const MeanObservation& o, double offset, double variance,
+                       double degrees) {
+    LineVerdict& v = verdicts[o.line];
+    const LineComponent c = part.component[o.group];
+    v.offset[c] = offset;
+    const double t = offset / std::sqrt(variance);
+    v.t[c] = degrees >= 1 && std::isfinite(t) ? t : k_nan;
+  };
+  const std::size_t p = part.parameters;
+  if (runs.size() <= k_refit_lines) {
+    for (const auto& [first, last] : runs) {
+      const PartFit without = fit_part(part, obs[first].line, full.fit.tau2);
+      for (std::size_t i = first; i < last; ++i) {
+        const MeanObservation& o = obs[i];
+        if (!without.ok) {
+          put(o, k_nan, k_nan, 0);
+          continue;
+        }
+        double variance = o.within + without.fit.tau2[o.group];
+        for (std::size_t r = 0; r < p; ++r) {
+          for (std::size_t c = 0; c < p; ++c) {
+            variance += o.x[r] * without.covariance[r][c] * o.x[c];
+          }
+        }
+        put(o, o.y - predicted(without.fit, o), variance, without.degrees);
+      }
+    }
+    return;
+  }
+  // Many lines: tau^2 and the scale of the fit of all; the normal
+  // equations without each line.
+  ParameterMatrix normal = full.fit.inverse[0];
+  if (!invert_leading(normal, p)) {
+    return;
+  }
+  Parameters right{};
+  for (std::size_t r = 0; r < p; ++r) {
+    for (std::size_t c = 0; c < p; ++c) {
+      right[r] += normal[r][c] * full.fit.estimate[0][c];
+    }
+  }
+  const auto weight = [&](const MeanObservation& o) {
+    return 1 / (o.within + full.fit.tau2[o.group]);
+  };
+  for (const auto& [first, last] : runs) {
+    ParameterMatrix m = normal;
+    Parameters b = right;
+    for (std::size_t i = first; i < last; ++i) {
+      const MeanObservation& o = obs[i];
+      const double w = weight(o);
+      for (std::size_t r = 0; r < p; ++r) {
+        for (std::size_t c = 0; c < p; ++c) {
+          m[r][c] -= w * o.x[r] * o.x[c];
+        }
+        b[r] -= w * o.x[r] * o.y;
+      }
+    }
+    const bool told = invert_leading(m, p);
+    Parameters estimate{};
+    for (std::size_t r = 0; r < p && told; ++r) {
+      for (std::size_t c = 0; c < p; ++c) {
+        estimate[r] += m[r][c] * b[c];
+      }
+    }
+    for (std::size_t i = first; i < last; ++i) {
+      const MeanObservation& o = obs[i];
+      double fitted = 0;
+      double variance = o.within + full.fit.tau2[o.group];
+      for (std::size_t r = 0; r < p; ++r) {
+        fitted += o.x[r] * estimate[r];
+        for (std::size_t c = 0; c < p; ++c) {
+          variance += full.scale[o.group] * o.x[r] * m[r][c] * o.x[c];
+        }
+      }
+      put(o, told ? o.y - fitted : k_nan, variance,
+          told ? full.degrees - static_cast<double>(last - first) : 0);
+    }
+  }
+}
+
+// Each line's p from its components' t at the degrees of the fits without
+// one line.
+void weigh_lines(std::vector<LineVerdict>& verdicts,
+                 const std::array<double, k_line_components>& degrees) {
+  for (LineVerdict& v : verdicts) {
+    double smallest = 1;
+    std::size_t told = 0;
+    for (std::size_t c = 0; c < k_line_components; ++c) {
+      if (std::isfinite(v.t[c])) {
+        ++told;
+        smallest = std::min(smallest, two_sided_p(v.t[c], degrees[c]));
+      }
+    }
+    v.p = std::min(1.0, smallest * static_cast<double>(told));
+  }
+}
+
+// The parts of the fit of the lines in `used` (their numbers from 0 in
+// `lines`); `sigma2` pools the noise within lines per component.
+struct Parts {
+  Part horizontal;
+  Part height;
+};
+
+Parts parts_of(const FlightLines& lines, const std::vector<std::size_t>& used,
+               const std::array<double, k_line_components>& sigma2,
+               bool horizontal, bool one_axis) {
+  Parts parts;
+  parts.horizontal.parameters = 4;
+  parts.horizontal.groups = 2;
+  parts.horizontal.one_axis = one_axis;
+  parts.horizontal.component = {along_track, cross_track, height};
+  parts.height.parameters = 1;
+  parts.height.groups = 1;
+  parts.height.component = {height, height, height};
+  for (const std::size_t l : used) {
+    const FlightLine& line = lines.lines[l];
+    const auto n = static_cast<double>(line.used);
+    const auto number = static_cast<std::uint32_t>(l);
+    if (horizontal) {
+      parts.horizontal.observations.push_back(
+          {{line.u_e, line.u_n, 1, 0, 0},
+           line.along(line.mean_de, line.mean_dn),
+           sigma2[along_track] / n,
+           0,
+           0,
+           number});
+      parts.horizontal.observations.push_back(
+          {{line.u_n, -line.u_e, 0, 1, 0},
+           line.cross(line.mean_de, line.mean_dn),
+           sigma2[cross_track] / n,
+           1,
+           0,
+           number});
+    }
+    parts.height.observations.push_back(
+        {{1, 0, 0, 0, 0}, line.mean_dz, sigma2[height] / n, 0, 0, number});
+  }
+  return parts;
+}
+
+// Whether every line in `used` runs within k_one_axis_degrees of the first
+// one's axis.
+bool along_one_axis(const FlightLines& lines,
+                    const std::vector<std::size_t>& used) {
+  const FlightLine& first = lines.lines[used.front()];
+  const double limit = std::sin(k_one_axis_degrees * std::numbers::pi / 180);
+  return std::ranges::all_of(used, [&](std::size_t l) {
+    const FlightLine& line = lines.lines[l];
+    return std::abs(line.u_e * first.u_n - line.u_n * first.u_e) <= limit;
+  });
+}
+
+// The fitted parts and what fit_systematic reports of them.
+struct Fitted {
+  PartFit horizontal;
+  PartFit height;
+};
+
+// Fits `parts`; fills the terms of `result` and its reasons.
+Fitted fit_parts(const Parts& parts, const FlightLines& lines,
+                 const std::vector<std::size_t>& used, bool degrees_guessed,
+                 double rounding, Systematic& result) {
+  Fitted fitted;
+  result.horizontal_reason = Unavailable::none;
+  result.height_reason = Unavailable::none;
+  result.shift_e = result.shift_n = result.along = result.cross =
+      result.shift_z = Estimate{};
+  result.horizontal_degrees = result.height_degrees = 0;
+  if (used.size() < 2) {
+    result.height_reason = Unavailable::too_few_lines;
+  } else {
+    fitted.height = fit_part(parts.height, k_no_line);
+    if (fitted.height.ok) {
+      result.shift_z = estimate_of(fitted.height, 0, rounding);
+      result.height_degrees = fitted.height.degrees;
+    }
+    if (!result.shift_z.available) {
+      result.height_reason = Unavailable::too_large;
+    }
+  }
+  std::vector<const FlightLine*> pointers;
+  for (const std::size_t l : used) {
+    pointers.push_back(&lines.lines[l]);
+  }
+  if (degrees_guessed) {
+    result.horizontal_reason = Unavailable::geographic;
+  } else if (used.size() < 3) {
+    result.horizontal_reason = Unavailable::too_few_lines;
+  } else if (!some_pair_opposed(pointers)) {
+    result.horizontal_reason = Unavailable::one_direction;
+  } else {
+    fitted.horizontal = fit_part(parts.horizontal, k_no_line);
+    if (!fitted.horizontal.ok) {
+      result.horizontal_reason = Unavailable::indistinct;
+    } else {
+      std::array<Estimate*, 4> terms = {&result.shift_e, &result.shift_n,
+                                        &result.along, &result.cross};
+      for (std::size_t k = 0; k < 4; ++k) {
+        *terms[k] = estimate_of(fitted.horizontal, k, rounding);
+      }
+      if (!std::ranges::all_of(
+              terms, [](const Estimate* e) { return e->available; })) {
+        result.shift_e = result.shift_n = result.along = result.cross =
+            Estimate{};
+        result.horizontal_reason = Unavailable::too_large;
+      } else {
+        result.horizontal_degrees = fitted.horizontal.degrees;
+      }
+    }
+  }
+  return fitted;
+}
+
+// The line means' noise per component: the spreads within lines pooled.
+std::array<double, k_line_components> pooled_noise(
+    const FlightLines& lines, const std::vector<std::size_t>& used) {
+  std::array<double, k_line_components> sums{};
+  double degrees = 0;
+  for (const std::size_t l : used) {
+    const FlightLine& line = lines.lines[l];
+    sums[along_track] += line.spread_along;
+    sums[cross_track] += line.spread_cross;
+    sums[height] += line.spread_z;
+    degrees += static_cast<double>(line.used - 1);
+  }
+  for (double& s : sums) {
+    s = degrees > 0 ? s / degrees : 0;
+  }
+  return sums;
+}
+
+// Cochran's Q, the interval of tau from the profile of the generalised Q,
+// the photographs' RMSE and the lines furthest out of one component.
+void measure_spread(const Part& part, const PartFit& fit, std::size_t group,
+                    const FlightLines& lines, double sigma2, Spread& s) {
+  s.available = true;
+  s.sigma = std::sqrt(sigma2);
+  s.tau = std::sqrt(fit.fit.tau2[group]);
+  const auto q_at = [&](double tau2) {
+    std::array<double, k_max_groups> t = fit.fit.tau2;
+    t[group] = tau2;
+    const RandomEffectsFit f = fit_with_tau2(part.observations, part.parameters,
+                                             1, part.groups, k_no_line, t);
+    return f.ok ? std::pair{f.weighted_squares[group], f.degrees[group]}
+                : std::pair{k_nan, 0.0};
+  };
+  const auto [q, degrees] = q_at(0);
+  s.q = q;
+  s.q_degrees = std::round(degrees);
+  s.q_p = s.q_degrees >= 1 ? chi_square_upper_p(q, s.q_degrees) : 1;
+  // The generalised Q falls as tau^2 grows: each bound where it meets a
+  // quantile.
+  const auto bound = [&](double target) {
+    if (!(s.q_degrees >= 1) || !(q > target)) {
+      return 0.0;
+    }
+    double high = std::max(fit.fit.tau2[group], sigma2);
+    for (int k = 0; k < 200 && q_at(high).first > target; ++k) {
+      high = high > 0 ? 4 * high : 1e-300;
+    }
+    double low = 0;
+    for (int k = 0; k < 100 && high - low > 1e-12 * high; ++k) {
+      const double mid = (low + high) / 2;
+      (q_at(mid).first > target ? low : high) = mid;
+    }
+    return std::sqrt((low + high) / 2);
+  };
+  if (s.q_degrees >= 1) {
+    s.tau_low = bound(chi_square_quantile(0.975, s.q_degrees));
+    s.tau_high = bound(chi_square_quantile(0.025, s.q_degrees));
+  }
+  // The photographs' RMSE of the component, and the offsets of the lines.
+  double squares = 0;
+  double count = 0;
+  std::vector<LineOffset> offsets;
+  const LineComponent c = part.component[group];
+  for (const MeanObservation& o : part.observations) {
+    if (o.group != group) {
+      continue;
+    }
+    const FlightLine& line = lines.lines[o.line];
+    const auto n = static_cast<double>(line.used);
+    const double spread = c == along_track   ? line.spread_along
+                          : c == cross_track ? line.spread_cross
+                                             : line.spread_z;
+    squares += spread + n * o.y * o.y;
+    count += n;
+    offsets.push_back({o.line, o.y - predicted(fit.fit, o)});
+  }
+  s.rmse = count > 0 ? std::sqrt(squares / count) : 0;
+  s.said_first = s.q_p < k_finding_level && s.tau >= s.rmse / 3 && s.tau > 0;
+  const std::size_t kept = std::min(offsets.size(), k_furthest_lines);
+  std::partial_sort(
+      offsets.begin(), offsets.begin() + static_cast<std::ptrdiff_t>(kept),
+      offsets.end(), [](const LineOffset& a, const LineOffset& b) {
+        return std::abs(a.offset) > std::abs(b.offset);
+      });
+  offsets.resize(kept);
+  std::ranges::sort(offsets, {}, &LineOffset::line);
+  s.furthest = std::move(offsets);
 }
 
 }  // namespace
 
+double LineVerdict::horizontal() const {
+  const double a = std::abs(t[along_track]);
+  const double c = std::abs(t[cross_track]);
+  if (std::isnan(a)) {
+    return c;
+  }
+  return std::isnan(c) ? a : std::max(a, c);
+}
+
+bool Systematic::any_said_first() const {
+  return std::ranges::any_of(spread,
+                             [](const Spread& s) { return s.said_first; });
+}
+
+std::size_t Systematic::off_model() const {
+  return static_cast<std::size_t>(std::ranges::count_if(
+      verdicts, [](const LineVerdict& v) { return v.off_model; }));
+}
+
+void holm(std::span<Estimate* const> family, double level) {
+  std::vector<Estimate*> tested;
+  for (Estimate* e : family) {
+    e->finding = false;
+    e->level = 0;
+    if (e->available) {
+      tested.push_back(e);
+    }
+  }
+  std::ranges::stable_sort(tested, {}, &Estimate::p);
+  bool rejecting = true;
+  for (std::size_t k = 0; k < tested.size(); ++k) {
+    Estimate& e = *tested[k];
+    e.level = level / static_cast<double>(tested.size() - k);
+    rejecting = rejecting && e.p < e.level;
+    e.finding = rejecting;
+  }
+}
+
 Systematic fit_systematic(const FlightLines& lines, bool degrees_guessed) {
   Systematic result;
-  std::vector<const FlightLine*> used;
+  std::vector<std::size_t> used;
   // Rounding of the line means: an estimate this small is zero.
   double largest = 0;
-  for (const FlightLine& line : lines.lines) {
+  for (std::size_t l = 0; l < lines.lines.size(); ++l) {
+    const FlightLine& line = lines.lines[l];
     if (line.used > 0) {
-      used.push_back(&line);
+      used.push_back(l);
       largest = std::max({largest, std::abs(line.mean_de),
                           std::abs(line.mean_dn), std::abs(line.mean_dz)});
     }
   }
   const double rounding = 64 * std::numeric_limits<double>::epsilon() * largest;
   result.lines = used.size();
-  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-  result.departures.assign(lines.lines.size(), Departure{nan, nan});
-  fit_height(used, result, rounding);
-  if (degrees_guessed) {
-    result.horizontal_reason = Unavailable::geographic;
-  } else {
-    fit_horizontal(used, result, rounding);
+  LineVerdict unknown;
+  unknown.offset.fill(k_nan);
+  unknown.t.fill(k_nan);
+  result.verdicts.assign(lines.lines.size(), unknown);
+  if (used.empty()) {
+    result.height_reason = Unavailable::too_few_lines;
+    result.horizontal_reason =
+        degrees_guessed ? Unavailable::geographic : Unavailable::too_few_lines;
+    return result;
   }
-  for (std::size_t l = 0; l < lines.lines.size(); ++l) {
-    const FlightLine& line = lines.lines[l];
-    Departure& departure = result.departures[l];
-    if (result.shift_e.available && line.used > 0) {
+  const std::array<double, k_line_components> sigma2 =
+      pooled_noise(lines, used);
+  const bool one_axis = along_one_axis(lines, used);
+  Parts parts = parts_of(lines, used, sigma2, !degrees_guessed, one_axis);
+  Fitted fitted =
+      fit_parts(parts, lines, used, degrees_guessed, rounding, result);
+  const auto judge = [&](const Parts& p, const Fitted& f) {
+    std::array<double, k_line_components> degrees{};
+    if (result.shift_e.available) {
+      judge_lines(p.horizontal, f.horizontal, result.verdicts);
+      // A line leaves one degree of each component's fit when they fit
+      // apart, two of the joint fit.
+      const double per_line = p.horizontal.one_axis ? 1 : 2;
+      degrees[along_track] = degrees[cross_track] =
+          f.horizontal.degrees - per_line;
+    }
+    if (result.shift_z.available) {
+      judge_lines(p.height, f.height, result.verdicts);
+      degrees[height] = f.height.degrees - 1;
+    }
+    weigh_lines(result.verdicts, degrees);
+  };
+  judge(parts, fitted);
+  // Lines that stand apart from the rest, unless so many do that the spread
+  // between lines is the answer.
+  const double set_apart_level =
+      k_set_apart_level / static_cast<double>(used.size());
+  std::vector<std::size_t> apart;
+  for (const std::size_t l : used) {
+    if (result.verdicts[l].p < set_apart_level) {
+      apart.push_back(l);
+    }
+  }
+  if (!apart.empty() && apart.size() <= used.size() / k_set_apart_share) {
+    std::vector<std::size_t> kept;
+    std::ranges::set_difference(used, apart, std::back_inserter(kept));
+    Systematic without = result;
+    const Parts kept_parts = parts_of(lines, kept, sigma2, !degrees_guessed,
+                                      along_one_axis(lines, kept));
+    const Fitted kept_fit =
+        fit_parts(kept_parts, lines, kept, degrees_guessed, rounding, without);
+    // Only when the terms stay as available as they were.
+    if (fitted_terms(without) == fitted_terms(result)) {
+      std::array<Estimate, k_term_count> with_them{};
+      for (std::size_t t = 0; t < k_term_count; ++t) {
+        with_them[t] = result.*k_systematic_terms[t].estimate;
+      }
+      const std::vector<LineVerdict> first_verdicts = result.verdicts;
+      result = std::move(without);
+      result.with_them = with_them;
+      result.lines = kept.size();
+      result.verdicts.assign(lines.lines.size(), unknown);
+      used = kept;
+      parts = kept_parts;
+      fitted = kept_fit;
+      judge(parts, fitted);
+      for (const std::size_t l : apart) {
+        LineVerdict& v = result.verdicts[l];
+        v = first_verdicts[l];
+        v.set_apart = true;
+        // The offset from the terms it took no part in.
+        const FlightLine& line = lines.lines[l];
+        if (result.shift_e.available) {
+          v.offset[along_track] =
+              line.along(line.mean_de, line.mean_dn) -
+              (result.shift_e.value * line.u_e +
+               result.shift_n.value * line.u_n + result.along.value);
+          v.offset[cross_track] =
+              line.cross(line.mean_de, line.mean_dn) -
+              (result.shift_e.value * line.u_n -
+               result.shift_n.value * line.u_e + result.cross.value);
+        }
+        if (result.shift_z.available) {
+          v.offset[height] = line.mean_dz - result.shift_z.value;
+        }
+      }
+      result.set_apart = apart;
+    }
+  } else if (!apart.empty()) {
+    result.would_set_apart = apart.size();
+  }
+  for (const std::size_t l : used) {
+    result.verdicts[l].off_model = result.verdicts[l].p < k_finding_level;
+  }
+  // The spread of each component, over the lines fitted.
+  if (result.shift_e.available) {
+    for (std::size_t g = 0; g < 2; ++g) {
+      measure_spread(parts.horizontal, fitted.horizontal, g, lines, sigma2[g],
+                     result.spread[g]);
+    }
+  }
+  if (result.shift_z.available) {
+    measure_spread(parts.height, fitted.height, 0, lines, sigma2[height],
+                   result.spread[height]);
+  }
+  // Each photograph's distance from the fit: its distance from its line's
+  // mean, and the mean's from the fit.
+  if (result.shift_e.available) {
+    double photographs = 0;
+    double photo_squares = 0;
+    for (const std::size_t l : used) {
+      const FlightLine& line = lines.lines[l];
       const double fit_e = result.shift_e.value +
                            result.along.value * line.u_e +
                            result.cross.value * line.u_n;
       const double fit_n = result.shift_n.value +
                            result.along.value * line.u_n -
                            result.cross.value * line.u_e;
-      departure.horizontal =
-          in_errors(std::hypot(line.mean_de - fit_e, line.mean_dn - fit_n),
-                    line.spread, line.used);
+      const double off = (line.mean_de - fit_e) * (line.mean_de - fit_e) +
+                         (line.mean_dn - fit_n) * (line.mean_dn - fit_n);
+      const auto n = static_cast<double>(line.used);
+      photographs += n;
+      photo_squares += line.spread + n * off;
     }
-    if (result.shift_z.available && line.used > 0) {
-      departure.height =
-          in_errors(std::abs(line.mean_dz - result.shift_z.value),
-                    line.spread_z, line.used);
+    const double rms = std::sqrt(photo_squares / photographs);
+    if (std::isfinite(rms)) {
+      result.residual_rms = {true, rms, 0};
     }
   }
+  std::array<Estimate*, k_term_count> family{};
+  for (std::size_t t = 0; t < k_term_count; ++t) {
+    family[t] = &(result.*k_systematic_terms[t].estimate);
+  }
+  holm(family, k_family_level);
   return result;
 }
 
@@ -273,23 +673,15 @@ std::size_t fitted_terms(const Systematic& fit) {
       }));
 }
 
-CriticalT critical_t_of(const Systematic& fit) {
+CriticalT critical_t_of(const Systematic& fit, double level) {
   CriticalT t;
   if (fit.shift_e.available) {
-    t.horizontal = critical_t(k_finding_level, fit.horizontal_degrees);
+    t.horizontal = critical_t(level, fit.horizontal_degrees);
   }
   if (fit.shift_z.available) {
-    t.height = critical_t(k_finding_level, fit.height_degrees);
+    t.height = critical_t(level, fit.height_degrees);
   }
   return t;
-}
-
-std::size_t lines_off_model(const Systematic& fit, double factor) {
-  std::size_t off = 0;
-  for (const Departure& d : fit.departures) {
-    off += d.horizontal > factor || d.height > factor ? 1 : 0;
-  }
-  return off;
 }
 
 }  // namespace photo2eo

@@ -43,7 +43,8 @@ TEST(SystematicTest, AZeroErrorIsAFindingUnlessTheEstimateIsZero) {
     EXPECT_EQ(1, e->p);
     EXPECT_FALSE(e->finding);
   }
-  EXPECT_EQ(2, s.horizontal_degrees);
+  // Lines along one axis: along and across fit apart, on L - 2 each.
+  EXPECT_EQ(1, s.horizontal_degrees);
   EXPECT_EQ(2, s.height_degrees);
 }
 
@@ -58,11 +59,11 @@ struct FindingCounts {
                                &s.cross};
     for (std::size_t t = 0; t < 5; ++t) {
       available[t] += terms[t]->available ? 1 : 0;
-      found[t] += terms[t]->available && terms[t]->finding ? 1 : 0;
+      found[t] += terms[t]->available && terms[t]->p < k_finding_level ? 1 : 0;
     }
   }
-  // Each term found within four binomial standard deviations of the
-  // finding level, in nearly every run.
+  // Each term's p below 0.0027 within four binomial standard deviations of
+  // that share, in nearly every run.
   void expect_level(int runs) const {
     const char* names[] = {"shift E", "shift N", "shift Z", "along", "cross"};
     for (std::size_t t = 0; t < 5; ++t) {
@@ -104,7 +105,8 @@ TEST(SystematicTest, NoiseAloneFindsAsOftenAsTheLevelSays) {
       line.mean_dn = mean(random);
       line.mean_dz = mean(random);
       line.spread = 2 * (k_photographs - 1) * k_noise * k_noise;
-      line.spread_z = (k_photographs - 1) * k_noise * k_noise;
+      line.spread_along = line.spread_cross = line.spread_z =
+          (k_photographs - 1) * k_noise * k_noise;
     }
     counts.add(fit_systematic(lines, false));
   }

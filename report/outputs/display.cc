@@ -148,10 +148,87 @@ std::string findings_sentence(const Systematic& fit, std::string_view unit,
   if (found == 0) {
     sentence = "no term is a finding";
   } else if (found < fitted) {
-    sentence += "; no other term";
+    sentence += "; no other finding";
   }
   const std::string unfitted = unfitted_terms(fit);
   return unfitted.empty() ? sentence : sentence + "; not fitted: " + unfitted;
+}
+
+std::string findings_list(const Systematic& fit) {
+  std::string list;
+  for (const SystematicTerm& term : k_systematic_terms) {
+    if ((fit.*term.estimate).finding) {
+      list += (list.empty() ? "" : ", ");
+      list += term.name;
+    }
+  }
+  return list.empty() ? "none" : list;
+}
+
+std::string family_text(const Systematic& fit) {
+  std::string text = "Holm over ";
+  text += std::to_string(fitted_terms(fit));
+  text += fitted_terms(fit) == 1 ? " term" : " terms";
+  text += ", family-wise ";
+  text += fixed_text(k_family_level, 3);
+  return text;
+}
+
+std::string signed_length(double value) {
+  std::string text = format_length(value);
+  return value >= 0 && std::isfinite(value) ? "+" + text : text;
+}
+
+std::string spread_sentence(const Systematic& fit, bool plain) {
+  std::string said;
+  for (std::size_t c = 0; c < k_line_components; ++c) {
+    const Spread& s = fit.spread[c];
+    if (s.said_first) {
+      said += said.empty() ? "" : "; ";
+      said += k_line_component_names[c];
+      said += plain ? ": tau " : ": \xcf\x84 ";
+      said += format_length(s.tau);
+    }
+  }
+  if (said.empty()) {
+    return said;
+  }
+  std::string sentence =
+      "flight-line means scatter more than the noise within lines explains "
+      "(";
+  sentence += said;
+  sentence += plain ? "): offsets per line, or drift along the lines - the "
+                      "file cannot tell which"
+                    : "): offsets per line, or drift along the lines \xe2\x80"
+                      "\x94 the file cannot tell which";
+  return sentence;
+}
+
+std::string furthest_sentence(const Systematic& fit, LineComponent c) {
+  std::string sentence = "furthest out in ";
+  sentence += k_line_component_names[c];
+  sentence += ':';
+  for (const LineOffset& o : fit.spread[c].furthest) {
+    sentence += (sentence.back() == ':' ? " line " : ", line ");
+    sentence += std::to_string(o.line + 1) + ' ' + signed_length(o.offset);
+  }
+  return sentence;
+}
+
+std::string set_apart_text(const Systematic& fit, std::size_t line) {
+  const LineVerdict& v = fit.verdicts[line];
+  std::string text = "line " + std::to_string(line + 1) + " (";
+  bool first = true;
+  for (std::size_t c = 0; c < k_line_components; ++c) {
+    if (std::isfinite(v.offset[c])) {
+      text += first ? "" : ", ";
+      first = false;
+      text += std::string(k_line_component_names[c]) + ' ' +
+              signed_length(v.offset[c]);
+    }
+  }
+  text += (first ? "p " : ", p ") + format_p(v.p) + ")";
+  return text;
 }
 
 std::string_view unavailable_text(Unavailable reason, bool height) {

@@ -89,6 +89,24 @@ std::string significance_text(const Estimate& e);
 // none were.
 std::string unfitted_terms(const Systematic& fit);
 
+// The terms of `fit` that are findings, "shift Z, along-track", or "none".
+std::string findings_list(const Systematic& fit);
+// The family the terms were tested in: "Holm over 5 terms, family-wise
+// 0.005".
+std::string family_text(const Systematic& fit);
+// A length with its sign: "+0.1500", "-0.1500".
+std::string signed_length(double value);
+// What the spread between lines says, when some component's is said first:
+// "flight-line means scatter more than the noise within lines explains
+// (height: tau 0.1500): offsets per line, or drift along the lines - the
+// file cannot tell which"; empty otherwise. `plain`: ASCII for stdout.
+std::string spread_sentence(const Systematic& fit, bool plain);
+// "furthest out in height: line 3 +0.1520, line 4 -0.1490", in line order.
+std::string furthest_sentence(const Systematic& fit, LineComponent c);
+// A line set apart: "line 4 (along +0.0012, cross -0.0021, height +1.0012,
+// p 2.2e-16)", its offsets from the terms fitted without it.
+std::string set_apart_text(const Systematic& fit, std::size_t line);
+
 // Why the horizontal figures read n/a when positions look like degrees.
 inline constexpr std::string_view k_degrees_guessed =
     "the positions look like degrees (all within 180 east or west and 90 "

@@ -157,10 +157,11 @@ void write_area_systematics(PageContext& page) {
          "flown on other days with other bases: each area whose lines were "
          "flown in directions at least 90\xc2\xb0 apart gets the fit "
          "above on its own lines. With "
-      << areas << " areas, a term is a finding (in bold) when its p is below "
-      << fixed_text(k_finding_level, 4) << " / " << areas << " = "
-      << format_p(area_level(areas))
-      << ".</p>\n<table class='area-systematic'>\n<tr><th>area</th>"
+      << areas
+      << " areas, a term is a finding (in bold) by Holm's method "
+         "over every area's terms at "
+      << fixed_text(k_family_level, 3) << " family-wise, once the areas differ."
+      << "</p>\n<table class='area-systematic'>\n<tr><th>area</th>"
          "<th>lines</th>";
   for (const SystematicTerm& term : k_systematic_terms) {
     page.out << "<th>" << term.name << "</th>";
@@ -280,7 +281,7 @@ void write_flight_lines(PageContext& page) {
           angle_decimals);
     }
     page.out << "</td>";
-    const Departure& off = page.analysis.systematic.departures[k];
+    const LineVerdict& off = page.analysis.systematic.verdicts[k];
     if (line.used == 0) {
       for (int c = 0; c < 9; ++c) {
         page.out << "<td>-</td>";
@@ -298,8 +299,8 @@ void write_flight_lines(PageContext& page) {
                << angle(line.mean_dphi) << "</td><td>"
                << angle(line.mean_dkappa) << "</td><td>"
                << format_length(line.rms_dxy) << "</td><td>"
-               << errors(off.horizontal) << "</td><td>" << errors(off.height)
-               << "</td>";
+               << errors(off.horizontal()) << "</td><td>"
+               << errors(std::abs(off.height_t())) << "</td>";
     }
     page.out << "</tr>\n";
   }

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "common/text_fields.h"
+#include "report/layout/round_numbers.h"
 #include "report/outputs/display.h"
 
 namespace photo2eo {
@@ -152,9 +153,75 @@ void write_summary(std::ostream& out, const ProjectView& view,
         s.residual_rms.available ? format_length(s.residual_rms.value) : "n/a",
         "", "");
   };
+  const Systematic& fit = analysis.systematic;
+  // What does not fit the model comes before the terms it questions.
+  if (const std::string spread = spread_sentence(fit, true); !spread.empty()) {
+    out << "\nspread: " << spread << '\n';
+    for (std::size_t c = 0; c < k_line_components; ++c) {
+      if (fit.spread[c].said_first) {
+        out << "spread: "
+            << furthest_sentence(fit, static_cast<LineComponent>(c)) << '\n';
+      }
+    }
+  }
   out << "\nsystematic     estimate  std.error         p\n";
-  terms(analysis.systematic);
+  terms(fit);
+  if (fitted_terms(fit) > 0) {
+    out << "findings: " << findings_list(fit) << " (" << family_text(fit)
+        << ")\n";
+  }
+  if (!fit.set_apart.empty()) {
+    out << "set apart:";
+    for (const std::size_t l : fit.set_apart) {
+      out << ' ' << set_apart_text(fit, l)
+          << (l == fit.set_apart.back() ? "" : ";");
+    }
+    out << "; terms fitted without "
+        << (fit.set_apart.size() == 1 ? "it" : "them") << '\n'
+        << "with " << (fit.set_apart.size() == 1 ? "it" : "them") << ':';
+    for (std::size_t t = 0; t < k_term_count; ++t) {
+      const Estimate& e = fit.with_them[t];
+      out << (t == 0 ? " " : ", ") << k_systematic_terms[t].name << ' '
+          << (e.available ? format_length(e.value) : "n/a");
+    }
+    out << '\n';
+  } else if (fit.would_set_apart > 0) {
+    out << "set apart: none; " << fit.would_set_apart
+        << " lines stand apart, more than one in " << k_set_apart_share
+        << ": see the spread between lines\n";
+  }
+  if (fit.off_model() > 0) {
+    out << "off model: " << fit.off_model() << " lines\n";
+  }
   left_out();
+  if (std::ranges::any_of(fit.spread,
+                          [](const Spread& s) { return s.available; })) {
+    out << "\nline model        tau     sigma  spread p\n";
+    for (std::size_t c = 0; c < k_line_components; ++c) {
+      const Spread& s = fit.spread[c];
+      out << pad(k_line_component_names[c], 13);
+      if (s.available) {
+        write_column(out, format_length(s.tau), 9);
+        write_column(out, format_length(s.sigma), 9);
+        write_column(out, format_p(s.q_p), 10);
+      } else {
+        write_column(out, "n/a", 9);
+        write_column(out, "n/a", 9);
+        write_column(out, "n/a", 10);
+      }
+      out << '\n';
+    }
+  }
+  const AreasDiffer& differ = analysis.areas_differ;
+  if (differ.tested) {
+    char f[32];
+    std::snprintf(f, sizeof f, "%.3g", differ.f);
+    out << "\nareas differ: F " << f << " on "
+        << fixed_text(differ.numerator, 0) << " and "
+        << fixed_text(differ.denominator, 0) << " degrees of freedom, p "
+        << format_p(differ.p) << " (level " << fixed_text(k_family_level, 3)
+        << ")\n";
+  }
   // Only the areas with a finding: a project of many areas would bury them.
   for (const AreaSystematic& area : analysis.area_systematics) {
     if (area.any_finding()) {
