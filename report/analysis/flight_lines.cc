@@ -1,7 +1,9 @@
 #include "report/analysis/flight_lines.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <optional>
 #include <span>
@@ -172,6 +174,16 @@ void measure_lines(const ProjectView& view, FlightLines& lines) {
   // The squares of dXY again scaled by 2^-600, for a sum that overflows.
   std::vector<double> scaled_squares(lines.lines.size());
   constexpr double k_down = 0x1p-600;
+  // Sums for the products of neighbours, per component (along, across,
+  // height), of each value less the line's first: a line's photographs
+  // follow one another in the file.
+  struct Neighbours {
+    std::array<double, 3> first{};
+    std::array<double, 3> previous{};
+    std::array<double, 3> sum{};
+    std::array<double, 3> products{};
+  };
+  std::vector<Neighbours> neighbours(lines.lines.size());
   for (std::size_t i = 0; i < view.size(); ++i) {
     const std::uint32_t number = view.line(i);
     if (number == 0 || view.outlier(i)) {
@@ -209,6 +221,18 @@ void measure_lines(const ProjectView& view, FlightLines& lines) {
     line.spread_cross +=
         line.cross(delta_e, delta_n) * line.cross(after_e, after_n);
     line.spread_z += delta_z * ((*d)[d_z] - line.mean_dz);
+    Neighbours& next = neighbours[number - 1];
+    const std::array<double, 3> value = {line.along(h.e, h.n),
+                                         line.cross(h.e, h.n), (*d)[d_z]};
+    if (line.used == 1) {
+      next.first = value;
+    }
+    for (std::size_t c = 0; c < 3; ++c) {
+      const double shifted = value[c] - next.first[c];
+      next.sum[c] += shifted;
+      next.products[c] += line.used > 1 ? shifted * next.previous[c] : 0;
+      next.previous[c] = shifted;
+    }
     // Sums for now, means below.
     line.mean_domega += (*d)[d_omega];
     line.mean_dphi += (*d)[d_phi];
@@ -230,10 +254,48 @@ void measure_lines(const ProjectView& view, FlightLines& lines) {
       // the means.
       line.mean_along = line.along(line.mean_de, line.mean_dn);
       line.mean_cross = line.cross(line.mean_de, line.mean_dn);
+      // The products of neighbours about the mean, from those about the
+      // first value: sum x_i x_i+1 - m (2 S - x_1 - x_n) + (n - 1) m^2.
+      const Neighbours& sums = neighbours[l];
+      const std::array<double, 3> spreads = {line.spread_along,
+                                             line.spread_cross, line.spread_z};
+      std::array<double, 3> errors{};
+      for (std::size_t c = 0; c < 3; ++c) {
+        const double m = sums.sum[c] / n;
+        const double about_mean = sums.products[c] -
+                                  m * (2 * sums.sum[c] - sums.previous[c]) +
+                                  (n - 1) * m * m;
+        errors[c] = drifting_mean_error(spreads[c], about_mean, line.used);
+      }
+      line.error_along = errors[0];
+      line.error_cross = errors[1];
+      line.error_z = errors[2];
     }
     line.mean_kappa = wrap_angle(kappa[l].first + kappa[l].mean, half);
   }
   lines.out_of_order = kappa_against_direction(lines.lines, half);
+}
+
+double drifting_mean_error(double spread, double neighbours, std::size_t n) {
+  if (n < 2) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  const auto count = static_cast<double>(n);
+  double factor = 1;  // the variance of the mean over sigma^2 / n
+  if (n >= 3 && spread > 0) {
+    const double observed = neighbours / spread;
+    // The estimate falls short by about (1 + 4 rho) / n about an
+    // estimated mean.
+    const double rho =
+        std::clamp(observed + (1 + 4 * observed) / count, 0.0, 0.99);
+    factor =
+        1 + 2 * rho / (1 - rho) -
+        2 * rho * (1 - std::pow(rho, count)) / (count * (1 - rho) * (1 - rho));
+    factor = std::min(factor, count - 1);
+  }
+  // The spread about the mean shrinks as the values drift: sigma^2 is
+  // spread / (n - factor).
+  return std::sqrt(spread * factor / (count * (count - factor)));
 }
 
 std::vector<std::size_t> lines_shown(const FlightLines& lines,

@@ -28,6 +28,10 @@ struct FlightLine {
   double spread = 0;    // sum of |d - mean| squared over easting and northing
   double spread_z = 0;  // sum of (dZ - mean) squared
   double spread_along = 0, spread_cross = 0;  // the same along and across
+  // The standard errors of its mean along, across and in height, allowing
+  // for differences that drift (serial correlation between neighbours);
+  // NaN below two photographs.
+  double error_along = 0, error_cross = 0, error_z = 0;
 
   // EO minus GIVEN along the line and across it, to its right.
   double along(double de, double dn) const { return de * u_e + dn * u_n; }
@@ -57,8 +61,16 @@ inline constexpr double k_turn_degrees = 30;
 // lines' means are left to measure_lines.
 FlightLines find_flight_lines(ProjectView& view);
 
-// Each line's means over its photographs counted (used, no outlier), the
-// mean flown kappa of each, and the flight-order check.
+// The standard error of the mean of `n` values whose sum of squares about
+// their mean is `spread` and whose sum of products of neighbours about it
+// is `neighbours`: the lag-1 autocorrelation, corrected for its bias in
+// short runs and kept within [0, 0.99], widens the error as a first-order
+// autoregression would.
+double drifting_mean_error(double spread, double neighbours, std::size_t n);
+
+// Each line's means over its photographs counted (used, no outlier), their
+// standard errors, the mean flown kappa of each, and the flight-order
+// check.
 void measure_lines(const ProjectView& view, FlightLines& lines);
 
 // The numbers (from 0) of the lines a table of at most `limit` shows, in

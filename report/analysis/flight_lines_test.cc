@@ -294,5 +294,80 @@ TEST(FlightLinesTest, TheWorstLinesAreShownFirst) {
   }
 }
 
+// Means of values that drift (a first-order autoregression) get error bars
+// that cover the true mean about as often as two standard errors should,
+// where s / sqrt(n) covered it a quarter of the time at rho 0.9.
+TEST(FlightLinesTest, ErrorsOfDriftingMeansCoverTheTruth) {
+  std::mt19937 random(11);
+  std::normal_distribution<double> normal(0, 1);
+  const struct {
+    double rho;
+    std::size_t n;
+    double low, high;  // of the share of runs covered by two errors
+  } cases[] = {{0, 40, 0.93, 0.98},
+               {0.5, 40, 0.89, 0.97},
+               {0.9, 40, 0.78, 0.92},
+               {0.9, 200, 0.88, 0.96}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "rho " << c.rho << ", n " << c.n);
+    constexpr int k_runs = 2000;
+    int covered = 0;
+    int naive = 0;
+    for (int run = 0; run < k_runs; ++run) {
+      std::vector<double> x(c.n);
+      double value = normal(random);
+      for (std::size_t i = 0; i < c.n; ++i) {
+        if (i > 0) {
+          value = c.rho * value + std::sqrt(1 - c.rho * c.rho) * normal(random);
+        }
+        x[i] = value;
+      }
+      double mean = 0;
+      for (const double v : x) {
+        mean += v / static_cast<double>(c.n);
+      }
+      double spread = 0;
+      double neighbours = 0;
+      for (std::size_t i = 0; i < c.n; ++i) {
+        spread += (x[i] - mean) * (x[i] - mean);
+        neighbours += i > 0 ? (x[i] - mean) * (x[i - 1] - mean) : 0;
+      }
+      const double error = drifting_mean_error(spread, neighbours, c.n);
+      covered += std::abs(mean) <= 2 * error ? 1 : 0;
+      const double n = static_cast<double>(c.n);
+      naive += std::abs(mean) <= 2 * std::sqrt(spread / (n - 1) / n) ? 1 : 0;
+    }
+    EXPECT_GE(covered, c.low * k_runs);
+    EXPECT_LE(covered, c.high * k_runs);
+    EXPECT_GE(covered, naive);
+  }
+  EXPECT_TRUE(std::isnan(drifting_mean_error(0, 0, 1)));
+  EXPECT_EQ(0, drifting_mean_error(0, 0, 5)) << "no spread, no error";
+}
+
+// measure_lines sums the products of neighbours in file order: a line whose
+// height drifts steadily gets a wide error, one that alternates the plain
+// s / sqrt(n).
+TEST(FlightLinesTest, LinesThatDriftGetWiderErrors) {
+  FlownProject p;
+  for (int line = 0; line < 2; ++line) {
+    for (int k = 0; k < 20; ++k) {
+      const double dz = line == 0 ? 0.01 * k : (k % 2 == 0 ? 0.05 : -0.05);
+      p.add(500000 + 100.0 * k, 5600000 + 300.0 * line, 90, 0, 0, dz);
+    }
+  }
+  const Analysed a(p.text());
+  ASSERT_EQ(2U, a.analysis.lines.lines.size());
+  const FlightLine& drifting = a.analysis.lines.lines[0];
+  const FlightLine& alternating = a.analysis.lines.lines[1];
+  const auto plain = [](const FlightLine& line) {
+    const auto n = static_cast<double>(line.used);
+    return std::sqrt(line.spread_z / (n - 1) / n);
+  };
+  ASSERT_EQ(20U, drifting.used);
+  EXPECT_GT(drifting.error_z, 3 * plain(drifting));
+  EXPECT_NEAR(plain(alternating), alternating.error_z, 1e-12);
+}
+
 }  // namespace
 }  // namespace photo2eo
