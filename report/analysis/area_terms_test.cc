@@ -72,6 +72,42 @@ TEST(AreaTermsTest, EachAreaGetsItsOwnShift) {
             page.find("<tr><td>2</td><td>6</td><td><b>-0.1"));
 }
 
+// Two areas with the same shift: the project's term is the finding; the
+// areas do not differ, so no area's own term is tested.
+TEST(AreaTermsTest, AreasThatAgreeAreNotTestedApart) {
+  std::mt19937 random(19);
+  std::normal_distribution<double> noise(0, 0.02);
+  std::ostringstream photo;
+  photo.precision(12);
+  for (int area = 0; area < 2; ++area) {
+    for (int line = 0; line < 6; ++line) {
+      for (int k = 0; k < 20; ++k) {
+        const double e =
+            500000 + 60000.0 * area + 100.0 * (line % 2 == 0 ? k : 19 - k);
+        const double n = 5600000 + 300.0 * line;
+        photo << "begin photo_parameters a" << area << '_' << line << '_' << k
+              << "\n GIVEN_parameters " << e << ' ' << n
+              << " 1000 0 0 0\n EO_parameters " << e + 0.15 + noise(random)
+              << ' ' << n + noise(random) << ' ' << 1000 + noise(random)
+              << " 0 0 0\nend photo_parameters\n";
+      }
+    }
+  }
+  const Analysed project(photo.str());
+  const Analysis& analysis = project.analysis;
+  ASSERT_EQ(2U, analysis.areas.areas.size());
+  EXPECT_TRUE(analysis.systematic.shift_e.finding);
+  ASSERT_TRUE(analysis.areas_differ.tested);
+  EXPECT_FALSE(analysis.areas_differ.differ);
+  EXPECT_GT(analysis.areas_differ.p, 0.005);
+  EXPECT_EQ(5, analysis.areas_differ.numerator);
+  for (const AreaSystematic& f : analysis.area_systematics) {
+    EXPECT_NEAR(0.15, f.fit.shift_e.value, 0.02);
+    EXPECT_FALSE(f.any_finding()) << "area " << f.area;
+  }
+  EXPECT_NE(std::string::npos, project.summary().find("\nareas differ: F "));
+}
+
 // One area: the project's fit is the area's, no table of areas.
 TEST(AreaTermsTest, OneAreaHasNoTermsOfItsOwn) {
   std::ostringstream photo;

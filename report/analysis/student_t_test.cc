@@ -98,5 +98,30 @@ TEST(StudentTTest, CriticalTAgainstTheIntegral) {
   }
 }
 
+// Chi-square and F against closed forms and tables: two degrees of freedom
+// give exp(-q / 2); one is the normal's two tails; F with 2 and d2 degrees
+// is (1 + 2 f / d2)^(-d2 / 2).
+TEST(StudentTTest, ChiSquareAndFAgainstClosedForms) {
+  for (const double q : {0.01, 0.5, 3.0, 20.0, 200.0}) {
+    SCOPED_TRACE(q);
+    EXPECT_NEAR(std::exp(-q / 2), chi_square_upper_p(q, 2), 1e-13);
+    EXPECT_NEAR(std::erfc(std::sqrt(q / 2)), chi_square_upper_p(q, 1), 1e-12);
+    for (const double d2 : {3.0, 10.0, 300.0}) {
+      EXPECT_NEAR(std::pow(1 + 2 * q / d2, -d2 / 2), f_upper_p(q, 2, d2),
+                  1e-12);
+    }
+  }
+  // Tables: 18.307 at 10 degrees and 3.841 at 1 for 0.05; 20.483 the
+  // 0.975 quantile at 10.
+  EXPECT_NEAR(0.05, chi_square_upper_p(18.307, 10), 1e-5);
+  EXPECT_NEAR(0.05, chi_square_upper_p(3.841, 1), 1e-4);
+  EXPECT_NEAR(20.483, chi_square_quantile(0.975, 10), 1e-3);
+  EXPECT_NEAR(3.247, chi_square_quantile(0.025, 10), 1e-3);
+  EXPECT_EQ(1, chi_square_upper_p(NAN, 3));
+  EXPECT_EQ(1, f_upper_p(0, 4, 10));
+  // F(4, 10) at 0.05 is 3.478.
+  EXPECT_NEAR(0.05, f_upper_p(3.478, 4, 10), 1e-4);
+}
+
 }  // namespace
 }  // namespace photo2eo

@@ -422,18 +422,28 @@ void measure_spread(const Part& part, const PartFit& fit, std::size_t group,
   s.q = q;
   s.q_degrees = std::round(degrees);
   s.q_p = s.q_degrees >= 1 ? chi_square_upper_p(q, s.q_degrees) : 1;
+  double mean_within = 0;
+  double observations = 0;
+  for (const MeanObservation& o : part.observations) {
+    if (o.group == group) {
+      mean_within += o.within;
+      ++observations;
+    }
+  }
+  mean_within /= observations;
   // The generalised Q falls as tau^2 grows: each bound where it meets a
   // quantile.
   const auto bound = [&](double target) {
     if (!(s.q_degrees >= 1) || !(q > target)) {
       return 0.0;
     }
-    double high = std::max(fit.fit.tau2[group], sigma2);
+    double high = 4 * std::max(fit.fit.tau2[group], mean_within);
     for (int k = 0; k < 200 && q_at(high).first > target; ++k) {
       high = high > 0 ? 4 * high : 1e-300;
     }
+    // Within a millionth: the page shows four digits of tau.
     double low = 0;
-    for (int k = 0; k < 100 && high - low > 1e-12 * high; ++k) {
+    for (int k = 0; k < 100 && high - low > 1e-6 * high; ++k) {
       const double mid = (low + high) / 2;
       (q_at(mid).first > target ? low : high) = mid;
     }

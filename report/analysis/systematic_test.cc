@@ -150,6 +150,217 @@ TEST(SystematicTest, NoiseOnlyProjectsFindAsOftenThroughTheAnalysis) {
   counts.expect_level(k_runs);
 }
 
+// Lines of `counts[l]` photographs flown east and west in turn (or north
+// and south where `north_south[l]`), each difference normal noise `sigma`
+// in E, N and Z plus the line's own offset (dE, dN, dZ); their means and
+// spreads as measure_lines leaves them.
+struct LinePlan {
+  std::size_t count;
+  Planar offset{};
+  double offset_z = 0;
+  bool north_south = false;
+};
+FlightLines simulated_lines(const std::vector<LinePlan>& plan, double sigma,
+                            std::mt19937& random) {
+  std::normal_distribution<double> noise(0, sigma);
+  FlightLines lines;
+  for (std::size_t l = 0; l < plan.size(); ++l) {
+    FlightLine line;
+    const double way = l % 2 == 0 ? 1 : -1;
+    line.u_e = plan[l].north_south ? 0 : way;
+    line.u_n = plan[l].north_south ? way : 0;
+    std::array<double, 3> sum{};
+    std::array<double, 3> squares{};
+    std::vector<std::array<double, 3>> d(plan[l].count);
+    for (auto& v : d) {
+      v = {plan[l].offset.e + noise(random), plan[l].offset.n + noise(random),
+           plan[l].offset_z + noise(random)};
+      for (std::size_t c = 0; c < 3; ++c) {
+        sum[c] += v[c];
+      }
+    }
+    const auto n = static_cast<double>(d.size());
+    line.used = d.size();
+    line.mean_de = sum[0] / n;
+    line.mean_dn = sum[1] / n;
+    line.mean_dz = sum[2] / n;
+    for (const auto& v : d) {
+      const double e = v[0] - line.mean_de;
+      const double north = v[1] - line.mean_dn;
+      line.spread += e * e + north * north;
+      line.spread_along += line.along(e, north) * line.along(e, north);
+      line.spread_cross += line.cross(e, north) * line.cross(e, north);
+      line.spread_z += (v[2] - line.mean_dz) * (v[2] - line.mean_dz);
+    }
+    line.mean_along = line.along(line.mean_de, line.mean_dn);
+    line.mean_cross = line.cross(line.mean_de, line.mean_dn);
+    (void)squares;
+    lines.lines.push_back(line);
+  }
+  return lines;
+}
+
+std::vector<LinePlan> equal_lines(std::size_t lines, std::size_t count) {
+  return std::vector<LinePlan>(lines, LinePlan{count});
+}
+
+// Holm's method: the smallest p against level / m, the next against
+// level / (m - 1), ..., stopping at the first that fails; terms n/a are
+// not in the family.
+TEST(SystematicTest, HolmStopsAtTheFirstTermThatFails) {
+  const struct {
+    std::array<double, 5> p;
+    std::array<bool, 5> available;
+    std::array<bool, 5> finding;
+  } cases[] = {
+      {{0.0009, 0.5, 0.5, 0.5, 0.5}, {1, 1, 1, 1, 1}, {1, 0, 0, 0, 0}},
+      {{0.0011, 0.5, 0.5, 0.5, 0.5}, {1, 1, 1, 1, 1}, {0, 0, 0, 0, 0}},
+      // 0.0011 passes 0.005 / 4 once 0.0001 has passed 0.005 / 5.
+      {{0.0011, 0.0001, 0.5, 0.5, 0.5}, {1, 1, 1, 1, 1}, {1, 1, 0, 0, 0}},
+      // The last at the full level only when all before it passed.
+      {{0.0009, 0.0012, 0.0016, 0.0024, 0.0049},
+       {1, 1, 1, 1, 1},
+       {1, 1, 1, 1, 1}},
+      {{0.0009, 0.0012, 0.0017, 0.0024, 0.0049},
+       {1, 1, 1, 1, 1},
+       {1, 1, 0, 0, 0}},
+      // Shift Z alone: tested at the full level.
+      {{0.5, 0.5, 0.0049, 0.5, 0.5}, {0, 0, 1, 0, 0}, {0, 0, 1, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    std::array<Estimate, 5> e{};
+    std::array<Estimate*, 5> family{};
+    for (std::size_t t = 0; t < 5; ++t) {
+      e[t].available = c.available[t];
+      e[t].p = c.p[t];
+      family[t] = &e[t];
+    }
+    holm(family, k_family_level);
+    for (std::size_t t = 0; t < 5; ++t) {
+      EXPECT_EQ(c.finding[t], e[t].finding) << "term " << t << ", p " << c.p[t];
+    }
+  }
+}
+
+// A line far from the rest is set apart and named with its offset; the
+// terms are fitted without it and no other line is off model.
+TEST(SystematicTest, ALineThatDiffersIsSetApart) {
+  const struct {
+    Planar offset;
+    double offset_z;
+    LineComponent shows_in;
+    double shown;
+  } cases[] = {
+      {{0, 0}, 1.0, height, 1.0},
+      {{1.0, 0}, 0, along_track, -1.0},  // a line flown west: along is -dE
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(k_line_component_names[c.shows_in]);
+    std::mt19937 random(29);
+    std::vector<LinePlan> plan = equal_lines(8, 40);
+    plan[3].offset = c.offset;
+    plan[3].offset_z = c.offset_z;
+    const Systematic s =
+        fit_systematic(simulated_lines(plan, 0.03, random), false);
+    ASSERT_EQ(std::vector<std::size_t>{3}, s.set_apart);
+    EXPECT_NEAR(c.shown, s.verdicts[3].offset[c.shows_in], 0.03);
+    EXPECT_TRUE(s.verdicts[3].set_apart);
+    EXPECT_EQ(0U, s.off_model());
+    EXPECT_EQ(7U, s.lines);
+    for (const SystematicTerm& term : k_systematic_terms) {
+      const Estimate& e = s.*term.estimate;
+      ASSERT_TRUE(e.available);
+      EXPECT_LT(std::abs(e.value), 3 * e.error) << term.name;
+      EXPECT_FALSE(e.finding) << term.name;
+    }
+    // With it, the line pulled its term an eighth of its offset.
+    const Estimate& with = c.offset_z != 0 ? s.with_them[2] : s.with_them[0];
+    EXPECT_NEAR(1.0 / 8, std::abs(with.value), 0.02);
+    EXPECT_FALSE(s.any_said_first());
+  }
+}
+
+// Two campaigns flown in turn at +0.15 and -0.15 in height: no line is set
+// apart (half of them would be); the spread between lines is said first,
+// with the lines furthest out alternating in sign.
+TEST(SystematicTest, InterleavedCampaignsAreSpreadNotLines) {
+  std::mt19937 random(31);
+  std::vector<LinePlan> plan = equal_lines(10, 30);
+  for (std::size_t l = 0; l < plan.size(); ++l) {
+    plan[l].offset_z = l % 2 == 0 ? 0.15 : -0.15;
+  }
+  const Systematic s =
+      fit_systematic(simulated_lines(plan, 0.03, random), false);
+  EXPECT_TRUE(s.set_apart.empty());
+  const Spread& h = s.spread[height];
+  EXPECT_TRUE(h.said_first);
+  EXPECT_NEAR(0.15, h.tau, 0.03);
+  EXPECT_LT(h.tau_low, h.tau);
+  EXPECT_GT(h.tau_high, h.tau);
+  EXPECT_LT(h.q_p, 1e-6);
+  EXPECT_NEAR(0.03, h.sigma, 0.005);
+  ASSERT_EQ(k_furthest_lines, h.furthest.size());
+  for (const LineOffset& o : h.furthest) {
+    EXPECT_NEAR(o.line % 2 == 0 ? 0.15 : -0.15, o.offset, 0.03) << o.line;
+  }
+  EXPECT_FALSE(s.spread[along_track].said_first);
+  EXPECT_FALSE(s.spread[cross_track].said_first);
+  EXPECT_FALSE(s.shift_z.finding);
+}
+
+// Two lines of 5 and four of 60, all of one noise: a mean of 5 knows a
+// twelfth of one of 60, and weighs so (each line alike gave the short
+// lines a third of the say).
+TEST(SystematicTest, ShortLinesWeighByWhatTheyKnow) {
+  FlightLines lines;
+  for (const std::size_t n : {5, 5, 60, 60, 60, 60}) {
+    FlightLine line;
+    line.u_e = lines.lines.size() % 2 == 0 ? 1 : -1;
+    line.u_n = 0;
+    line.used = n;
+    line.mean_dz = n == 5 ? 0.05 : 0;
+    // sigma 0.05 within every line.
+    line.spread_along = line.spread_cross = line.spread_z =
+        static_cast<double>(n - 1) * 0.05 * 0.05;
+    line.spread = 2 * line.spread_z;
+    lines.lines.push_back(line);
+  }
+  const Systematic s = fit_systematic(lines, false);
+  EXPECT_EQ(0, s.spread[height].tau);
+  EXPECT_NEAR(0.05 * 10 / 250, s.shift_z.value, 1e-9);
+}
+
+// Lines across the block make along and across share the terms: one fit
+// on 2L - 4 degrees of freedom; lines along one axis fit them apart on
+// L - 2.
+TEST(SystematicTest, CrossStripsFitAlongAndAcrossJointly) {
+  std::mt19937 random(37);
+  std::vector<LinePlan> plan = equal_lines(6, 40);
+  const Systematic apart =
+      fit_systematic(simulated_lines(plan, 0.03, random), false);
+  EXPECT_EQ(4, apart.horizontal_degrees);
+  plan.push_back({5, {}, 0, true});
+  plan.push_back({5, {}, 0, true});
+  const Systematic joint =
+      fit_systematic(simulated_lines(plan, 0.03, random), false);
+  EXPECT_EQ(2 * 8 - 4, joint.horizontal_degrees);
+  EXPECT_EQ(7, joint.height_degrees);
+}
+
+// Beyond the lines refitted one by one, each is judged with the spread of
+// the fit of all: a line 0.2 off among 400 is still set apart, alone.
+TEST(SystematicTest, ManyLinesAreJudgedToo) {
+  std::mt19937 random(41);
+  std::vector<LinePlan> plan = equal_lines(400, 20);
+  plan[123].offset_z = 0.2;
+  const Systematic s =
+      fit_systematic(simulated_lines(plan, 0.03, random), false);
+  EXPECT_EQ(std::vector<std::size_t>{123}, s.set_apart);
+  EXPECT_NEAR(0.2, s.verdicts[123].offset[height], 0.03);
+  // Chance alone leaves about 0.27 % of lines off model.
+  EXPECT_LE(s.off_model(), 8U);
+}
+
 TEST(SystematicTest, CircularFiguresFollowTheRatioOfTheRmses) {
   // Equal deviations: the closed forms 2.1460 and 2.4477; one vanishing:
   // the normal's 1.6449 and 1.9600.
