@@ -59,7 +59,7 @@ constexpr double k_one_axis_degrees = 10;
 // Up to this many lines, each is judged by a fit without it from the start;
 // beyond, with the spread of the fit of all of them, which one line hardly
 // moves.
-constexpr std::size_t k_refit_lines = 256;
+constexpr std::size_t k_refit_lines = 40;
 
 constexpr double k_nan = std::numeric_limits<double>::quiet_NaN();
 
