@@ -418,9 +418,10 @@ void measure_spread(const Part& part, const PartFit& fit, std::size_t group,
     return f.ok ? std::pair{f.weighted_squares[group], f.degrees[group]}
                 : std::pair{k_nan, 0.0};
   };
-  const auto [q, degrees] = q_at(0);
+  const std::pair<double, double> none = q_at(0);
+  const double q = none.first;
   s.q = q;
-  s.q_degrees = std::round(degrees);
+  s.q_degrees = std::round(none.second);
   s.q_p = s.q_degrees >= 1 ? chi_square_upper_p(q, s.q_degrees) : 1;
   double mean_within = 0;
   double observations = 0;
