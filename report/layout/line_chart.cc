@@ -11,6 +11,11 @@ namespace {
 
 constexpr double k_degrees = 180 / std::numbers::pi;
 
+// Room for every sector and each line alone, with a run to spare.
+static_assert(k_max_chart_points >
+              static_cast<std::size_t>(360 / k_sector_degrees) +
+                  2 * k_max_alone);
+
 // A line with a mean to draw: differences too large for a double have none.
 bool charted(const FlightLine& line) {
   return line.used > 0 && std::isfinite(line.mean_along) &&
@@ -158,20 +163,42 @@ LineChart line_chart(const FlightLines& lines, const Systematic& fit) {
     by_direction[direction].push_back(
         point_of(line, static_cast<std::uint32_t>(k + 1), direction, fit));
   }
+  // A line set apart stands alone where there are few: merged, its offset
+  // would shrink by the lines beside it. Each splits a run of its
+  // direction, hence two points of room each.
+  std::size_t apart = 0;
+  for (const std::vector<ChartPoint>& same : by_direction) {
+    apart += static_cast<std::size_t>(std::ranges::count_if(
+        same, [](const ChartPoint& p) { return p.set_apart > 0; }));
+  }
+  const bool alone = apart <= k_max_alone;
   if (chart.lines > k_max_chart_points) {
     // Each direction's runs may end one short, hence the room left.
-    chart.per_point = (chart.lines + k_max_chart_points - directions - 1) /
-                      (k_max_chart_points - directions);
+    const std::size_t room =
+        k_max_chart_points - directions - (alone ? 2 * apart : 0);
+    const std::size_t merging = chart.lines - (alone ? apart : 0);
+    chart.per_point = (merging + room - 1) / room;
   }
   for (const std::vector<ChartPoint>& same : by_direction) {
-    for (std::size_t k = 0; k < same.size(); k += chart.per_point) {
-      const auto begin = same.begin() + static_cast<std::ptrdiff_t>(k);
-      const auto end = same.begin() + static_cast<std::ptrdiff_t>(std::min(
-                                          same.size(), k + chart.per_point));
-      chart.points.push_back(end - begin == 1
-                                 ? *begin
-                                 : merged(std::vector<ChartPoint>(begin, end)));
+    std::vector<ChartPoint> run;
+    const auto close_run = [&] {
+      if (!run.empty()) {
+        chart.points.push_back(run.size() == 1 ? run.front() : merged(run));
+        run.clear();
+      }
+    };
+    for (const ChartPoint& p : same) {
+      if (alone && p.set_apart > 0) {
+        close_run();
+        chart.points.push_back(p);
+        continue;
+      }
+      run.push_back(p);
+      if (run.size() == chart.per_point) {
+        close_run();
+      }
     }
+    close_run();
   }
   std::sort(chart.points.begin(), chart.points.end(),
             [](const ChartPoint& a, const ChartPoint& b) {

@@ -24,6 +24,9 @@ inline constexpr double k_sector_degrees = 30;
 // draws each point six times (three panels, two views) within the page's
 // budget of marks.
 inline constexpr std::size_t k_max_chart_points = 160;
+// Up to this many lines set apart each make a point of their own, never
+// merged.
+inline constexpr std::size_t k_max_alone = 20;
 
 struct ChartPoint {
   std::uint32_t first_line = 0;  // the numbers of the lines merged
@@ -66,7 +69,7 @@ struct LineChart {
 // Lines all within k_turn_degrees of one axis are two ways; else the
 // azimuth tells them apart. Beyond k_max_chart_points lines, runs of lines
 // of one direction (two ways) or one sector (cyclic) are merged, each line
-// alike.
+// alike; up to k_max_alone lines set apart stay out of the runs.
 LineChart line_chart(const FlightLines& lines,
                      const Systematic& fit = Systematic{});
 

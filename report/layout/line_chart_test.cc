@@ -186,13 +186,17 @@ TEST(LineChartTest, CrossingLinesAreToldApartByAzimuth) {
 // directions' bands stay where they are; no line lost. A merged point is
 // the mean of its lines' means and fitted values, its error that of the
 // mean of the means of its lines with an error, sqrt(sum e^2) / k, not the
-// scatter of the means; it counts its lines set apart.
+// scatter of the means; it counts its lines set apart. A few lines set
+// apart stand alone; many are merged like the rest.
 TEST(LineChartTest, ManyLinesMergeOnlyWithinADirection) {
   const struct {
     const char* name;
     std::size_t ways;  // directions flown in turn, evenly round the circle
     std::size_t lines;
-  } cases[] = {{"two ways", 2, 1201}, {"four ways", 4, 3000}};
+    std::size_t apart_every;  // a line set apart in so many
+  } cases[] = {{"two ways", 2, 1201, 11},
+               {"four ways", 4, 3000, 11},
+               {"a few set apart", 2, 1201, 101}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     FlightLines lines;
@@ -225,7 +229,7 @@ TEST(LineChartTest, ManyLinesMergeOnlyWithinADirection) {
         line.error_along = line.error_cross = line.error_z =
             std::numeric_limits<double>::quiet_NaN();
       }
-      fit.verdicts[k].set_apart = k % 11 == 0;
+      fit.verdicts[k].set_apart = k % c.apart_every == 0;
       lines.lines.push_back(line);
     }
     const LineChart chart = line_chart(lines, fit);
@@ -234,6 +238,7 @@ TEST(LineChartTest, ManyLinesMergeOnlyWithinADirection) {
     std::size_t counted = 0;
     std::size_t photographs = 0;
     std::size_t merged = 0;
+    std::size_t alone = 0;
     for (const ChartPoint& point : chart.points) {
       SCOPED_TRACE(point.first_line);
       counted += point.lines;
@@ -267,7 +272,7 @@ TEST(LineChartTest, ManyLinesMergeOnlyWithinADirection) {
         }
         fitted_along += (0.3 * line.u_e + 0.1 * line.u_n + 0.2) /
                         static_cast<double>(own.size());
-        set_apart += k % 11 == 0 ? 1 : 0;
+        set_apart += k % c.apart_every == 0 ? 1 : 0;
       }
       for (std::size_t m = 0; m < k_line_components; ++m) {
         EXPECT_NEAR(mean[m], point.mean[m], 1e-12);
@@ -279,7 +284,13 @@ TEST(LineChartTest, ManyLinesMergeOnlyWithinADirection) {
       }
       EXPECT_NEAR(fitted_along, point.fitted[along_track], 1e-12);
       EXPECT_EQ(set_apart, point.set_apart);
+      const bool few = c.lines / c.apart_every < k_max_alone;
+      if (few && set_apart > 0) {
+        EXPECT_EQ(1U, point.lines) << "a line set apart merged";
+        ++alone;
+      }
     }
+    EXPECT_EQ(c.apart_every == 101 ? 12U : 0U, alone);
     EXPECT_EQ(c.lines, counted);
     EXPECT_GT(merged, chart.points.size() / 2);
     EXPECT_EQ(10 * c.lines - 9 * ((c.lines + 6) / 7), photographs);

@@ -98,7 +98,9 @@ class LineChartWriter {
       set_apart_ = set_apart_ || p.set_apart > 0;
     }
     for (std::size_t c = 0; c < k_line_components; ++c) {
-      band_[c] = fitted_[c] && std::isfinite(chart_.band[c]);
+      // A band of no width (no spread beyond the noise) is not drawn.
+      band_[c] = fitted_[c] && std::isfinite(chart_.band[c]) &&
+                 chart_.band[c] > 0;
     }
   }
 
