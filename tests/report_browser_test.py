@@ -307,7 +307,7 @@ def check_line_chart(name, page, failures):
     band = next((float(r.get("data-half-width"))
                  for g in root.iter(f"{SVG}g")
                  if g.get("class") == "panel along"
-                 for r in g if r.get("class") == "band"), 0)
+                 for r in g.iter() if r.get("class") == "band"), 0)
     residuals = line_chart_means(page, "along residual", "data-residual")
     if len(residuals) != 2:
         failures.append(f"{name}: {len(residuals)} directions of residuals")

@@ -99,8 +99,8 @@ class LineChartWriter {
     }
     for (std::size_t c = 0; c < k_line_components; ++c) {
       // A band of no width (no spread beyond the noise) is not drawn.
-      band_[c] = fitted_[c] && std::isfinite(chart_.band[c]) &&
-                 chart_.band[c] > 0;
+      band_[c] =
+          fitted_[c] && std::isfinite(chart_.band[c]) && chart_.band[c] > 0;
     }
   }
 
@@ -350,6 +350,17 @@ class LineChartWriter {
           by_direction[p.direction].push_back(&p);
         }
       }
+      if (band_[c]) {
+        // Opaque within a group drawn light: where the directions' bands
+        // overlap they do not darken.
+        out_ << "<g class='bands' opacity='" << k_band_opacity << "'>\n";
+        for (std::size_t d = 0; d < by_direction.size(); ++d) {
+          if (!by_direction[d].empty()) {
+            write_direction_band(c, d, by_direction[d], y_of);
+          }
+        }
+        out_ << "</g>\n";
+      }
       for (std::size_t d = 0; d < by_direction.size(); ++d) {
         if (!by_direction[d].empty()) {
           write_direction_fit(c, d, by_direction[d], y_of);
@@ -367,48 +378,58 @@ class LineChartWriter {
     }
   }
 
+  // From half a line before a direction's first point to half a line after
+  // its last, through each point's fitted value.
+  std::vector<std::pair<double, double>> direction_path(
+      LineComponent c, const std::vector<const ChartPoint*>& points) const {
+    std::vector<std::pair<double, double>> at;
+    at.emplace_back(x_of(points.front()->first_line - 0.5),
+                    points.front()->fitted[c]);
+    for (const ChartPoint* p : points) {
+      at.emplace_back(x_of(x_middle(*p)), p->fitted[c]);
+    }
+    at.emplace_back(x_of(points.back()->last_line + 0.5),
+                    points.back()->fitted[c]);
+    return at;
+  }
+
+  template <class YOf>
+  void write_direction_band(LineComponent c, std::size_t direction,
+                            const std::vector<const ChartPoint*>& points,
+                            const YOf& y_of) {
+    const auto at = direction_path(c, points);
+    out_ << "<polygon class='band' points='";
+    for (const auto& [x, v] : at) {
+      out_ << px_lround(x) << ',' << px_lround(y_of(v + chart_.band[c])) << ' ';
+    }
+    for (auto k = at.size(); k-- > 0;) {
+      out_ << px_lround(at[k].first) << ','
+           << px_lround(y_of(at[k].second - chart_.band[c]))
+           << (k == 0 ? "" : " ");
+    }
+    out_ << "' fill='" << direction_colour(direction) << "' data-half-width='"
+         << fixed_text(chart_.band[c], 4) << "'>";
+    write_band_title(c);
+    out_ << "</polygon>\n";
+  }
+
   template <class YOf>
   void write_direction_fit(LineComponent c, std::size_t direction,
                            const std::vector<const ChartPoint*>& points,
                            const YOf& y_of) {
-    // From half a line before the first to half a line after the last.
-    std::vector<std::pair<double, double>> at;
-    at.emplace_back(x_of(points.front()->first_line - 0.5),
-                    points.front()->fitted[c]);
-    double least = points.front()->fitted[c];
-    double most = least;
-    for (const ChartPoint* p : points) {
-      at.emplace_back(x_of(x_middle(*p)), p->fitted[c]);
-      least = std::min(least, p->fitted[c]);
-      most = std::max(most, p->fitted[c]);
-    }
-    at.emplace_back(x_of(points.back()->last_line + 0.5),
-                    points.back()->fitted[c]);
-    const std::string hue = direction_colour(direction);
-    if (band_[c]) {
-      out_ << "<polygon class='band' points='";
-      for (const auto& [x, v] : at) {
-        out_ << px_lround(x) << ',' << px_lround(y_of(v + chart_.band[c]))
-             << ' ';
-      }
-      for (auto k = at.size(); k-- > 0;) {
-        out_ << px_lround(at[k].first) << ','
-             << px_lround(y_of(at[k].second - chart_.band[c]))
-             << (k == 0 ? "" : " ");
-      }
-      out_ << "' fill='" << hue << "' fill-opacity='" << k_band_opacity
-           << "' data-half-width='" << fixed_text(chart_.band[c], 4) << "'>";
-      write_band_title(c);
-      out_ << "</polygon>\n";
-    }
+    const auto at = direction_path(c, points);
     out_ << "<polyline class='fitted-direction' points='";
+    double least = at.front().second;
+    double most = least;
     for (std::size_t k = 0; k < at.size(); ++k) {
       out_ << px_lround(at[k].first) << ',' << px_lround(y_of(at[k].second))
            << (k + 1 == at.size() ? "" : " ");
+      least = std::min(least, at[k].second);
+      most = std::max(most, at[k].second);
     }
     const std::string low_text = fixed_text(least, 4);
     const std::string high_text = fixed_text(most, 4);
-    out_ << "' fill='none' stroke='" << hue
+    out_ << "' fill='none' stroke='" << direction_colour(direction)
          << "' stroke-width='1.5' stroke-dasharray='4 3'><title>fitted "
          << k_panel_names[c] << ", lines " << direction_name(direction) << ": "
          << low_text;

@@ -118,7 +118,10 @@ Panel panel_of(const std::string& svg, std::string_view component) {
   if (begin == std::string::npos) {
     return {};
   }
-  Panel panel{svg.substr(begin, svg.find("</g>", begin) - begin)};
+  // To the next panel or the end of its SVG: a panel holds groups.
+  const std::size_t end = std::min(svg.find("<g class='panel", begin + 1),
+                                   svg.find("</svg>", begin));
+  Panel panel{svg.substr(begin, end - begin)};
   const std::regex grid(
       "<line x1='[-0-9.]+' y1='([-0-9.]+)' x2='[-0-9.]+' y2='[-0-9.]+' "
       "stroke='#[0-9a-f]+'/>\n<text[^>]*>([^<]*)</text>");
