@@ -533,11 +533,14 @@ class LineChartWriter {
     out_ << (chart_.scale == DirectionScale::two_ways
                  ? " (the lines are flown both ways along one axis)"
                  : " (by azimuth, on a colour circle)");
-    if (std::ranges::any_of(fitted_, std::identity{})) {
+    if (fitted_[along_track]) {
       out_ << ". The dashed grey line is the fitted term (along-track, "
               "cross-track, shift Z); along and across the track the dashed "
               "coloured lines are the fitted values of each direction, the "
               "shifts E and N added as the line is flown.";
+    } else if (fitted_[height]) {
+      out_ << ". The dashed grey line is the fitted shift Z; along and "
+              "across the track the terms read n/a.";
     } else {
       out_ << "; the terms read n/a, and nothing is fitted.";
     }
@@ -569,13 +572,19 @@ class LineChartWriter {
   }
 
   void write_residual_caption() {
-    out_ << "<figcaption>Each flight line's mean minus its fitted value: "
-            "along the track minus (shift E u<sub>E</sub> + shift N "
-            "u<sub>N</sub> + along-track), across it minus (shift E "
-            "u<sub>N</sub> \xe2\x88\x92 shift N u<sub>E</sub> + "
-            "cross-track), in height minus shift Z, u the direction the "
-            "line is flown; the bars are the line's own, as above, the "
-            "error of the fit left out";
+    out_ << "<figcaption>Each flight line's mean minus its fitted value: ";
+    if (fitted_[along_track]) {
+      out_ << "along the track minus (shift E u<sub>E</sub> + shift N "
+              "u<sub>N</sub> + along-track), across it minus (shift E "
+              "u<sub>N</sub> \xe2\x88\x92 shift N u<sub>E</sub> + "
+              "cross-track), u the direction the line is flown"
+           << (fitted_[height] ? ", and " : "");
+    }
+    if (fitted_[height]) {
+      out_ << "in height minus shift Z";
+    }
+    out_ << "; the bars are the line's own, as above, the error of the fit "
+            "left out";
     if (std::ranges::any_of(band_, std::identity{})) {
       out_ << ", the band \xc2\xb1 2\xcf\x84 about zero";
     }
