@@ -113,8 +113,10 @@ class LineChartWriter {
       }
     }
     if (!fitted.empty()) {
-      out_ << "<details class='residuals'><summary>Residuals after the "
-              "fitted terms</summary>\n";
+      // Indented as the page's headings: the figure's own margin is its
+      // SVG's.
+      out_ << "<details class='residuals'><summary style='padding:0 16px'>"
+              "Residuals after the fitted terms</summary>\n";
       write_view(View::residuals, fitted);
       out_ << "</details>\n";
     }
