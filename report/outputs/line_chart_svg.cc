@@ -226,7 +226,7 @@ class LineChartWriter {
     out_ << "</g>\n";
   }
 
-  // The value drawn of `p` in panel `c`, and whether the view has one.
+  // The value drawn of `p` in panel `c`: NaN where the view has none.
   static double value_of(const ChartPoint& p, View view, std::size_t c) {
     return view == View::means ? p.mean[c] : p.residual(c);
   }
