@@ -6,7 +6,8 @@ or of a chart overlaps another or leaves its figure, on the bundled example,
 the bundled block, a block with blunders and a generated project of many
 sub-blocks; on each the key figures stand above the map, no table is empty
 and each histogram's bars add up to the photographs used; on the bundled
-block the line chart tells the two directions of flight apart.
+block the line chart tells the two directions of flight apart, its
+residuals do not, and its height panel draws shift Z.
 
     report_browser_test.py REPORT FIXTURE_DIR [GENERATOR]
     report_browser_test.py REPORT FIXTURE_DIR --screenshot PNG PHOTO
@@ -130,6 +131,8 @@ def near(a, b, tolerance=12):
 # it finds into the page, which --dump-dom then shows.
 MEASURE = """<script>
 const found = {texts: 0, overlaps: [], outside: [], frames: []};
+// The residuals' view, folded below the map, is laid out to be measured.
+for (const d of document.querySelectorAll('details.residuals')) d.open = true;
 const key = document.querySelector('.key-figures');
 if (key) {
   const b = key.getBoundingClientRect();
@@ -268,21 +271,67 @@ def check_page(name, page, failures):
                             f"photographs, {used} used")
 
 
-def line_chart_means(page):
-    """The along-track marks of the line chart by direction: for each, the
-    mean of its marks and that mean's standard error (each mark's bar is 2
-    standard errors each way). Marks without a bar (a line of one
-    photograph) give no error and are left out."""
+def line_chart_means(page, kind="along", value="data-mean"):
+    """The marks of class `kind` of the line chart by direction: for each,
+    the mean of their values and that mean's standard error, from each
+    mark's bar (2 of its line's own standard errors each way, allowing for
+    drift along the line). Marks without a bar (a line of one photograph)
+    give no error and are left out."""
     root = ET.parse(page).getroot()
     by_direction = {}
     for mark in root.iter(f"{SVG}path"):
-        if mark.get("class") == "along" and mark.get("data-bar") != "n/a":
+        if mark.get("class") == kind and mark.get("data-bar") != "n/a":
             by_direction.setdefault(mark.get("data-direction"), []).append(
-                (float(mark.get("data-mean")),
-                 float(mark.get("data-bar")) / 2))
+                (float(mark.get(value)), float(mark.get("data-bar")) / 2))
     return {d: (sum(m for m, _ in marks) / len(marks),
                 sum(e * e for _, e in marks) ** 0.5 / len(marks))
             for d, marks in by_direction.items()}
+
+
+def check_line_chart(name, page, failures):
+    """A block flown both ways with a shift along its axis: the two
+    directions' mean along-track differences lie more than 4 of their
+    standard errors apart, each line's own allowing for drift; after the
+    fitted terms (the residuals' view) each direction's mean lies within 4
+    standard errors of zero, beyond the band of 2 tau; the height panel
+    draws a mark for each line and its fitted shift Z."""
+    means = line_chart_means(page)
+    if len(means) != 2:
+        failures.append(f"{name}: {len(means)} directions")
+        return
+    (a, a_error), (b, b_error) = means.values()
+    if abs(a - b) <= 4 * (a_error ** 2 + b_error ** 2) ** 0.5:
+        failures.append(f"{name}: along-track {a} and {b} "
+                        "within 4 standard errors")
+    root = ET.parse(page).getroot()
+    band = next((float(r.get("data-half-width"))
+                 for g in root.iter(f"{SVG}g")
+                 if g.get("class") == "panel along"
+                 for r in g.iter() if r.get("class") == "band"), 0)
+    residuals = line_chart_means(page, "along residual", "data-residual")
+    if len(residuals) != 2:
+        failures.append(f"{name}: {len(residuals)} directions of residuals")
+    for direction, (mean, error) in residuals.items():
+        if abs(mean) > 4 * error + band:
+            failures.append(f"{name}: direction {direction}'s along-track "
+                            f"residuals average {mean}, beyond 4 standard "
+                            f"errors ({error}) and the band ({band})")
+    panels = [g for g in root.iter(f"{SVG}g")
+              if g.get("class") == "panel height"]
+    if len(panels) != 2:
+        failures.append(f"{name}: {len(panels)} height panels, expected 2 "
+                        "(means and residuals)")
+        return
+    heights = [m for m in panels[0].iter(f"{SVG}path")
+               if m.get("class") == "height"]
+    alongs = [m for m in root.iter(f"{SVG}path") if m.get("class") == "along"]
+    if len(heights) != len(alongs):
+        failures.append(f"{name}: {len(heights)} height marks, "
+                        f"{len(alongs)} along-track")
+    if not any(line.get("class") == "fitted"
+               and line.find(f"{SVG}title").text.startswith("fitted shift Z")
+               for line in panels[0].iter(f"{SVG}line")):
+        failures.append(f"{name}: no fitted shift Z in the height panel")
 
 
 def run_report(report, photo, directory, relative=False):
@@ -436,15 +485,9 @@ def main():
         check_texts("bundled block", page, failures)
         check_page("bundled block", page, failures)
         # Its shift has a part along the flight axis: the two directions'
-        # mean along-track differences lie apart.
-        means = line_chart_means(page)
-        if len(means) != 2:
-            failures.append(f"bundled block: {len(means)} directions")
-        else:
-            (a, a_error), (b, b_error) = means.values()
-            if abs(a - b) <= 4 * (a_error ** 2 + b_error ** 2) ** 0.5:
-                failures.append(f"bundled block: along-track {a} and {b} "
-                                "within 4 standard errors")
+        # mean along-track differences lie apart, the fit takes them
+        # together.
+        check_line_chart("bundled block", page, failures)
         block = os.path.join(work, "block")
         blunder_block(block)
         page = run_report(report, block, work)

@@ -1,6 +1,7 @@
 #include "report/layout/line_chart.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -9,6 +10,11 @@ namespace photo2eo {
 namespace {
 
 constexpr double k_degrees = 180 / std::numbers::pi;
+
+// Room for every sector and each line alone, with a run to spare.
+static_assert(k_max_chart_points >
+              static_cast<std::size_t>(360 / k_sector_degrees) +
+                  2 * k_max_alone);
 
 // A line with a mean to draw: differences too large for a double have none.
 bool charted(const FlightLine& line) {
@@ -21,75 +27,96 @@ double azimuth_degrees(const FlightLine& line) {
   return a < 0 ? a + 360 : a;
 }
 
-// The standard error of a mean of `n` whose squares about it sum to
-// `spread`; not a number for fewer than two.
-double standard_error(double spread, std::size_t n) {
-  if (n < 2) {
-    return std::numeric_limits<double>::quiet_NaN();
+// The fitted values of a line flown along (u_e, u_n), by LineComponent:
+// those of fit_systematic; NaN where the terms read n/a.
+std::array<double, k_line_components> fitted_values(const Systematic& fit,
+                                                    double u_e, double u_n) {
+  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+  std::array<double, k_line_components> v = {nan, nan, nan};
+  if (fit.shift_e.available && fit.along.available && fit.cross.available) {
+    v[along_track] =
+        fit.shift_e.value * u_e + fit.shift_n.value * u_n + fit.along.value;
+    v[cross_track] =
+        fit.shift_e.value * u_n - fit.shift_n.value * u_e + fit.cross.value;
   }
-  const auto count = static_cast<double>(n);
-  return std::sqrt(spread / (count - 1) / count);
+  if (fit.shift_z.available) {
+    v[height] = fit.shift_z.value;
+  }
+  return v;
 }
 
 ChartPoint point_of(const FlightLine& line, std::uint32_t number,
-                    std::size_t direction) {
+                    std::size_t direction, const Systematic& fit) {
   ChartPoint p;
   p.first_line = p.last_line = number;
   p.lines = 1;
   p.photographs = line.used;
   p.direction = direction;
   p.azimuth = azimuth_degrees(line);
-  p.along = line.mean_along;
-  p.cross = line.mean_cross;
-  p.along_error = standard_error(line.spread_along, line.used);
-  p.cross_error = standard_error(line.spread_cross, line.used);
+  p.u_e = line.u_e;
+  p.u_n = line.u_n;
+  p.mean = {line.mean_along, line.mean_cross, line.mean_dz};
+  p.error = {line.error_along, line.error_cross, line.error_z};
+  p.fitted = fitted_values(fit, line.u_e, line.u_n);
+  p.set_apart =
+      number <= fit.verdicts.size() && fit.verdicts[number - 1].set_apart ? 1
+                                                                          : 0;
   return p;
 }
 
-// The run `points` as one point: the lines' means alike, the errors of
-// those that have one propagated (a line of one photograph has none), the
-// azimuth a circular mean.
+// The run `points` as one point: the lines' means and fitted values alike.
+// Its error is that of the mean of the means of the lines that have one (a
+// line of one photograph has none): the root of the sum of their squared
+// errors over their number.
 ChartPoint merged(const std::vector<ChartPoint>& points) {
   ChartPoint m = points.front();
   m.last_line = points.back().last_line;
   m.lines = points.size();
-  double along = 0;
-  double cross = 0;
-  double along_squares = 0;
-  double cross_squares = 0;
-  std::size_t with_error = 0;
-  double east = 0;
-  double north = 0;
   m.photographs = 0;
+  m.set_apart = 0;
+  m.u_e = m.u_n = 0;
+  m.mean.fill(0);
+  m.fitted.fill(0);
+  std::array<double, k_line_components> squares{};
+  std::array<std::size_t, k_line_components> with_error{};
   for (const ChartPoint& p : points) {
     m.photographs += p.photographs;
-    along += p.along;
-    cross += p.cross;
-    if (std::isfinite(p.along_error) && std::isfinite(p.cross_error)) {
-      along_squares += p.along_error * p.along_error;
-      cross_squares += p.cross_error * p.cross_error;
-      ++with_error;
+    m.set_apart += p.set_apart;
+    m.u_e += p.u_e;
+    m.u_n += p.u_n;
+    for (std::size_t c = 0; c < k_line_components; ++c) {
+      m.mean[c] += p.mean[c];
+      m.fitted[c] += p.fitted[c];
+      if (std::isfinite(p.error[c])) {
+        squares[c] += p.error[c] * p.error[c];
+        ++with_error[c];
+      }
     }
-    east += std::sin(p.azimuth / k_degrees);
-    north += std::cos(p.azimuth / k_degrees);
   }
   const auto n = static_cast<double>(points.size());
-  m.along = along / n;
-  m.cross = cross / n;
-  const double known = with_error > 0
-                           ? static_cast<double>(with_error)
-                           : std::numeric_limits<double>::quiet_NaN();
-  m.along_error = std::sqrt(along_squares) / known;
-  m.cross_error = std::sqrt(cross_squares) / known;
-  const double a = std::atan2(east, north) * k_degrees;
+  m.u_e /= n;
+  m.u_n /= n;
+  for (std::size_t c = 0; c < k_line_components; ++c) {
+    m.mean[c] /= n;
+    m.fitted[c] /= n;
+    m.error[c] = with_error[c] > 0 ? std::sqrt(squares[c]) /
+                                         static_cast<double>(with_error[c])
+                                   : std::numeric_limits<double>::quiet_NaN();
+  }
+  const double a = std::atan2(m.u_e, m.u_n) * k_degrees;
   m.azimuth = a < 0 ? a + 360 : a;
   return m;
 }
 
 }  // namespace
 
-LineChart line_chart(const FlightLines& lines) {
+LineChart line_chart(const FlightLines& lines, const Systematic& fit) {
   LineChart chart;
+  for (std::size_t c = 0; c < k_line_components; ++c) {
+    chart.band[c] = fit.spread[c].available
+                        ? 2 * fit.spread[c].tau
+                        : std::numeric_limits<double>::quiet_NaN();
+  }
   // The axis of the directions: the mean of the doubled angles.
   double c = 0;
   double s = 0;
@@ -134,22 +161,44 @@ LineChart line_chart(const FlightLines& lines) {
                                               k_sector_degrees) %
                          directions;
     by_direction[direction].push_back(
-        point_of(line, static_cast<std::uint32_t>(k + 1), direction));
+        point_of(line, static_cast<std::uint32_t>(k + 1), direction, fit));
   }
+  // A line set apart stands alone where there are few: merged, its offset
+  // would shrink by the lines beside it. Each splits a run of its
+  // direction, hence two points of room each.
+  std::size_t apart = 0;
+  for (const std::vector<ChartPoint>& same : by_direction) {
+    apart += static_cast<std::size_t>(std::ranges::count_if(
+        same, [](const ChartPoint& p) { return p.set_apart > 0; }));
+  }
+  const bool alone = apart <= k_max_alone;
   if (chart.lines > k_max_chart_points) {
     // Each direction's runs may end one short, hence the room left.
-    chart.per_point = (chart.lines + k_max_chart_points - directions - 1) /
-                      (k_max_chart_points - directions);
+    const std::size_t room =
+        k_max_chart_points - directions - (alone ? 2 * apart : 0);
+    const std::size_t merging = chart.lines - (alone ? apart : 0);
+    chart.per_point = (merging + room - 1) / room;
   }
   for (const std::vector<ChartPoint>& same : by_direction) {
-    for (std::size_t k = 0; k < same.size(); k += chart.per_point) {
-      const auto begin = same.begin() + static_cast<std::ptrdiff_t>(k);
-      const auto end = same.begin() + static_cast<std::ptrdiff_t>(std::min(
-                                          same.size(), k + chart.per_point));
-      chart.points.push_back(end - begin == 1
-                                 ? *begin
-                                 : merged(std::vector<ChartPoint>(begin, end)));
+    std::vector<ChartPoint> run;
+    const auto close_run = [&] {
+      if (!run.empty()) {
+        chart.points.push_back(run.size() == 1 ? run.front() : merged(run));
+        run.clear();
+      }
+    };
+    for (const ChartPoint& p : same) {
+      if (alone && p.set_apart > 0) {
+        close_run();
+        chart.points.push_back(p);
+        continue;
+      }
+      run.push_back(p);
+      if (run.size() == chart.per_point) {
+        close_run();
+      }
     }
+    close_run();
   }
   std::sort(chart.points.begin(), chart.points.end(),
             [](const ChartPoint& a, const ChartPoint& b) {

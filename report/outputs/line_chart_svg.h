@@ -8,13 +8,16 @@
 
 namespace photo2eo {
 
-// Each line's mean along-track and cross-track difference against its
-// number, +-2 standard errors, coloured by the direction of flight, with the
-// fitted terms as lines; `unit` names the lengths. An HTML <figure>: inline
-// SVG, axis values placed so that none overlaps another, a <title> on every
-// mark that carries a value, and a caption.
+// Each line's mean along-track, cross-track and height difference against
+// its number, +-2 of its standard errors, coloured by the direction of
+// flight, with the terms of `fit` as lines in a band of +-2 tau; then,
+// folded away, the same panels of what is left after the fit. Lines set
+// apart are ringed. HTML <figure>s: inline SVG, axis values placed so that
+// none overlaps another, a <title> on every mark that carries a value, and
+// a caption.
 // REQUIRES: `chart.points` not empty.
 void write_line_chart(TextSink& out, const LineChart& chart,
-                      const Systematic& fit, std::string_view unit);
+                      const Systematic& fit, std::string_view length_unit,
+                      std::string_view height_unit);
 
 }  // namespace photo2eo

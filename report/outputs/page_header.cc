@@ -111,8 +111,10 @@ void write_charts(PageContext& page, const LineChart& chart) {
   } else if (chart.points.empty()) {
     page.out << "<p>None: no flight line has a photograph used.</p>\n";
   } else {
-    write_line_chart(page.out, chart, page.analysis.systematic,
-                     page.length_unit);
+    write_line_chart(page.out,
+                     line_chart(page.analysis.lines, page.analysis.systematic),
+                     page.analysis.systematic, page.length_unit,
+                     page.view.settings().height_unit);
   }
   page.out << "</section>\n";
 }
