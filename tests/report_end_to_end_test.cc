@@ -375,7 +375,9 @@ TEST_F(ReportTest, FlightLinesAndSystematicTerms) {
   const std::string page = read_file(work() / "photo-report.html");
   EXPECT_NE(std::string::npos, page.find("<li>along-track 0."))
       << "explained on the page";
-  EXPECT_NE(std::string::npos, page.find("consistent with a lever arm across"));
+  EXPECT_NE(std::string::npos,
+            page.find("consistent with an offset across the direction of "
+                      "flight: a lateral lever arm"));
   const std::string csv = read_file(work() / "rows.csv");
   EXPECT_NE(std::string::npos, csv.find("\nL2_1,")) << csv;
   const std::string second = csv.substr(csv.find("\nL2_1,") + 1);
