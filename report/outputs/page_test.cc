@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <string>
 #include <vector>
@@ -116,6 +117,51 @@ TEST(PageTest, KeyFiguresAndCharts) {
     }
     EXPECT_EQ(6U, marks) << mark;
   }
+}
+
+// The terms' table gives each term the level Holm's method tested it at:
+// 0.005 / 5 for the smallest p, up to 0.005 for the largest; findings in
+// bold. The |t| the first test needs is that of Student's t at 0.001 two-
+// sided: 8.61 on 4 degrees of freedom (six lines along one axis), 6.87 on
+// 5 (shift Z).
+TEST(PageTest, TermsShowTheirHolmLevels) {
+  const Analysed a(block_with_outlier().text());
+  const std::string page = a.page();
+  const std::size_t table = at(page, "<table class='systematic'>");
+  const std::string rows =
+      page.substr(table, page.find("</table>", table) - table);
+  const std::regex row(
+      "<tr><td>(<b>)?([a-zA-Z -]+)(</b>)?</td>(?:<td>(?:<b>)?[^<]*(?:</b>)?"
+      "</td>){2}<td>(?:<b>)?([^<]*)(?:</b>)?</td><td>(?:<b>)?([^<]*)(?:</b>)?"
+      "</td></tr>");
+  struct Tested {
+    double p, level;
+    bool bold;
+  };
+  std::vector<Tested> tested;
+  for (auto m = std::sregex_iterator(rows.begin(), rows.end(), row);
+       m != std::sregex_iterator(); ++m) {
+    if ((*m)[2] == "residual rms") {
+      continue;
+    }
+    tested.push_back({std::stod((*m)[4]), std::stod((*m)[5]), (*m)[1].matched});
+  }
+  ASSERT_EQ(5U, tested.size()) << rows;
+  std::ranges::stable_sort(tested, {}, &Tested::p);
+  const double levels[] = {0.001, 0.00125, 0.00167, 0.0025, 0.005};
+  bool passing = true;
+  for (std::size_t k = 0; k < 5; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_DOUBLE_EQ(levels[k], tested[k].level);
+    passing = passing && tested[k].p < tested[k].level;
+    EXPECT_EQ(passing, tested[k].bold);
+  }
+  EXPECT_TRUE(tested[0].bold) << "shift E and along-track are findings";
+  EXPECT_NE(std::string::npos,
+            page.find("at 0.005 / 5 = 0.001: no term is a finding unless one "
+                      "reaches |t| = 8.61 (4 degrees of freedom) for a "
+                      "horizontal term, |t| = 6.87 (5 degrees of freedom) for "
+                      "shift Z."));
 }
 
 // What questions the terms reads first: lines that scatter head the key
