@@ -181,22 +181,23 @@ TEST_F(ReportTest, FixtureSummaryPageAndCsv) {
   EXPECT_EQ(18U, count_lines(csv)) << "a header and one row per photograph";
   for (const std::string row : {
            "identifier,x,y,z,dx,dy,dz,domega,dphi,dkappa,line,along,cross,"
-           "outlier,area\n",
+           "outlier,area,line_status\n",
            // along (0.03, -0.04) . (2, 1) / sqrt(5), across (0.03, -0.04) .
            // (1, -2) / sqrt(5): the line runs 1400 east, 700 north
            "\n01_0001,500100.030000,5600049.960000,1500.020000,0.030000,"
            "-0.040000,0.020000,0.00000000,0.00000000,0.20000000,1,0.008944,"
-           "0.049193,0,1\n",
+           "0.049193,0,1,\n",
            // the outlier is in its line: lines are found before outliers
            "\n01_0007,500700.600000,5600350.800000,1500.020000,0.600000,"
            "0.800000,0.020000,0.00000000,0.00000000,0.00000000,1,0.894427,"
-           "-0.447214,1,1\n",
-           "\n02_0001,501300.000000,5600650.000000,1500.000000,,,,,,,1,,,0,1\n",
-           "\n02_0002,,,,,,,,,,1,,,0,1\n",
-           "\n02_0003,,,,,,,,,,,,,0,0\n",
+           "-0.447214,1,1,\n",
+           "\n02_0001,501300.000000,5600650.000000,1500.000000,,,,,,,1,,,0,1,"
+           "\n",
+           "\n02_0002,,,,,,,,,,1,,,0,1,\n",
+           "\n02_0003,,,,,,,,,,,,,0,0,\n",
            "\n02_0004,501500.000000,5600750.000000,1500.000000,0.000000,"
-           "0.000000,0.000000,0.00000000,,,1,,,0,1\n",
-           "\n01_0003,,,,,,,,,,,,,0,0\n",
+           "0.000000,0.000000,0.00000000,,,1,,,0,1,\n",
+           "\n01_0003,,,,,,,,,,,,,0,0,\n",
        }) {
     EXPECT_NE(std::string::npos, csv.find(row)) << row;
   }
@@ -254,7 +255,8 @@ TEST_F(ReportTest, GeoJsonOfTheFixture) {
                       "\"de\":0.600000,\"dn\":0.800000,\"dz\":0.020000,"
                       "\"dxy\":1.000000,\"domega\":0.00000000,"
                       "\"dphi\":0.00000000,\"dkappa\":0.00000000,"
-                      "\"along\":0.894427,\"cross\":-0.447214}}"));
+                      "\"along\":0.894427,\"cross\":-0.447214,"
+                      "\"line_status\":null}}"));
   EXPECT_NE(std::string::npos,
             json.find("\"identifier\":\"02_0001\",\"line\":1,\"used\":false,"
                       "\"outlier\":false,\"area\":1,\"given_e\":null,"
@@ -375,7 +377,9 @@ TEST_F(ReportTest, FlightLinesAndSystematicTerms) {
   const std::string page = read_file(work() / "photo-report.html");
   EXPECT_NE(std::string::npos, page.find("<li>along-track 0."))
       << "explained on the page";
-  EXPECT_NE(std::string::npos, page.find("consistent with a lever arm across"));
+  EXPECT_NE(std::string::npos,
+            page.find("consistent with an offset across the direction of "
+                      "flight: a lateral lever arm"));
   const std::string csv = read_file(work() / "rows.csv");
   EXPECT_NE(std::string::npos, csv.find("\nL2_1,")) << csv;
   const std::string second = csv.substr(csv.find("\nL2_1,") + 1);
@@ -441,6 +445,177 @@ std::string photo_block(const std::string& name, double x, double y, double z,
         << ' ' << y + d_in_units.n << ' ' << z + d_in_units.z
         << " 0 0 0\nend photo_parameters\n";
   return block.str();
+}
+
+// Lines of `photographs` each, east and west in turn 300 apart, EO = GIVEN
+// + normal noise of `sigma` in E, N and Z + the line's own offset. The
+// noise comes from the raw numbers of mt19937 (Box-Muller), the same with
+// every library.
+std::string lines_with_offsets(int lines, int photographs, double sigma,
+                               const std::vector<Difference>& offsets) {
+  std::mt19937 random(2026);
+  const auto uniform = [&] {
+    return (static_cast<double>(random()) + 0.5) / 4294967296.0;
+  };
+  const auto normal = [&] {
+    const double r = std::sqrt(-2 * std::log(uniform()));
+    return sigma * r * std::cos(2 * 3.14159265358979 * uniform());
+  };
+  std::string photo;
+  for (int l = 0; l < lines; ++l) {
+    const bool east = l % 2 == 0;
+    const Difference offset = offsets[static_cast<std::size_t>(l)];
+    for (int k = 0; k < photographs; ++k) {
+      const double e = 500000 + 100.0 * (east ? k : photographs - 1 - k);
+      const double n = 5600000 + 300.0 * l;
+      photo += photo_block(
+          photo_name('L', l + 1, k + 1), e, n, 1500,
+          {offset.e + normal(), offset.n + normal(), offset.z + normal()});
+    }
+  }
+  return photo;
+}
+
+// The line of `text` that starts with `start`; empty where none does.
+std::string line_starting(const std::string& text, const std::string& start) {
+  const std::size_t at =
+      text.compare(0, start.size(), start) == 0 ? 0 : text.find("\n" + start);
+  if (at == std::string::npos) {
+    return "";
+  }
+  const std::size_t begin = at == 0 ? 0 : at + 1;
+  std::string line = text.substr(begin, text.find('\n', begin) - begin);
+  if (!line.empty() && line.back() == '\r') {  // the Windows build's
+    line.pop_back();
+  }
+  return line;
+}
+
+// Each of the five terms in the summary within three standard errors of 0.
+void expect_terms_near_zero(const std::string& out) {
+  for (const char* term :
+       {"shift E", "shift N", "shift Z", "along-track", "cross-track"}) {
+    SCOPED_TRACE(term);
+    const double estimate = value_after(out, term, 0);
+    const double error = value_after(out, term, 1);
+    ASSERT_FALSE(std::isnan(estimate) || std::isnan(error)) << out;
+    // Both shown to 4 decimals: each may be 0.00005 off.
+    EXPECT_LE(std::abs(estimate) - 0.00005, 3 * (error + 0.00005)) << out;
+  }
+}
+
+// Eight lines of 40 photographs, noise 0.03; one line 1 higher, or 1 to the
+// north (across its track): the summary sets that line apart with its
+// offset, fits the terms without it (each within three standard errors of
+// the truth, 0) and finds no other line off model. Noise alone sets none
+// apart.
+TEST_F(ReportTest, ALineThatDiffersIsSetApart) {
+  const struct {
+    const char* name;
+    Difference offset;      // of the fourth line
+    const char* component;  // where the summary shows it, or none
+  } cases[] = {
+      {"1 higher", {0, 0, 1}, "height"},
+      {"1 to the north, across the westward line", {0, 1, 0}, "cross"},
+      {"noise alone", {0, 0, 0}, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Difference> offsets(8, Difference{0, 0, 0});
+    offsets[3] = c.offset;
+    write_file(work() / "photo", lines_with_offsets(8, 40, 0.03, offsets));
+    const Outcome r = run("--csv rows.csv");
+    ASSERT_EQ(0, r.status) << r.err;
+    const std::string& out = r.out;
+    EXPECT_EQ("", line_starting(out, "off model:")) << out;
+    EXPECT_EQ("", line_starting(out, "spread:")) << out;
+    expect_terms_near_zero(out);
+    const std::string apart = line_starting(out, "set apart:");
+    if (c.component == nullptr) {
+      EXPECT_EQ("", apart) << out;
+      EXPECT_EQ("", line_starting(out, "with it:")) << out;
+      continue;
+    }
+    ASSERT_EQ(0U, apart.find("set apart: line 4 (")) << out;
+    EXPECT_NE(std::string::npos, apart.find("; terms fitted without it"));
+    EXPECT_NE(std::string::npos, apart.find(std::string(c.component) + " +"))
+        << apart;
+    const std::size_t at = apart.find(std::string(c.component) + " ");
+    const double offset =
+        std::strtod(apart.c_str() + at + std::strlen(c.component) + 1, nullptr);
+    EXPECT_NEAR(1.0, offset, 0.03) << apart;
+    EXPECT_NE("", line_starting(out, "with it: shift E ")) << out;
+    // Its photographs, and no other, carry the status in the CSV.
+    const std::string csv = read_file(work() / "rows.csv");
+    std::size_t set_apart = 0;
+    for (std::size_t k = csv.find(",set apart\n"); k != std::string::npos;
+         k = csv.find(",set apart\n", k + 1)) {
+      ++set_apart;
+    }
+    EXPECT_EQ(40U, set_apart);
+    EXPECT_NE(std::string::npos, csv.find("\nL4_1,"));
+    EXPECT_EQ(csv.find(",set apart\n") + 10,
+              csv.find('\n', csv.find("\nL4_1,") + 1));
+  }
+}
+
+// Ten lines of 30 photographs, noise 0.03, flown by two campaigns in turn:
+// 0.15 higher and 0.15 lower. The spread between lines comes before the
+// terms, in height with tau about 0.15, the lines furthest out each with
+// its campaign's sign; shift Z (truly 0) is no finding; the page's key
+// figures open with the same warning.
+TEST_F(ReportTest, TwoCampaignsScatterTheLines) {
+  std::vector<Difference> offsets;
+  for (int l = 0; l < 10; ++l) {
+    offsets.push_back({0, 0, l % 2 == 0 ? 0.15 : -0.15});
+  }
+  write_file(work() / "photo", lines_with_offsets(10, 30, 0.03, offsets));
+  const Outcome r = run("");
+  ASSERT_EQ(0, r.status) << r.err;
+  const std::string& out = r.out;
+  const std::size_t spread = out.find("\nspread: ");
+  ASSERT_NE(std::string::npos, spread) << out;
+  EXPECT_LT(spread, out.find("\nsystematic ")) << out;
+  const std::string said = line_starting(out, "spread: flight-line means");
+  const std::size_t tau = said.find("(height: tau ");
+  ASSERT_NE(std::string::npos, tau) << out;
+  EXPECT_NEAR(0.15, std::strtod(said.c_str() + tau + 13, nullptr), 0.05)
+      << said;
+  EXPECT_EQ(std::string::npos, said.find("along:")) << said;
+  EXPECT_EQ(std::string::npos, said.find("cross:")) << said;
+  const std::string furthest =
+      line_starting(out, "spread: furthest out in height:");
+  ASSERT_NE("", furthest) << out;
+  std::istringstream list(furthest.substr(furthest.find(':', 8) + 1));
+  std::string word;
+  std::size_t listed = 0;
+  while (list >> word) {
+    ASSERT_EQ("line", word) << furthest;
+    int line = 0;
+    double offset = 0;
+    char comma = 0;
+    ASSERT_TRUE(list >> line >> offset) << furthest;
+    list >> comma;
+    SCOPED_TRACE(line);
+    // The odd lines are the higher campaign's.
+    EXPECT_NEAR(line % 2 == 1 ? 0.15 : -0.15, offset, 0.05) << furthest;
+    ++listed;
+  }
+  EXPECT_EQ(6U, listed) << furthest;
+  EXPECT_EQ(0U, line_starting(out, "findings: ").find("findings: none")) << out;
+  expect_terms_near_zero(out);
+  const std::string page = read_file(work() / "photo-report.html");
+  const std::size_t key = page.find("<dl class='key-figures'>\n");
+  ASSERT_NE(std::string::npos, key);
+  EXPECT_EQ(key + 25, page.find("<dt class='warning'>Lines scatter</dt>", key))
+      << page.substr(key, 600);
+  const std::string figures = page.substr(key, page.find("</dl>", key) - key);
+  EXPECT_NE(std::string::npos,
+            figures.find("more than the noise within lines explains "
+                         "(height: \xcf\x84 0.1"))
+      << figures;
+  EXPECT_NE(std::string::npos, figures.find("; furthest out in height: line "))
+      << figures;
 }
 
 // A site grid of a small drone block: E 20 to 130, N 10 to 85, flown at 60:

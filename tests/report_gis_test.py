@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Reads photo2eo-report's GeoJSON with GDAL, as every GIS reads vectors:
 ogrinfo on the fixture's points (count, geometry, the CRS named by --crs, one
-photograph's attributes against its CSV row), ogr2ogr to a GeoPackage and a
+photograph's attributes against its CSV row, each line's status), ogr2ogr to a GeoPackage and a
 Shapefile read back with the same features, and identifiers with quotes,
 backslashes, control bytes and invalid UTF-8 as the page shows them.
 
@@ -12,6 +12,7 @@ Exits 77 (skipped) when GDAL's command-line tools are not installed.
 import csv
 import html
 import io
+import math
 import os
 import shutil
 import subprocess
@@ -89,6 +90,36 @@ def main():
             ids = [f["identifier"] for f in features(back)]
             if ids != list(read):
                 failures.append(f"{driver}: identifiers {ids}")
+
+        # The status of each photograph's line, a string or null, as GDAL
+        # reads it: eight lines east and west in turn, the fourth 1 higher.
+        with open(os.path.join(work, "apart"), "w") as f:
+            for line in range(8):
+                east = line % 2 == 0
+                for k in range(20):
+                    e = 500000 + 100 * (k if east else 19 - k)
+                    n = 5600000 + 300 * line
+                    dz = 0.02 * math.sin(1.3 * k + line) + (line == 3)
+                    f.write(f"begin photo_parameters L{line + 1}_{k + 1}\n"
+                            f" GIVEN_parameters {e} {n} 1000 0 0 0\n"
+                            f" EO_parameters {e + 0.02 * math.cos(k + line)}"
+                            f" {n + 0.02 * math.sin(2.1 * k)} {1000 + dz}"
+                            f" 0 0 0\n")
+        run(report, "-o", "apart.html", "--csv", "apart.csv", "--geojson",
+            "apart.geojson", "--crs", "EPSG:2180", "apart", cwd=work)
+        with open(os.path.join(work, "apart.csv"), newline="") as f:
+            in_csv = {r["identifier"]: r["line_status"]
+                      for r in csv.DictReader(f)}
+        for name in ("apart.geojson", "apart.gpkg"):
+            if name.endswith(".gpkg"):
+                run("ogr2ogr", "-f", "GPKG", name, "apart.geojson", cwd=work)
+            read = features(os.path.join(work, name))
+            statuses = {f["identifier"]: f["line_status"] for f in read}
+            expected = {f"L{line}_{k}": "set apart" if line == 4 else ""
+                        for line in range(1, 9) for k in range(1, 21)}
+            if statuses != expected or in_csv != expected:
+                failures.append(f"{name}: line_status {statuses}, "
+                                f"in the CSV {in_csv}")
 
         # Identifiers that JSON must escape and bytes that are no text.
         raw = [b'a"b', b"back\\slash", b"tab\x01bell\x07", b"bad\xff\xc3",

@@ -264,7 +264,8 @@ void weigh_lines(std::vector<LineVerdict>& verdicts,
         smallest = std::min(smallest, two_sided_p(v.t[c], degrees[c]));
       }
     }
-    v.p = std::min(1.0, smallest * static_cast<double>(told));
+    // A line no component of which was told is judged by nothing.
+    v.p = told == 0 ? 1 : std::min(1.0, smallest * static_cast<double>(told));
   }
 }
 

@@ -48,6 +48,23 @@ TEST(SystematicTest, AZeroErrorIsAFindingUnlessTheEstimateIsZero) {
   EXPECT_EQ(2, s.height_degrees);
 }
 
+// Too few lines for any term: nothing judges a line, so none is off model
+// or set apart (a p of 0 from no component once named every such line).
+TEST(SystematicTest, LinesNothingJudgesStandInLine) {
+  for (const std::size_t count : {1U, 2U}) {
+    SCOPED_TRACE(count);
+    const Systematic s = fit_systematic(
+        lines_with_means(std::vector<Planar>(count, {0.3, 0.1}), 0.1), false);
+    EXPECT_FALSE(s.shift_e.available);
+    EXPECT_EQ(0U, s.off_model());
+    EXPECT_TRUE(s.set_apart.empty());
+    EXPECT_EQ(0U, s.would_set_apart);
+    for (const LineVerdict& v : s.verdicts) {
+      EXPECT_EQ(1, v.p);
+    }
+  }
+}
+
 // Findings per term (shift E, shift N, shift Z, along, cross) over noise
 // alone: the projects where the term was available, and its findings.
 struct FindingCounts {

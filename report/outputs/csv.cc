@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/text_fields.h"
+#include "report/outputs/display.h"
 #include "report/outputs/row.h"
 #include "report/outputs/text_sink.h"
 
@@ -12,7 +13,7 @@ void write_csv(std::ostream& stream, const ProjectView& view,
                const Analysis& analysis) {
   TextSink out(stream);
   out << "identifier,x,y,z,dx,dy,dz,domega,dphi,dkappa,line,along,cross,"
-         "outlier,area\n";
+         "outlier,area,line_status\n";
   const auto put = [&](double value, int decimals) {
     out << ',';
     // Unreadable, or a difference too large for a double: left empty.
@@ -44,7 +45,11 @@ void write_csv(std::ostream& stream, const ProjectView& view,
     put(row.along(), RowDecimals::length);
     put(row.cross(), RowDecimals::length);
     out << (view.outlier(i) ? ",1," : ",0,") << analysis.areas.area_of[i]
-        << '\n';
+        << ',';
+    if (row.line != nullptr) {
+      out << line_status(analysis.systematic, view.line(i) - 1);
+    }
+    out << '\n';
   }
 }
 

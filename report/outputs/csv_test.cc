@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "report/report_test_support.h"
 
@@ -18,13 +21,47 @@ TEST(CsvTest, KeepsTheIdentifier) {
       "begin photo_parameters \xff\n";
   EXPECT_EQ(
       "identifier,x,y,z,dx,dy,dz,domega,dphi,dkappa,line,along,cross,outlier,"
-      "area\n"
-      "plain,,,,,,,,,,,,,0,0\n"
-      "\"with,comma\",,,,,,,,,,,,,0,0\n"
-      "\"\"\"quoted\"\"\",,,,,,,,,,,,,0,0\n"
-      "cr,,,,,,,,,,,,,0,0\n"  // a CR is white space: it ends the identifier
-      "\xff,,,,,,,,,,,,,0,0\n",
+      "area,line_status\n"
+      "plain,,,,,,,,,,,,,0,0,\n"
+      "\"with,comma\",,,,,,,,,,,,,0,0,\n"
+      "\"\"\"quoted\"\"\",,,,,,,,,,,,,0,0,\n"
+      "cr,,,,,,,,,,,,,0,0,\n"  // a CR is white space: it ends the identifier
+      "\xff,,,,,,,,,,,,,0,0,\n",
       Analysed(photo).csv());
+}
+
+// Each photograph carries its line's status as the last column: "set apart"
+// on every row of a line 1 higher than the rest (the fourth), "off model"
+// on those of a line off model, empty elsewhere.
+TEST(CsvTest, EachRowHasItsLinesStatus) {
+  FlownProject block = serpentine(8, 20, Truth{});
+  for (std::size_t k = 60; k < 80; ++k) {
+    block.photographs[k].dz += 1;
+  }
+  const Analysed a(block.text());
+  ASSERT_EQ(std::vector<std::size_t>{3}, a.analysis.systematic.set_apart);
+  std::istringstream csv(a.csv());
+  std::string row;
+  std::getline(csv, row);
+  EXPECT_EQ("line_status", row.substr(row.rfind(',') + 1));
+  std::size_t rows = 0;
+  while (std::getline(csv, row)) {
+    SCOPED_TRACE(row);
+    ++rows;
+    // identifier, 9 values, then the line
+    std::size_t comma = 0;
+    for (int field = 0; field < 10; ++field) {
+      comma = row.find(',', comma) + 1;
+    }
+    const int line = std::stoi(row.substr(comma));
+    const std::string status = row.substr(row.rfind(',') + 1);
+    const std::string_view expected =
+        line == 4                                            ? "set apart"
+        : a.analysis.systematic.verdicts[line - 1].off_model ? "off model"
+                                                             : "";
+    EXPECT_EQ(expected, status);
+  }
+  EXPECT_EQ(160U, rows);
 }
 
 }  // namespace

@@ -231,6 +231,14 @@ std::string set_apart_text(const Systematic& fit, std::size_t line) {
   return text;
 }
 
+std::string_view line_status(const Systematic& fit, std::size_t line) {
+  if (line >= fit.verdicts.size()) {
+    return "";
+  }
+  const LineVerdict& v = fit.verdicts[line];
+  return v.set_apart ? "set apart" : v.off_model ? "off model" : "";
+}
+
 std::string_view unavailable_text(Unavailable reason, bool height) {
   switch (reason) {
     case Unavailable::none:

@@ -107,6 +107,10 @@ std::string furthest_sentence(const Systematic& fit, LineComponent c);
 // p 2.2e-16)", its offsets from the terms fitted without it.
 std::string set_apart_text(const Systematic& fit, std::size_t line);
 
+// How line `line` (from 0) stands against the terms: "set apart", "off
+// model" or empty; the page's, the CSV's and the GeoJSON's line status.
+std::string_view line_status(const Systematic& fit, std::size_t line);
+
 // Why the horizontal figures read n/a when positions look like degrees.
 inline constexpr std::string_view k_degrees_guessed =
     "the positions look like degrees (all within 180 east or west and 90 "

@@ -49,10 +49,10 @@ TEST(DisplayTest, FindingsInOneSentence) {
     const Systematic& fit;
     std::string expected;
   } cases[] = {
-      {"one finding", along, "along-track 0.30 m, p < 1e-15; no other term"},
+      {"one finding", along, "along-track 0.30 m, p < 1e-15; no other finding"},
       {"several", several,
        "shift E -12 m, p = 4.2e-07; along-track 0.30 m, p < 1e-15; "
-       "cross-track 0.0057 m, p = 0.001; no other term"},
+       "cross-track 0.0057 m, p = 0.001; no other finding"},
       {"every term", all,
        "shift E -12 m, p = 4.2e-07; shift N 2.0 m, the same on every line; "
        "shift Z 0.50 ft, p = 0.001; along-track 0.30 m, p < 1e-15; "

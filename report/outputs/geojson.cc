@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "report/outputs/display.h"
 #include "report/outputs/markup.h"
 #include "report/outputs/row.h"
 #include "report/outputs/text_sink.h"
@@ -124,6 +125,15 @@ GeoJsonWritten write_geojson(std::ostream& stream, const ProjectView& view,
     put_number(out, row.along(), RowDecimals::length, degrees);
     out << R"(,"cross":)";
     put_number(out, row.cross(), RowDecimals::length, degrees);
+    out << R"(,"line_status":)";
+    const std::string_view status =
+        row.line != nullptr ? line_status(analysis.systematic, view.line(i) - 1)
+                            : "";
+    if (status.empty()) {
+      out << "null";
+    } else {
+      out << '"' << status << '"';
+    }
     out << "}}";
   }
   out << "\n]}\n";

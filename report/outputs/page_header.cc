@@ -47,8 +47,23 @@ void write_key_figures(PageContext& page) {
     }
     return std::string(figures[f].label) + ' ' + text;
   };
-  page.out << "<dl class='key-figures'>\n<dt>Photographs</dt><dd>"
-           << page.statistics.used << " used, " << page.statistics.outliers
+  const Systematic& fit = page.analysis.systematic;
+  page.out << "<dl class='key-figures'>\n";
+  // Before every figure: the terms below it hold only on average then.
+  if (fit.any_said_first()) {
+    const std::string sentence = spread_sentence(fit, false);
+    page.out << "<dt class='warning'>Lines scatter</dt><dd class='warning'>F"
+             << escape_markup(sentence.substr(1));
+    for (std::size_t c = 0; c < k_line_components; ++c) {
+      if (fit.spread[c].said_first) {
+        page.out << "; "
+                 << furthest_sentence(fit, static_cast<LineComponent>(c));
+      }
+    }
+    page.out << "</dd>\n";
+  }
+  page.out << "<dt>Photographs</dt><dd>" << page.statistics.used << " used, "
+           << page.statistics.outliers
            << (page.statistics.outliers == 1 ? " outlier" : " outliers")
            << " (of " << page.statistics.photographs
            << " in the file)</dd>\n<dt>Horizontal</dt><dd>" << figure(2) << ", "
@@ -57,7 +72,17 @@ void write_key_figures(PageContext& page) {
            << escape_markup(findings_sentence(page.analysis.systematic,
                                               page.length_unit,
                                               page.view.settings().height_unit))
-           << "</dd>\n</dl>\n";
+           << "</dd>\n";
+  if (!fit.set_apart.empty()) {
+    page.out << "<dt>Set apart</dt><dd>";
+    for (const std::size_t l : fit.set_apart) {
+      page.out << (l == fit.set_apart.front() ? "" : "; ")
+               << set_apart_text(fit, l);
+    }
+    page.out << "; terms fitted without "
+             << (fit.set_apart.size() == 1 ? "it" : "them") << "</dd>\n";
+  }
+  page.out << "</dl>\n";
 }
 
 }  // namespace

@@ -16,6 +16,8 @@ inline constexpr std::string_view k_page_style =
     "gap:2px 16px;margin:8px 0 12px;padding:8px 12px;border:1px solid #999;"
     "background:#f6f6f6;max-width:900px}\n"
     ".key-figures dt{font-weight:bold}.key-figures dd{margin:0}\n"
+    ".key-figures .warning,p.warning{color:#a40000}\n"
+    "h3{font-size:14px;margin:12px 0 4px}\n"
     "p.rule{margin:4px 0}details{margin:0 0 8px}"
     "details p{max-width:928px}\n"
     "table{border-collapse:collapse;margin:4px 0 12px}\n"

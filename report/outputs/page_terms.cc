@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -15,7 +17,19 @@ namespace photo2eo {
 
 namespace {
 
-// The |t| a finding needs, so that "no finding" from few lines is not read
+// A level Holm's method tested at, with the digits that tell 0.005 / 4
+// from 0.005 / 3; "-" where untested.
+std::string level_text(double level) {
+  if (!(level > 0)) {
+    return "-";
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3g", level);
+  return text;
+}
+
+// The |t| the first term Holm's method tests needs: no term is a finding
+// unless one reaches it, so that "no finding" from few lines is not read
 // as "no term".
 void write_critical_t(PageContext& page, const Systematic& s,
                       const CriticalT& at) {
@@ -23,18 +37,26 @@ void write_critical_t(PageContext& page, const Systematic& s,
     page.out << fixed_text(t, t < 100 ? 2 : 0) << " (" << fixed_text(degrees, 0)
              << (degrees == 1 ? " degree" : " degrees") << " of freedom)";
   };
+  const std::size_t fitted = fitted_terms(s);
+  if (fitted == 0) {
+    return;
+  }
+  page.out << "<p>Holm's method tests the term of smallest p first, at "
+           << fixed_text(k_family_level, 3) << " / " << fitted << " = "
+           << level_text(k_family_level / static_cast<double>(fitted))
+           << ": no term is a finding unless one reaches ";
   if (s.shift_e.available) {
-    page.out << "<p>A horizontal term is a finding beyond |t| = ";
+    page.out << "|t| = ";
     critical(at.horizontal, s.horizontal_degrees);
-    page.out << (s.shift_z.available ? "; shift Z beyond |t| = " : ".</p>\n");
-  } else if (s.shift_z.available) {
-    page.out << "<p>Shift Z is a finding beyond |t| = ";
+    page.out << (s.shift_z.available ? " for a horizontal term, " : "");
   }
   if (s.shift_z.available) {
+    page.out << "|t| = ";
     critical(at.height, s.height_degrees);
-    page.out << ". With few lines these are large: no finding is not the same "
-                "as no term.</p>\n";
+    page.out << " for shift Z";
   }
+  page.out << ". With few lines these are large: no finding is not the same "
+              "as no term.</p>\n";
 }
 
 // What each finding is consistent with.
@@ -49,18 +71,112 @@ void write_findings(PageContext& page, const Systematic& s) {
              << term.name << ' ' << format_length(e.value) << ' '
              << (term.height ? page.view.settings().height_unit
                              : page.length_unit)
-             << ", ";
-    page.out << escape_markup(significance_text(e)) << ": " << term.meaning
-             << ".</li>\n";
+             << ", " << escape_markup(significance_text(e));
+    if (!e.exact) {
+      page.out << " (level " << level_text(e.level) << ')';
+    }
+    page.out << ": consistent with " << term.meaning << ".</li>\n";
   }
+  const std::size_t fitted = fitted_terms(s);
   if (found > 0) {
     page.out << "</ul>\n";
-  } else if (fitted_terms(s) > 0) {
-    page.out << "<p>No term is a finding.</p>\n";
+    if (found < fitted) {
+      page.out << "<p>No other finding (" << family_text(s) << ").</p>\n";
+    }
+  } else if (fitted > 0) {
+    page.out << "<p>No term is a finding (" << family_text(s) << ").</p>\n";
   }
   if (const std::string unfitted = unfitted_terms(s); !unfitted.empty()) {
     page.out << "<p>Not fitted: " << unfitted << ".</p>\n";
   }
+}
+
+// The lines set apart, the terms with them; or why none was.
+void write_set_apart(PageContext& page, const Systematic& s) {
+  if (!s.set_apart.empty()) {
+    const bool one = s.set_apart.size() == 1;
+    page.out << "<p class='left-out'>Set apart: ";
+    for (const std::size_t l : s.set_apart) {
+      page.out << (l == s.set_apart.front() ? "" : "; ")
+               << set_apart_text(s, l);
+    }
+    page.out << "; terms fitted without " << (one ? "it" : "them") << " (with "
+             << (one ? "it" : "them") << ": ";
+    for (std::size_t t = 0; t < k_term_count; ++t) {
+      const Estimate& e = s.with_them[t];
+      page.out << (t == 0 ? "" : ", ") << k_systematic_terms[t].name << ' '
+               << (e.available ? format_length(e.value) : "n/a");
+    }
+    page.out << ").</p>\n";
+  } else if (s.would_set_apart > 0) {
+    page.out << "<p>Set apart: none. " << s.would_set_apart
+             << (s.would_set_apart == 1 ? " line stands" : " lines stand")
+             << " apart from the terms fitted without "
+             << (s.would_set_apart == 1 ? "it" : "them")
+             << ", more than one in " << k_set_apart_share
+             << ": the lines scatter, and the spread between them below is "
+                "the answer rather than a few lines.</p>\n";
+  }
+}
+
+// Whether the line means scatter beyond their noise, per component.
+void write_spread(PageContext& page, const Systematic& s) {
+  if (std::ranges::none_of(s.spread,
+                           [](const Spread& c) { return c.available; })) {
+    return;
+  }
+  page.out << "<h3>Spread between lines</h3>\n"
+              "<p>\xcf\x84: how far the line means scatter about the terms "
+              "beyond the noise of their photographs, with its 95 % interval "
+              "(from the profile of the generalised Q); \xcf\x83: the noise of "
+              "one photograph, pooled within the lines; Q: Cochran's Q of "
+              "the line means with no spread, on its degrees of freedom, and "
+              "its p. The spread is said first when p is below "
+           << format_p(k_finding_level)
+           << " and \xcf\x84 is at least a third of the RMSE of the "
+              "component.</p>\n"
+              "<table class='spread'>\n<tr><th>component</th><th>\xcf\x84</th>"
+              "<th>95 % interval</th><th>\xcf\x83</th><th>RMSE</th><th>Q</th>"
+              "<th>degrees of freedom</th><th>p</th></tr>\n";
+  for (std::size_t c = 0; c < k_line_components; ++c) {
+    const Spread& x = s.spread[c];
+    page.out << "<tr><td>" << k_line_component_names[c] << "</td>";
+    if (!x.available) {
+      page.out << "<td>n/a</td><td>n/a</td><td>n/a</td><td>n/a</td>"
+                  "<td>n/a</td><td>n/a</td><td>n/a</td></tr>\n";
+      continue;
+    }
+    const auto bold = [&](const std::string& text) {
+      return x.said_first ? "<b>" + text + "</b>" : text;
+    };
+    // Sums of squares beyond a double read n/a, as the terms do.
+    const auto length = [](double v) {
+      return std::isfinite(v) ? format_length(v) : std::string("n/a");
+    };
+    page.out << "<td>" << bold(length(x.tau)) << "</td><td>"
+             << length(x.tau_low) << " \xe2\x80\x93 " << length(x.tau_high)
+             << "</td><td>" << length(x.sigma) << "</td><td>" << length(x.rmse)
+             << "</td><td>" << (std::isfinite(x.q) ? fixed_text(x.q, 1) : "n/a")
+             << "</td><td>" << fixed_text(x.q_degrees, 0) << "</td><td>"
+             << bold(format_p(x.q_p)) << "</td></tr>\n";
+  }
+  page.out << "</table>\n";
+}
+
+// The spread, when said first: before the terms it questions.
+void write_spread_first(PageContext& page, const Systematic& s) {
+  const std::string sentence = spread_sentence(s, false);
+  if (sentence.empty()) {
+    return;
+  }
+  page.out << "<p class='warning'>The f" << escape_markup(sentence.substr(1));
+  for (std::size_t c = 0; c < k_line_components; ++c) {
+    if (s.spread[c].said_first) {
+      page.out << "; " << furthest_sentence(s, static_cast<LineComponent>(c));
+    }
+  }
+  page.out << ". The terms below hold for the lines on average; a line's "
+              "own offset is not one of them.</p>\n";
 }
 
 }  // namespace
@@ -71,9 +187,10 @@ void write_systematic(PageContext& page) {
   page.out << "<h2>Systematic differences</h2>\n";
   open_rule(page,
             "Terms fitted to the mean differences of the flight lines "
-            "(consecutive photographs in one direction), each line alike; a "
-            "term is a finding when its p is below " +
-                format_p(k_finding_level) + ".");
+            "(consecutive photographs in one direction), each line weighted "
+            "by how well its mean is known; the five terms are one family, a "
+            "finding by Holm's method at " +
+                fixed_text(k_family_level, 3) + " family-wise.");
   page.out
       << "Flight lines: the "
          "photographs in file order, by their flown positions (GIVEN where "
@@ -88,17 +205,49 @@ void write_systematic(PageContext& page) {
          "second photograph); a group of 3 or more not all at one point is "
          "a line, its direction from its first to its last photograph. "
       << lines.lines.size()
-      << " flight lines. The terms below are fitted to the mean "
+      << " flight lines.</p>\n<p>The terms are fitted to the mean "
          "differences of the "
       << s.lines
-      << " lines with a photograph used (outliers left out), each line "
-         "weighted alike: dE = shift E + along \xc2\xb7 u<sub>E</sub> + "
-         "cross \xc2\xb7 r<sub>E</sub>, dN = shift N + along \xc2\xb7 "
-         "u<sub>N</sub> + cross \xc2\xb7 r<sub>N</sub>, u the line's "
-         "direction and r the direction to its right. Each term's p is the "
-         "two-sided probability of Student's t with the fit's degrees of "
-         "freedom; a term is a finding when p is below "
-      << format_p(k_finding_level) << '.';
+      << " lines with a photograph used (outliers and lines set apart left "
+         "out): along the line, mean = shift E \xc2\xb7 u<sub>E</sub> + "
+         "shift N \xc2\xb7 u<sub>N</sub> + along; across it, mean = shift E "
+         "\xc2\xb7 r<sub>E</sub> + shift N \xc2\xb7 r<sub>N</sub> + cross; "
+         "in height, mean = shift Z; u the line's direction and r the "
+         "direction to its right. The model: each line's mean of a component "
+         "(along, across, height) is the terms, plus an offset of the line's "
+         "own, drawn for each line with a spread \xcf\x84 of that component, "
+         "plus the noise of its n photographs, \xcf\x83\xc2\xb2 / n "
+         "(\xcf\x83 pooled within the lines, the photographs of a line taken "
+         "as independent). \xcf\x84\xc2\xb2 is estimated by restricted "
+         "maximum likelihood, and each line weighted by 1 / (\xcf\x84\xc2\xb2 "
+         "+ \xcf\x83\xc2\xb2 / n): long lines count more, unless the lines "
+         "scatter more than their noise, when they count more alike. The "
+         "terms are the weighted least-squares fit; their standard errors "
+         "are scaled by the weighted residuals (Hartung-Knapp-Sidik-Jonkman), "
+         "so that they stay honest when \xcf\x84 is poorly known. What they "
+         "estimate is the offset common to every line; a line's own offset "
+         "is the spread.</p>\n<p>Each term's p is the two-sided probability "
+         "of Student's t on L \xe2\x88\x92 2 degrees of freedom where all "
+         "lines run along one axis (along and across then fit apart), "
+         "2L \xe2\x88\x92 4 otherwise, and L \xe2\x88\x92 1 for shift Z, L "
+         "the lines fitted. The five terms are one family: Holm's method "
+         "tests them from the smallest p up, the first at "
+      << fixed_text(k_family_level, 3) << " / 5, the next at "
+      << fixed_text(k_family_level, 3)
+      << " / 4 and so on (over the terms fitted), and stops at the first "
+         "that misses its level; those before it are findings. The chance of "
+         "any false finding among the five is then at most "
+      << fixed_text(k_family_level, 3)
+      << ".</p>\n<p>Each line is also judged against the terms fitted "
+         "without it: its offset over the standard error of that offset "
+         "(its noise, \xcf\x84 and the uncertainty of the terms), Student's "
+         "t, the p of its largest component times the components judged. A "
+         "line is off model below p = "
+      << format_p(k_finding_level) << ", set apart below " << format_p(0.01)
+      << " / L, and the terms then fitted without it; at most one line in "
+      << k_set_apart_share
+      << " is set apart: when more stand apart none is, and the spread "
+         "between lines is the answer.";
   close_rule(page);
   if (lines.out_of_order) {
     page.out
@@ -107,26 +256,28 @@ void write_systematic(PageContext& page) {
            "file may not be in flight order, and the lines' directions "
            "with the along-track and cross-track terms may be wrong.</p>\n";
   }
+  write_spread_first(page, s);
   page.out << "<table class='systematic'>\n<tr><th>term</th><th>estimate</th>"
-              "<th>std.error</th><th>p</th></tr>\n";
-  const auto row = [&](std::string_view label, const Estimate& e,
-                       bool with_error) {
-    page.out << "<tr><td>" << label << "</td><td>"
-             << (e.available ? format_length(e.value) : "n/a") << "</td>";
-    if (with_error) {
-      page.out << "<td>" << (e.available ? format_length(e.error) : "n/a")
-               << "</td><td>" << (e.available ? format_p(e.p) : "n/a")
-               << "</td>";
-    } else {
-      page.out << "<td></td><td></td>";
-    }
-    page.out << "</tr>\n";
-  };
+              "<th>std.error</th><th>p</th><th>level</th></tr>\n";
   for (const SystematicTerm& term : k_systematic_terms) {
-    row(term.name, s.*term.estimate, true);
+    const Estimate& e = s.*term.estimate;
+    const auto cell = [&](const std::string& text) {
+      page.out << "<td>" << (e.finding ? "<b>" + text + "</b>" : text)
+               << "</td>";
+    };
+    page.out << "<tr>";
+    cell(std::string(term.name));
+    cell(e.available ? format_length(e.value) : "n/a");
+    cell(e.available ? format_length(e.error) : "n/a");
+    cell(e.available ? format_p(e.p) : "n/a");
+    cell(e.available ? level_text(e.level) : "n/a");
+    page.out << "</tr>\n";
   }
-  row("residual rms", s.residual_rms, false);
-  page.out << "</table>\n";
+  page.out << "<tr><td>residual rms</td><td>"
+           << (s.residual_rms.available ? format_length(s.residual_rms.value)
+                                        : "n/a")
+           << "</td><td></td><td></td><td></td></tr>\n</table>\n";
+  write_set_apart(page, s);
   write_left_out(page);
   if (s.horizontal_reason != Unavailable::none) {
     page.out << "<p>The horizontal terms read n/a: "
@@ -138,6 +289,7 @@ void write_systematic(PageContext& page) {
   }
   write_critical_t(page, s, page.analysis.critical_t);
   write_findings(page, s);
+  write_spread(page, s);
   page.out << "<p>These are what the differences measure; a cause needs "
               "checking. A roll or pitch misalignment would show as mean "
               "d\xcf\x89 or d\xcf\x86 changing sign between lines flown in "
@@ -152,17 +304,42 @@ void write_area_systematics(PageContext& page) {
     return;
   }
   const std::size_t areas = page.analysis.areas.areas.size();
-  page.out
-      << "<h2>Systematic differences by area</h2>\n<p>Sub-blocks may be "
-         "flown on other days with other bases: each area whose lines were "
-         "flown in directions at least 90\xc2\xb0 apart gets the fit "
-         "above on its own lines. With "
-      << areas
-      << " areas, a term is a finding (in bold) by Holm's method "
-         "over every area's terms at "
-      << fixed_text(k_family_level, 3) << " family-wise, once the areas differ."
-      << "</p>\n<table class='area-systematic'>\n<tr><th>area</th>"
-         "<th>lines</th>";
+  const AreasDiffer& differ = page.analysis.areas_differ;
+  page.out << "<h2>Systematic differences by area</h2>\n<p>Sub-blocks may be "
+              "flown on other days with other bases: each area whose lines "
+              "were flown in directions at least 90\xc2\xb0 apart gets the "
+              "fit above on its own lines.";
+  if (differ.tested) {
+    char f[32];
+    std::snprintf(f, sizeof f, "%.3g", differ.f);
+    page.out << " Whether their terms differ at all comes first: the "
+                "Knapp-Hartung F test of the line means with each area's "
+                "own terms against one set for all gives F = "
+             << std::string_view(f) << " on " << fixed_text(differ.numerator, 0)
+             << " and " << fixed_text(differ.denominator, 0)
+             << " degrees of freedom, p = " << format_p(differ.p)
+             << ", against the level " << fixed_text(k_family_level, 3);
+    if (differ.differ) {
+      std::size_t terms = 0;
+      for (const AreaSystematic& area : fits) {
+        terms += fitted_terms(area.fit);
+      }
+      page.out << ": the areas differ. Their terms are then one family: a "
+                  "term is a finding (in bold) by Holm's method over the "
+               << terms << " terms of the " << fits.size()
+               << " areas fitted (of " << areas << ") at "
+               << fixed_text(k_family_level, 3)
+               << " family-wise, each tested at the level in brackets.";
+    } else {
+      page.out << ": the areas do not differ, and no area's term is "
+                  "tested (their p are shown, none is a finding).";
+    }
+  } else {
+    page.out << " With one area fitted (of " << areas
+             << ") there is nothing to compare: no area's term is tested.";
+  }
+  page.out << "</p>\n<table class='area-systematic'>\n<tr><th>area</th>"
+              "<th>lines</th>";
   for (const SystematicTerm& term : k_systematic_terms) {
     page.out << "<th>" << term.name << "</th>";
   }
@@ -176,9 +353,11 @@ void write_area_systematics(PageContext& page) {
       if (!e.available) {
         page.out << "n/a";
       } else {
-        const std::string text = format_length(e.value) + " \xc2\xb1 " +
-                                 format_length(e.error) + ", p " +
-                                 format_p(e.p);
+        std::string text = format_length(e.value) + " \xc2\xb1 " +
+                           format_length(e.error) + ", p " + format_p(e.p);
+        if (e.level > 0) {
+          text += " (" + level_text(e.level) + ')';
+        }
         page.out << (area.finding[t] ? "<b>" + text + "</b>" : text);
       }
       page.out << "</td>";
@@ -251,12 +430,12 @@ void write_flight_lines(PageContext& page) {
     page.out << "<p>None.</p>\n";
     return;
   }
-  page.out
-      << "<table class='flight-lines'>\n<tr><th>"
-         "line</th><th>first</th><th>last</th><th>photographs</th><th>"
-         "azimuth</th><th>mean along</th><th>mean cross</th><th>mean dZ"
-         "</th><th>mean domega</th><th>mean dphi</th><th>mean dkappa</th>"
-         "<th>rms dXY</th><th>off model XY</th><th>off model Z</th></tr>\n";
+  page.out << "<table class='flight-lines'>\n<tr><th>"
+              "line</th><th>first</th><th>last</th><th>photographs</th><th>"
+              "azimuth</th><th>mean along</th><th>mean cross</th><th>mean dZ"
+              "</th><th>mean domega</th><th>mean dphi</th><th>mean dkappa</th>"
+              "<th>rms dXY</th><th>off model XY</th><th>off model Z</th>"
+              "<th>line status</th></tr>\n";
   const int angle_decimals = statistic_decimals(d_kappa, page.angle_unit);
   const auto angle = [&](double v) {
     return format_statistic(v, d_kappa, page.angle_unit);
@@ -302,7 +481,8 @@ void write_flight_lines(PageContext& page) {
                << errors(off.horizontal()) << "</td><td>"
                << errors(std::abs(off.height_t())) << "</td>";
     }
-    page.out << "</tr>\n";
+    page.out << "<td>" << line_status(page.analysis.systematic, k)
+             << "</td></tr>\n";
   }
   page.out << "</table>\n";
   if (lines.lines.size() > k_max_lines) {
@@ -312,16 +492,27 @@ void write_flight_lines(PageContext& page) {
              << " more: see the CSV (column line)</p>\n";
   }
   write_left_out(page);
-  if (page.analysis.systematic.shift_z.available) {
-    page.out << "<p>Off model: how far the line's mean differences lie from "
-                "the fitted terms, in standard errors of those means. Lines "
-                "beyond "
-             << factor_text(page.view.settings().outlier_factor) << ": "
+  const Systematic& fit = page.analysis.systematic;
+  if (fit.shift_z.available) {
+    page.out << "<p>Off model XY and Z: how far the line's means lie from the "
+                "terms fitted without that line, as |t|, the offset over its "
+                "standard error (the line's noise, the spread \xcf\x84 "
+                "between lines and the uncertainty of the terms); XY the "
+                "larger of along and across. Line status: off model when the "
+                "p of the line's largest |t|, times the components judged, is "
+                "below "
+             << format_p(k_finding_level) << "; set apart below "
+             << format_p(k_set_apart_level) << " / "
+             << fit.lines + fit.set_apart.size()
+             << " lines, when at most one line in " << k_set_apart_share
+             << " is, and the terms fitted without it. Lines off model: "
              << page.analysis.lines_off_model
-             << ". Lines carry offsets of their own (a GNSS bias per line, for "
-                "example); such a line is shown here, and its photographs are "
-                "judged against its own median, never made outliers for "
-                "it.</p>\n";
+             << "; set apart: " << fit.set_apart.size()
+             << ". A line off model lies further from the others than their "
+                "spread explains: an offset of its own, or drift along the "
+                "line, which moves its mean too; the file cannot tell which. "
+                "Its photographs are judged against its own median, never "
+                "made outliers for it.</p>\n";
   }
   if (page.analysis.degrees_guessed) {
     page.out << "<p>Azimuth, along and cross read n/a: " << k_degrees_guessed

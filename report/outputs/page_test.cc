@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <string>
 #include <vector>
@@ -88,8 +89,9 @@ TEST(PageTest, KeyFiguresAndCharts) {
   const std::string figures = page.substr(key, page.find("</dl>", key) - key);
   for (const std::string part :
        {"120 used, 1 outlier (of 120", "RMSEr 0.", " units, CE95 0.",
-        "RMSEz 0.", "along-track 0.30 units, p &lt; 1e-15"}) {
-    EXPECT_NE(std::string::npos, figures.find(part)) << part;
+        "RMSEz 0.", "shift E 0.20 units, p = ", "along-track 0.30 units, p = ",
+        "; no other finding</dd>"}) {
+    EXPECT_NE(std::string::npos, figures.find(part)) << part << figures;
   }
   for (const std::string histogram : {"horizontal", "vertical"}) {
     SCOPED_TRACE(histogram);
@@ -114,6 +116,170 @@ TEST(PageTest, KeyFiguresAndCharts) {
       ++marks;
     }
     EXPECT_EQ(6U, marks) << mark;
+  }
+}
+
+// The terms' table gives each term the level Holm's method tested it at:
+// 0.005 / 5 for the smallest p, up to 0.005 for the largest; findings in
+// bold. The |t| the first test needs is that of Student's t at 0.001 two-
+// sided: 8.61 on 4 degrees of freedom (six lines along one axis), 6.87 on
+// 5 (shift Z).
+TEST(PageTest, TermsShowTheirHolmLevels) {
+  const Analysed a(block_with_outlier().text());
+  const std::string page = a.page();
+  const std::size_t table = at(page, "<table class='systematic'>");
+  const std::string rows =
+      page.substr(table, page.find("</table>", table) - table);
+  const std::regex row(
+      "<tr><td>(<b>)?([a-zA-Z -]+)(</b>)?</td>(?:<td>(?:<b>)?[^<]*(?:</b>)?"
+      "</td>){2}<td>(?:<b>)?([^<]*)(?:</b>)?</td><td>(?:<b>)?([^<]*)(?:</b>)?"
+      "</td></tr>");
+  struct Tested {
+    double p, level;
+    bool bold;
+  };
+  std::vector<Tested> tested;
+  for (auto m = std::sregex_iterator(rows.begin(), rows.end(), row);
+       m != std::sregex_iterator(); ++m) {
+    if ((*m)[2] == "residual rms") {
+      continue;
+    }
+    tested.push_back({std::stod((*m)[4]), std::stod((*m)[5]), (*m)[1].matched});
+  }
+  ASSERT_EQ(5U, tested.size()) << rows;
+  std::ranges::stable_sort(tested, {}, &Tested::p);
+  const double levels[] = {0.001, 0.00125, 0.00167, 0.0025, 0.005};
+  bool passing = true;
+  for (std::size_t k = 0; k < 5; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_DOUBLE_EQ(levels[k], tested[k].level);
+    passing = passing && tested[k].p < tested[k].level;
+    EXPECT_EQ(passing, tested[k].bold);
+  }
+  EXPECT_TRUE(tested[0].bold) << "shift E and along-track are findings";
+  EXPECT_NE(std::string::npos,
+            page.find("at 0.005 / 5 = 0.001: no term is a finding unless one "
+                      "reaches |t| = 8.61 (4 degrees of freedom) for a "
+                      "horizontal term, |t| = 6.87 (5 degrees of freedom) for "
+                      "shift Z."));
+}
+
+// What questions the terms reads first: lines that scatter head the key
+// figures as a warning; a line set apart is named there, in the terms'
+// section with the terms it would have given, and in its row of the
+// flight lines.
+TEST(PageTest, ScatterAndLinesSetApartAreSaid) {
+  Truth truth;
+  truth.noise = 0.01;
+  truth.line_offset = 0.2;
+  FlownProject scatter = serpentine(8, 20, truth);
+  FlownProject apart = serpentine(8, 20, Truth{});
+  for (std::size_t k = 60; k < 80; ++k) {  // the fourth line
+    apart.photographs[k].dz += 1;
+  }
+  const struct {
+    const char* name;
+    const FlownProject& project;
+    std::vector<std::string> key;      // in the key figures, in order
+    std::vector<std::string> section;  // in the terms' section
+    std::string status;                // of line 4
+  } cases[] = {
+      {"lines that scatter",
+       scatter,
+       {"<dt class='warning'>Lines scatter</dt><dd class='warning'>Flight-line "
+        "means scatter more than the noise within lines explains (along: "
+        "\xcf\x84 0.",
+        "; furthest out in along: line ", "<dt>Photographs</dt>"},
+       {"<p class='warning'>The flight-line means scatter",
+        "<table class='systematic'>", "<table class='spread'>",
+        "<tr><td>along</td><td><b>0."},
+       ""},
+      {"a line 1 higher",
+       apart,
+       {"<dt>Findings</dt>", "<dt>Set apart</dt><dd>line 4 (", "height +0.99",
+        "; terms fitted without it</dd>"},
+       {"<table class='systematic'>", "<p class='left-out'>Set apart: line 4 (",
+        "; terms fitted without it (with it: shift E ", "shift Z 0.12"},
+       "set apart"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Analysed a(c.project.text());
+    const std::string page = a.page();
+    const std::size_t key = at(page, "<dl class='key-figures'>");
+    const std::string figures = page.substr(key, page.find("</dl>", key) - key);
+    std::size_t from = 0;
+    for (const std::string& part : c.key) {
+      from = figures.find(part, from);
+      ASSERT_NE(std::string::npos, from) << part << figures;
+    }
+    EXPECT_EQ(c.status.empty(), figures.find("Set apart") == std::string::npos);
+    EXPECT_EQ(c.status.empty(), figures.find("warning") != std::string::npos);
+    const std::size_t begin = at(page, "<h2>Systematic differences</h2>");
+    const std::string section =
+        page.substr(begin, page.find("<h2>", begin + 1) - begin);
+    from = 0;
+    for (const std::string& part : c.section) {
+      from = section.find(part, from);
+      ASSERT_NE(std::string::npos, from) << part << section;
+    }
+    const std::size_t row = at(page, "<tr><td>4</td><td>");
+    const std::string line_row = page.substr(row, page.find('\n', row) - row);
+    EXPECT_NE(std::string::npos,
+              line_row.find("<td>" + c.status + "</td></tr>"))
+        << line_row;
+  }
+}
+
+// Two areas, each six lines: their F test stands before their table,
+// whole; only when they differ is a term tested, and then a finding in bold
+// with the level it was tested at.
+TEST(PageTest, AreasAreComparedBeforeTheirTerms) {
+  const auto two_areas = [](double second_shift_z) {
+    FlownProject p = serpentine(6, 20, Truth{}, true, false, 1);
+    Truth second;
+    second.shift_z = second_shift_z;
+    for (FlownPhotograph photograph :
+         serpentine(6, 20, second, true, false, 2).photographs) {
+      photograph.e += 200000;
+      p.photographs.push_back(photograph);
+    }
+    return p;
+  };
+  const struct {
+    const char* name;
+    double shift_z;  // of the second area
+    std::string said;
+    bool bold;
+  } cases[] = {
+      {"alike", 0, ": the areas do not differ, and no area's term is tested",
+       false},
+      {"the second 0.3 higher", 0.3,
+       ": the areas differ. Their terms are then one family", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Analysed a(two_areas(c.shift_z).text());
+    ASSERT_EQ(2U, a.analysis.area_systematics.size());
+    const std::string page = a.page();
+    EXPECT_EQ(std::string::npos, page.find('\0'));
+    const std::size_t begin =
+        at(page, "<h2>Systematic differences by area</h2>");
+    const std::string section =
+        page.substr(begin, page.find("</table>", begin) - begin);
+    const std::regex f(
+        "gives F = [0-9.e+-]+ on [0-9]+ and [0-9]+ degrees of freedom, p = "
+        "[0-9.e-]+, against the level 0\\.005");
+    EXPECT_TRUE(std::regex_search(section, f)) << section;
+    EXPECT_NE(std::string::npos, section.find(c.said)) << section;
+    EXPECT_LT(section.find(c.said), section.find("<table"));
+    EXPECT_EQ(c.bold, section.find("<b>") != std::string::npos) << section;
+    if (c.bold) {
+      const std::size_t row = section.find("<tr><td>2</td>");
+      ASSERT_NE(std::string::npos, row);
+      EXPECT_NE(std::string::npos, section.find("<b>0.3", row)) << section;
+      EXPECT_NE(std::string::npos, section.find(" (0.00", row)) << section;
+    }
   }
 }
 

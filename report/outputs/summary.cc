@@ -187,11 +187,12 @@ void write_summary(std::ostream& out, const ProjectView& view,
     out << '\n';
   } else if (fit.would_set_apart > 0) {
     out << "set apart: none; " << fit.would_set_apart
-        << " lines stand apart, more than one in " << k_set_apart_share
+        << (fit.would_set_apart == 1 ? " line stands" : " lines stand")
+        << " apart, more than one in " << k_set_apart_share
         << ": see the spread between lines\n";
   }
-  if (fit.off_model() > 0) {
-    out << "off model: " << fit.off_model() << " lines\n";
+  if (const std::size_t off = fit.off_model(); off > 0) {
+    out << "off model: " << off << (off == 1 ? " line\n" : " lines\n");
   }
   left_out();
   if (std::ranges::any_of(fit.spread,
