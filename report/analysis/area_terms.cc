@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "report/analysis/random_effects.h"
 #include "report/analysis/student_t.h"
@@ -34,7 +35,14 @@ AreasDiffer test_differ(const std::vector<FlightLines>& by_area,
   std::vector<MeanObservation> observations;
   std::uint32_t number = 0;
   for (std::uint32_t block = 0; block < fits.size(); ++block) {
-    for (const FlightLine& line : by_area[fits[block].area - 1].lines) {
+    const std::vector<FlightLine>& own = by_area[fits[block].area - 1].lines;
+    const std::vector<std::size_t>& apart = fits[block].fit.set_apart;
+    for (std::size_t l = 0; l < own.size(); ++l) {
+      // A line its area set apart would make the areas differ by itself.
+      if (std::ranges::binary_search(apart, l)) {
+        continue;
+      }
+      const FlightLine& line = own[l];
       const auto n = static_cast<double>(line.used);
       if (degrees_guessed) {
         observations.push_back(
@@ -79,14 +87,22 @@ AreasDiffer test_differ(const std::vector<FlightLines>& by_area,
     common_squares += common.weighted_squares[g];
   }
   result.numerator = static_cast<double>(parameters * (fits.size() - 1));
-  result.denominator = static_cast<double>(observations.size()) -
-                       static_cast<double>(parameters * fits.size());
+  // On the degrees of the component with fewest, as the terms' errors
+  // are: each tau^2 rests on its own component's lines.
+  result.denominator = std::numeric_limits<double>::infinity();
+  for (std::size_t g = 0; g < groups; ++g) {
+    result.denominator = std::min(result.denominator, own.degrees[g]);
+  }
+  result.denominator = std::round(result.denominator);
   if (!(result.denominator >= 1) || !(own_squares > 0)) {
     return result;
   }
   result.tested = true;
+  const double observations_left =
+      static_cast<double>(observations.size()) -
+      static_cast<double>(parameters * fits.size());
   result.f = std::max(0.0, common_squares - own_squares) / result.numerator /
-             (own_squares / result.denominator);
+             (own_squares / observations_left);
   result.p = f_upper_p(result.f, result.numerator, result.denominator);
   result.differ = result.p < k_family_level;
   return result;

@@ -276,13 +276,18 @@ void measure_lines(const ProjectView& view, FlightLines& lines) {
   lines.out_of_order = kappa_against_direction(lines.lines, half);
 }
 
+constexpr std::size_t k_drift_photographs = 10;
+
 double drifting_mean_error(double spread, double neighbours, std::size_t n) {
   if (n < 2) {
     return std::numeric_limits<double>::quiet_NaN();
   }
   const auto count = static_cast<double>(n);
-  double factor = 1;  // the variance of the mean over sigma^2 / n
-  if (n >= 3 && spread > 0) {
+  spread = std::max(spread, 0.0);  // rounding
+  double factor = 1;               // the variance of the mean over sigma^2 / n
+  // Below k_drift_photographs the autocorrelation is too uncertain to
+  // widen by.
+  if (n >= k_drift_photographs && spread > 0) {
     const double observed = neighbours / spread;
     // The estimate falls short by about (1 + 4 rho) / n about an
     // estimated mean.

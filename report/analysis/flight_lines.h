@@ -63,9 +63,9 @@ FlightLines find_flight_lines(ProjectView& view);
 
 // The standard error of the mean of `n` values whose sum of squares about
 // their mean is `spread` and whose sum of products of neighbours about it
-// is `neighbours`: the lag-1 autocorrelation, corrected for its bias in
-// short runs and kept within [0, 0.99], widens the error as a first-order
-// autoregression would.
+// is `neighbours`: from 10 values on, the lag-1 autocorrelation, corrected
+// for its bias in short runs and kept within [0, 0.99], widens the error as
+// a first-order autoregression would; below, s / sqrt(n).
 double drifting_mean_error(double spread, double neighbours, std::size_t n);
 
 // Each line's means over its photographs counted (used, no outlier), their

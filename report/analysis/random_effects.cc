@@ -24,19 +24,30 @@ struct Step {
 };
 
 bool invert(ParameterMatrix& m, std::size_t n, double& log_determinant) {
+  // Scaled to a unit diagonal first, so that components whose weights
+  // differ by many orders keep their pivots: M = D S D, M^-1 = D^-1 S^-1
+  // D^-1.
+  Parameters unit{};
+  log_determinant = 0;
+  for (std::size_t r = 0; r < n; ++r) {
+    if (!(m[r][r] > 0) || !std::isfinite(m[r][r])) {
+      return false;
+    }
+    unit[r] = 1 / std::sqrt(m[r][r]);
+    log_determinant += std::log(m[r][r]);
+  }
   std::array<std::array<double, 2 * k_max_parameters>, k_max_parameters> a{};
   double largest = 0;
   for (std::size_t r = 0; r < n; ++r) {
     for (std::size_t c = 0; c < n; ++c) {
-      a[r][c] = m[r][c];
-      largest = std::max(largest, std::abs(m[r][c]));
+      a[r][c] = m[r][c] * unit[r] * unit[c];
+      largest = std::max(largest, std::abs(a[r][c]));
     }
     a[r][n + r] = 1;
   }
   if (!(largest > 0) || !std::isfinite(largest)) {
     return false;
   }
-  log_determinant = 0;
   for (std::size_t c = 0; c < n; ++c) {
     std::size_t pivot = c;
     for (std::size_t r = c + 1; r < n; ++r) {
@@ -64,7 +75,7 @@ bool invert(ParameterMatrix& m, std::size_t n, double& log_determinant) {
   }
   for (std::size_t r = 0; r < n; ++r) {
     for (std::size_t c = 0; c < n; ++c) {
-      m[r][c] = a[r][n + c];
+      m[r][c] = a[r][n + c] * unit[r] * unit[c];
     }
   }
   return true;
@@ -103,7 +114,6 @@ Step step_at(const Problem& problem,
   RandomEffectsFit& fit = step.fit;
   const std::size_t p = problem.parameters;
   fit.parameters = p;
-  fit.groups = problem.groups;
   fit.tau2 = tau2;
   fit.estimate.assign(problem.blocks, Parameters{});
   fit.inverse.assign(problem.blocks, ParameterMatrix{});

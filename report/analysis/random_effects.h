@@ -35,7 +35,6 @@ struct MeanObservation {
 struct RandomEffectsFit {
   bool ok = false;  // false: the design does not tell the parameters apart
   std::size_t parameters = 0;
-  std::size_t groups = 0;
   std::array<double, k_max_groups> tau2{};  // restricted maximum likelihood
   std::vector<Parameters> estimate;         // of each block
   std::vector<ParameterMatrix> inverse;     // (X' W X)^-1 of each block

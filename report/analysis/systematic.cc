@@ -54,12 +54,12 @@ void weigh(Estimate& e, double degrees, double rounding) {
   }
 }
 
-// Lines all within this of one axis fit along and across apart.
-constexpr double k_one_axis_degrees = 10;
-// Up to this many lines, each is judged by a fit without it from the start;
-// beyond, with the spread of the fit of all of them, which one line hardly
-// moves.
+// Up to this many lines, each is judged by a fit without it; beyond, a
+// screen finds the lines worth that fit (see judge_lines): each refit
+// costs a fit of all lines.
 constexpr std::size_t k_refit_lines = 40;
+constexpr std::size_t k_refit_candidates = 32;
+constexpr double k_screen_level = 0.05;
 
 constexpr double k_nan = std::numeric_limits<double>::quiet_NaN();
 
@@ -69,7 +69,6 @@ struct Part {
   std::vector<MeanObservation> observations;
   std::size_t parameters = 0;
   std::size_t groups = 0;
-  bool one_axis = false;  // the groups' standard errors scale apart
   std::array<LineComponent, k_max_groups> component{};  // of each group
 };
 
@@ -90,61 +89,43 @@ PartFit fit_part(const Part& part, std::uint32_t left_out,
   if (!f.ok) {
     return result;
   }
-  double squares = 0;
-  double degrees = 0;
   double fewest = std::numeric_limits<double>::infinity();
   for (std::size_t g = 0; g < part.groups; ++g) {
-    squares += f.weighted_squares[g];
-    degrees += f.degrees[g];
     fewest = std::min(fewest, f.degrees[g]);
   }
   // The trace leaves rounding on whole degrees.
-  degrees = std::round(degrees);
   fewest = std::round(fewest);
-  if (part.one_axis && part.groups > 1) {
-    if (!(fewest >= 1)) {
-      return result;
-    }
-    // Each group's share of the information scaled by its own residuals:
-    // A (sum of q_g X_g' W_g X_g) A, which with lines along one axis is
-    // each component's own fit.
-    ParameterMatrix middle{};
-    const std::size_t p = part.parameters;
-    for (std::size_t g = 0; g < part.groups; ++g) {
-      result.scale[g] = f.weighted_squares[g] / f.degrees[g];
-      for (std::size_t r = 0; r < p; ++r) {
-        for (std::size_t c = 0; c < p; ++c) {
-          middle[r][c] += result.scale[g] * f.group_normal[0][g][r][c];
-        }
-      }
-    }
-    const ParameterMatrix& a = f.inverse[0];
+  // Each group's share of the information scaled by its own residuals,
+  // A (sum of q_g X_g' W_g X_g) A, on the degrees of the group with fewer:
+  // with lines along one axis, each component's own fit. One scale for
+  // both groups rested the errors on 2L - 4 degrees where each tau^2
+  // carries about L - 2, and found too often with cross strips.
+  if (!(fewest >= 1)) {
+    return result;
+  }
+  ParameterMatrix middle{};
+  const std::size_t p = part.parameters;
+  for (std::size_t g = 0; g < part.groups; ++g) {
+    result.scale[g] = f.weighted_squares[g] / f.degrees[g];
     for (std::size_t r = 0; r < p; ++r) {
       for (std::size_t c = 0; c < p; ++c) {
-        double sum = 0;
-        for (std::size_t i = 0; i < p; ++i) {
-          for (std::size_t k = 0; k < p; ++k) {
-            sum += a[r][i] * middle[i][k] * a[k][c];
-          }
-        }
-        result.covariance[r][c] = sum;
+        middle[r][c] += result.scale[g] * f.group_normal[0][g][r][c];
       }
     }
-    result.degrees = fewest;
-  } else {
-    if (!(degrees >= 1)) {
-      return result;
-    }
-    const double q = squares / degrees;
-    result.scale.fill(q);
-    result.covariance = f.inverse[0];
-    for (Parameters& row : result.covariance) {
-      for (double& v : row) {
-        v *= q;
-      }
-    }
-    result.degrees = degrees;
   }
+  const ParameterMatrix& a = f.inverse[0];
+  for (std::size_t r = 0; r < p; ++r) {
+    for (std::size_t c = 0; c < p; ++c) {
+      double sum = 0;
+      for (std::size_t i = 0; i < p; ++i) {
+        for (std::size_t k = 0; k < p; ++k) {
+          sum += a[r][i] * middle[i][k] * a[k][c];
+        }
+      }
+      result.covariance[r][c] = sum;
+    }
+  }
+  result.degrees = fewest;
   result.ok = true;
   return result;
 }
@@ -159,8 +140,13 @@ Estimate estimate_of(const PartFit& fit, std::size_t k, double rounding) {
 }
 
 // The signed offset and t of each observation of every line from the fit
-// without that line, into `verdicts`.
-void judge_lines(const Part& part, const PartFit& full,
+// without that line, into `verdicts`; an offset within `rounding` of zero
+// is zero. Up to k_refit_lines lines each is refitted without it; beyond,
+// the normal equations without each line screen them with tau^2 and the
+// scale of the fit of all (which, with the line in them, judge it more
+// leniently), and the k_refit_candidates the screen finds furthest out are
+// refitted.
+void judge_lines(const Part& part, const PartFit& full, double rounding,
                  std::vector<LineVerdict>& verdicts) {
   const std::vector<MeanObservation>& obs = part.observations;
   // Observations of one line are consecutive.
@@ -176,46 +162,62 @@ void judge_lines(const Part& part, const PartFit& full,
     LineVerdict& v = verdicts[o.line];
     const LineComponent c = part.component[o.group];
     v.offset[c] = offset;
-    const double t = offset / std::sqrt(variance);
-    v.t[c] = degrees >= 1 && std::isfinite(t) ? t : k_nan;
+    // Lines that agree exactly: any offset beyond rounding stands out.
+    const double t = std::abs(offset) <= rounding ? 0
+                     : variance > 0               ? offset / std::sqrt(variance)
+                                    : std::copysign(INFINITY, offset);
+    v.t[c] = degrees >= 1 && !std::isnan(t) ? t : k_nan;
   };
   const std::size_t p = part.parameters;
+  const auto refit = [&](std::size_t first, std::size_t last) {
+    const PartFit without = fit_part(part, obs[first].line, full.fit.tau2);
+    for (std::size_t i = first; i < last; ++i) {
+      const MeanObservation& o = obs[i];
+      if (!without.ok) {
+        put(o, k_nan, k_nan, 0);
+        continue;
+      }
+      // Scaled as the terms' errors are, so that t has the fit's degrees.
+      double variance =
+          without.scale[o.group] * (o.within + without.fit.tau2[o.group]);
+      for (std::size_t r = 0; r < p; ++r) {
+        for (std::size_t c = 0; c < p; ++c) {
+          variance += o.x[r] * without.covariance[r][c] * o.x[c];
+        }
+      }
+      put(o, o.y - predicted(without.fit, o), variance, without.degrees);
+    }
+  };
   if (runs.size() <= k_refit_lines) {
     for (const auto& [first, last] : runs) {
-      const PartFit without = fit_part(part, obs[first].line, full.fit.tau2);
-      for (std::size_t i = first; i < last; ++i) {
-        const MeanObservation& o = obs[i];
-        if (!without.ok) {
-          put(o, k_nan, k_nan, 0);
-          continue;
-        }
-        double variance = o.within + without.fit.tau2[o.group];
-        for (std::size_t r = 0; r < p; ++r) {
-          for (std::size_t c = 0; c < p; ++c) {
-            variance += o.x[r] * without.covariance[r][c] * o.x[c];
-          }
-        }
-        put(o, o.y - predicted(without.fit, o), variance, without.degrees);
-      }
+      refit(first, last);
     }
     return;
   }
-  // Many lines: tau^2 and the scale of the fit of all; the normal
-  // equations without each line.
   ParameterMatrix normal = full.fit.inverse[0];
   if (!invert_leading(normal, p)) {
     return;
   }
   Parameters right{};
+  double largest = 0;
   for (std::size_t r = 0; r < p; ++r) {
     for (std::size_t c = 0; c < p; ++c) {
       right[r] += normal[r][c] * full.fit.estimate[0][c];
     }
   }
+  for (const MeanObservation& o : obs) {
+    largest = std::max(largest, std::abs(o.y));
+  }
+  const double floor =
+      std::max(1e-30 * largest * largest, std::numeric_limits<double>::min());
   const auto weight = [&](const MeanObservation& o) {
-    return 1 / (o.within + full.fit.tau2[o.group]);
+    return 1 / std::max(o.within + full.fit.tau2[o.group], floor);
   };
-  for (const auto& [first, last] : runs) {
+  const double degrees = full.degrees - 1;
+  // The screen's smallest p of each run.
+  std::vector<std::pair<double, std::size_t>> screened;
+  for (std::size_t k = 0; k < runs.size(); ++k) {
+    const auto [first, last] = runs[k];
     ParameterMatrix m = normal;
     Parameters b = right;
     for (std::size_t i = first; i < last; ++i) {
@@ -235,6 +237,7 @@ void judge_lines(const Part& part, const PartFit& full,
         estimate[r] += m[r][c] * b[c];
       }
     }
+    double smallest = 1;
     for (std::size_t i = first; i < last; ++i) {
       const MeanObservation& o = obs[i];
       double fitted = 0;
@@ -242,12 +245,27 @@ void judge_lines(const Part& part, const PartFit& full,
       for (std::size_t r = 0; r < p; ++r) {
         fitted += o.x[r] * estimate[r];
         for (std::size_t c = 0; c < p; ++c) {
-          variance += full.scale[o.group] * o.x[r] * m[r][c] * o.x[c];
+          variance += o.x[r] * m[r][c] * o.x[c];
         }
       }
-      put(o, told ? o.y - fitted : k_nan, variance,
-          told ? full.degrees - static_cast<double>(last - first) : 0);
+      variance *= full.scale[o.group];
+      put(o, told ? o.y - fitted : k_nan, variance, told ? degrees : 0);
+      const double t = verdicts[o.line].t[part.component[o.group]];
+      if (!std::isnan(t)) {
+        smallest = std::min(smallest, two_sided_p(t, degrees));
+      }
     }
+    if (smallest < k_screen_level) {
+      screened.emplace_back(smallest, k);
+    }
+  }
+  const std::size_t refitted = std::min(screened.size(), k_refit_candidates);
+  std::partial_sort(screened.begin(),
+                    screened.begin() + static_cast<std::ptrdiff_t>(refitted),
+                    screened.end());
+  for (std::size_t k = 0; k < refitted; ++k) {
+    const auto [first, last] = runs[screened[k].second];
+    refit(first, last);
   }
 }
 
@@ -278,11 +296,10 @@ struct Parts {
 
 Parts parts_of(const FlightLines& lines, const std::vector<std::size_t>& used,
                const std::array<double, k_line_components>& sigma2,
-               bool horizontal, bool one_axis) {
+               bool horizontal) {
   Parts parts;
   parts.horizontal.parameters = 4;
   parts.horizontal.groups = 2;
-  parts.horizontal.one_axis = one_axis;
   parts.horizontal.component = {along_track, cross_track, height};
   parts.height.parameters = 1;
   parts.height.groups = 1;
@@ -313,18 +330,6 @@ Parts parts_of(const FlightLines& lines, const std::vector<std::size_t>& used,
   return parts;
 }
 
-// Whether every line in `used` runs within k_one_axis_degrees of the first
-// one's axis.
-bool along_one_axis(const FlightLines& lines,
-                    const std::vector<std::size_t>& used) {
-  const FlightLine& first = lines.lines[used.front()];
-  const double limit = std::sin(k_one_axis_degrees * std::numbers::pi / 180);
-  return std::ranges::all_of(used, [&](std::size_t l) {
-    const FlightLine& line = lines.lines[l];
-    return std::abs(line.u_e * first.u_n - line.u_n * first.u_e) <= limit;
-  });
-}
-
 // The fitted parts and what fit_systematic reports of them.
 struct Fitted {
   PartFit horizontal;
@@ -347,9 +352,10 @@ Fitted fit_parts(const Parts& parts, const FlightLines& lines,
     fitted.height = fit_part(parts.height, k_no_line);
     if (fitted.height.ok) {
       result.shift_z = estimate_of(fitted.height, 0, rounding);
-      result.height_degrees = fitted.height.degrees;
     }
-    if (!result.shift_z.available) {
+    if (result.shift_z.available) {
+      result.height_degrees = fitted.height.degrees;
+    } else {
       result.height_reason = Unavailable::too_large;
     }
   }
@@ -365,7 +371,12 @@ Fitted fit_parts(const Parts& parts, const FlightLines& lines,
     result.horizontal_reason = Unavailable::one_direction;
   } else {
     fitted.horizontal = fit_part(parts.horizontal, k_no_line);
-    if (!fitted.horizontal.ok) {
+    const bool finite = std::ranges::all_of(
+        parts.horizontal.observations,
+        [](const MeanObservation& o) { return std::isfinite(o.y); });
+    if (!finite) {
+      result.horizontal_reason = Unavailable::too_large;
+    } else if (!fitted.horizontal.ok) {
       result.horizontal_reason = Unavailable::indistinct;
     } else {
       std::array<Estimate*, 4> terms = {&result.shift_e, &result.shift_n,
@@ -423,7 +434,22 @@ void measure_spread(const Part& part, const PartFit& fit, std::size_t group,
   const double q = none.first;
   s.q = q;
   s.q_degrees = std::round(none.second);
-  s.q_p = s.q_degrees >= 1 ? chi_square_upper_p(q, s.q_degrees) : 1;
+  // The noise is itself estimated, on the degrees within the lines: Q over
+  // its degrees is F, not chi-square over them (with few photographs a line
+  // the chi-square said spread far more often than its level).
+  double within_degrees = 0;
+  for (const MeanObservation& o : part.observations) {
+    if (o.group == group) {
+      within_degrees += static_cast<double>(lines.lines[o.line].used - 1);
+    }
+  }
+  // Without photographs to measure the noise within lines, or without
+  // degrees to spare, there is no spread to tell.
+  if (!(s.q_degrees >= 1) || !(within_degrees >= 1) || !std::isfinite(q)) {
+    s = Spread{};
+    return;
+  }
+  s.q_p = f_upper_p(q / s.q_degrees, s.q_degrees, within_degrees);
   double mean_within = 0;
   double observations = 0;
   for (const MeanObservation& o : part.observations) {
@@ -535,8 +561,9 @@ Systematic fit_systematic(const FlightLines& lines, bool degrees_guessed) {
     const FlightLine& line = lines.lines[l];
     if (line.used > 0) {
       used.push_back(l);
-      largest = std::max({largest, std::abs(line.mean_de),
-                          std::abs(line.mean_dn), std::abs(line.mean_dz)});
+      for (const double m : {line.mean_de, line.mean_dn, line.mean_dz}) {
+        largest = std::isfinite(m) ? std::max(largest, std::abs(m)) : largest;
+      }
     }
   }
   const double rounding = 64 * std::numeric_limits<double>::epsilon() * largest;
@@ -553,22 +580,18 @@ Systematic fit_systematic(const FlightLines& lines, bool degrees_guessed) {
   }
   const std::array<double, k_line_components> sigma2 =
       pooled_noise(lines, used);
-  const bool one_axis = along_one_axis(lines, used);
-  Parts parts = parts_of(lines, used, sigma2, !degrees_guessed, one_axis);
+  Parts parts = parts_of(lines, used, sigma2, !degrees_guessed);
   Fitted fitted =
       fit_parts(parts, lines, used, degrees_guessed, rounding, result);
   const auto judge = [&](const Parts& p, const Fitted& f) {
     std::array<double, k_line_components> degrees{};
     if (result.shift_e.available) {
-      judge_lines(p.horizontal, f.horizontal, result.verdicts);
-      // A line leaves one degree of each component's fit when they fit
-      // apart, two of the joint fit.
-      const double per_line = p.horizontal.one_axis ? 1 : 2;
-      degrees[along_track] = degrees[cross_track] =
-          f.horizontal.degrees - per_line;
+      judge_lines(p.horizontal, f.horizontal, rounding, result.verdicts);
+      // A line leaves one degree of each component's.
+      degrees[along_track] = degrees[cross_track] = f.horizontal.degrees - 1;
     }
     if (result.shift_z.available) {
-      judge_lines(p.height, f.height, result.verdicts);
+      judge_lines(p.height, f.height, rounding, result.verdicts);
       degrees[height] = f.height.degrees - 1;
     }
     weigh_lines(result.verdicts, degrees);
@@ -588,8 +611,7 @@ Systematic fit_systematic(const FlightLines& lines, bool degrees_guessed) {
     std::vector<std::size_t> kept;
     std::ranges::set_difference(used, apart, std::back_inserter(kept));
     Systematic without = result;
-    const Parts kept_parts = parts_of(lines, kept, sigma2, !degrees_guessed,
-                                      along_one_axis(lines, kept));
+    const Parts kept_parts = parts_of(lines, kept, sigma2, !degrees_guessed);
     const Fitted kept_fit =
         fit_parts(kept_parts, lines, kept, degrees_guessed, rounding, without);
     // Only when the terms stay as available as they were.

@@ -88,7 +88,7 @@ struct LineVerdict {
   std::array<double, k_line_components> offset;
   std::array<double, k_line_components> t;
   double p = 1;  // the smallest component's, times the components told
-  bool off_model = false;  // p below k_finding_level
+  bool off_model = false;  // p below k_finding_level, not set apart
   bool set_apart = false;  // p below k_set_apart_level / lines
   // The largest |t| horizontally (along or across) and in height; the
   // page's "off model" columns.
@@ -103,8 +103,9 @@ struct Systematic {
   Estimate residual_rms;  // no error
   Unavailable horizontal_reason = Unavailable::none;
   Unavailable height_reason = Unavailable::none;
-  // Degrees of freedom of Student's t: L - 2 where the lines run along one
-  // axis (along and across then fit apart), else 2L - 4; L - 1 for shift Z;
+  // Degrees of freedom of Student's t: those of the component (along or
+  // across) with fewer, its lines less its share of the fit (L - 2 along
+  // one axis); L - 1 for shift Z;
   // 0 where the terms are n/a. L without the lines set apart.
   double horizontal_degrees = 0;
   double height_degrees = 0;

@@ -347,10 +347,11 @@ TEST(SystematicTest, ShortLinesWeighByWhatTheyKnow) {
   EXPECT_NEAR(0.05 * 10 / 250, s.shift_z.value, 1e-9);
 }
 
-// Lines across the block make along and across share the terms: one fit
-// on 2L - 4 degrees of freedom; lines along one axis fit them apart on
-// L - 2.
-TEST(SystematicTest, CrossStripsFitAlongAndAcrossJointly) {
+// Each component's residuals carry its own tau^2: the terms' errors scale
+// by each and take the degrees of the one with fewer (its lines less its
+// share of the fit), L - 2 along one axis and about that with cross strips,
+// not the 2L - 4 of one shared scale, which found too often with them.
+TEST(SystematicTest, EachComponentScalesItsShare) {
   std::mt19937 random(37);
   std::vector<LinePlan> plan = equal_lines(6, 40);
   const Systematic apart =
@@ -360,7 +361,8 @@ TEST(SystematicTest, CrossStripsFitAlongAndAcrossJointly) {
   plan.push_back({5, {}, 0, true});
   const Systematic joint =
       fit_systematic(simulated_lines(plan, 0.03, random), false);
-  EXPECT_EQ(2 * 8 - 4, joint.horizontal_degrees);
+  EXPECT_GE(joint.horizontal_degrees, 5);
+  EXPECT_LE(joint.horizontal_degrees, 6);
   EXPECT_EQ(7, joint.height_degrees);
 }
 
