@@ -36,13 +36,7 @@ AreasDiffer test_differ(const std::vector<FlightLines>& by_area,
   std::uint32_t number = 0;
   for (std::uint32_t block = 0; block < fits.size(); ++block) {
     const std::vector<FlightLine>& own = by_area[fits[block].area - 1].lines;
-    const std::vector<std::size_t>& apart = fits[block].fit.set_apart;
-    for (std::size_t l = 0; l < own.size(); ++l) {
-      // A line its area set apart would make the areas differ by itself.
-      if (std::ranges::binary_search(apart, l)) {
-        continue;
-      }
-      const FlightLine& line = own[l];
+    for (const FlightLine& line : own) {
       const auto n = static_cast<double>(line.used);
       if (degrees_guessed) {
         observations.push_back(
@@ -147,7 +141,7 @@ AreaTerms fit_area_systematics(const FlightLines& lines,
     }
     AreaSystematic s;
     s.area = a;
-    s.fit = fit_systematic(by_area[a - 1], degrees_guessed);
+    s.fit = fit_systematic(by_area[a - 1], degrees_guessed, true);
     fits.push_back(std::move(s));
   }
   if (fits.size() >= 2) {

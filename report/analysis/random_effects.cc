@@ -21,6 +21,7 @@ struct Step {
   double log_likelihood = 0;
   std::array<double, k_max_groups> score{};
   GroupMatrix information{};
+  std::array<double, k_max_groups> trace{};  // of P over each group
 };
 
 bool invert(ParameterMatrix& m, std::size_t n, double& log_determinant) {
@@ -172,6 +173,7 @@ Step step_at(const Problem& problem,
     if (likelihood) {
       const std::size_t g = o.group;
       step.score[g] += 0.5 * (w * w * r * r - (w - w * w * h));
+      step.trace[g] += w - w * w * h;
       step.information[g][g] += 0.5 * w * w * (1 - 2 * w * h);
       ParameterMatrix& s = squares[o.block][g];
       for (std::size_t a = 0; a < p; ++a) {
@@ -323,7 +325,7 @@ RandomEffectsFit fit_with_tau2(std::span<const MeanObservation> observations,
 RandomEffectsFit fit_random_effects(
     std::span<const MeanObservation> observations, std::size_t parameters,
     std::size_t blocks, std::size_t groups, std::uint32_t left_out,
-    const std::array<double, k_max_groups>& start) {
+    const std::optional<std::array<double, k_max_groups>>& start, int steps) {
   const double scale = scale_of(observations, left_out);
   if (!std::isfinite(scale)) {
     return {};
@@ -331,26 +333,26 @@ RandomEffectsFit fit_random_effects(
   const Problem problem{observations, parameters, blocks,
                         groups,       left_out,   scale > 0 ? scale : 1};
   std::array<double, k_max_groups> tau2{};
-  // Without a start, the mean noise of each group: the right size.
-  std::array<double, k_max_groups> count{};
-  for (const MeanObservation& o : observations) {
-    if (problem.in(o)) {
-      tau2[o.group] += problem.within(o);
-      ++count[o.group];
+  if (start) {
+    for (std::size_t g = 0; g < groups; ++g) {
+      tau2[g] = std::max(0.0, (*start)[g]) / (problem.scale * problem.scale);
     }
-  }
-  for (std::size_t g = 0; g < groups; ++g) {
-    tau2[g] = start[g] > 0 ? start[g] / (problem.scale * problem.scale)
-                           : (count[g] > 0 ? tau2[g] / count[g] : 0);
-    if (!(tau2[g] > 0)) {
-      tau2[g] = 0.01;
+  } else {
+    // Without a start, the moments of the fit with no spread: the weighted
+    // squares beyond their degrees, over the trace they grow by (few steps
+    // from there).
+    const Step none = step_at(problem, tau2, true);
+    for (std::size_t g = 0; g < groups && none.fit.ok; ++g) {
+      const double moment =
+          (none.fit.weighted_squares[g] - none.fit.degrees[g]) / none.trace[g];
+      tau2[g] = std::isfinite(moment) ? std::max(0.0, moment) : 0;
     }
   }
   Step current = step_at(problem, tau2, true);
   if (!current.fit.ok) {
     return std::move(current.fit);
   }
-  for (int iteration = 0; iteration < 200; ++iteration) {
+  for (int iteration = 0; iteration < steps; ++iteration) {
     // Fisher scoring, holding at zero a tau^2 that would go below it.
     std::array<bool, k_max_groups> free{};
     for (std::size_t g = 0; g < groups; ++g) {
@@ -360,29 +362,44 @@ RandomEffectsFit fit_random_effects(
     if (!solve_groups(current.information, change, free, groups)) {
       break;
     }
+    // A step too small to matter ends it: the likelihood cannot tell it
+    // from rounding.
+    const auto relative = [&](const std::array<double, k_max_groups>& next) {
+      double largest = 0;
+      for (std::size_t g = 0; g < groups; ++g) {
+        largest = std::max(
+            largest, std::abs(next[g] - tau2[g]) / (1e-8 + tau2[g] + next[g]));
+      }
+      return largest;
+    };
     double factor = 1;
     bool moved = false;
+    const double rounding = 1e-12 * (1 + std::abs(current.log_likelihood));
     for (int halving = 0; halving < 30; ++halving, factor /= 2) {
       std::array<double, k_max_groups> next = tau2;
       for (std::size_t g = 0; g < groups; ++g) {
         next[g] = std::max(0.0, tau2[g] + factor * change[g]);
       }
+      if (!(relative(next) > 1e-10)) {
+        break;
+      }
       Step trial = step_at(problem, next, true);
       if (trial.fit.ok &&
-          trial.log_likelihood >= current.log_likelihood - 1e-12) {
-        double largest = 0;
-        for (std::size_t g = 0; g < groups; ++g) {
-          largest = std::max(largest, std::abs(next[g] - tau2[g]) /
-                                          (1e-8 + tau2[g] + next[g]));
-        }
+          trial.log_likelihood >= current.log_likelihood - rounding) {
+        moved = relative(next) > 1e-8;
         tau2 = next;
         current = std::move(trial);
-        moved = largest > 1e-10;
         break;
       }
     }
     if (!moved) {
       break;
+    }
+  }
+  const double fourth = std::pow(problem.scale, 4);
+  for (std::size_t g = 0; g < groups; ++g) {
+    for (std::size_t k = 0; k < groups; ++k) {
+      current.fit.information[g][k] = current.information[g][k] / fourth;
     }
   }
   unscale(current.fit, problem.scale);

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -45,16 +46,20 @@ struct RandomEffectsFit {
   std::array<double, k_max_groups> weighted_squares{};
   std::array<double, k_max_groups> degrees{};
   std::array<std::size_t, k_max_groups> observations{};
+  // The Fisher information of tau^2 at the fit (fit_random_effects only).
+  std::array<std::array<double, k_max_groups>, k_max_groups> information{};
 };
 
 // The fit of `observations` with `parameters` (at most k_max_parameters)
 // per block over `blocks` blocks and `groups` components. Observations
 // whose `line` is `left_out` take no part (none when it is beyond every
-// line). `start` seeds tau^2.
+// line). `start` seeds tau^2; at most `steps` steps of Fisher scoring
+// move it.
 RandomEffectsFit fit_random_effects(
     std::span<const MeanObservation> observations, std::size_t parameters,
     std::size_t blocks, std::size_t groups, std::uint32_t left_out,
-    const std::array<double, k_max_groups>& start = {});
+    const std::optional<std::array<double, k_max_groups>>& start = {},
+    int steps = 200);
 
 // The same regression with tau^2 given: the estimate, the inverse and the
 // weighted squares; the degrees as above.

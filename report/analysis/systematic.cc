@@ -6,6 +6,7 @@
 #include <iterator>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <utility>
 
 #include "report/analysis/random_effects.h"
@@ -54,12 +55,10 @@ void weigh(Estimate& e, double degrees, double rounding) {
   }
 }
 
-// Up to this many lines, each is judged by a fit without it; beyond, a
-// screen finds the lines worth that fit (see judge_lines): each refit
-// costs a fit of all lines.
+// Up to this many lines, each is judged by a fit without it; beyond, by
+// the fit of all less the line (see judge_lines): a refit costs a fit of
+// all lines.
 constexpr std::size_t k_refit_lines = 40;
-constexpr std::size_t k_refit_candidates = 32;
-constexpr double k_screen_level = 0.05;
 
 constexpr double k_nan = std::numeric_limits<double>::quiet_NaN();
 
@@ -80,8 +79,9 @@ struct PartFit {
   double degrees = 0;
 };
 
-PartFit fit_part(const Part& part, std::uint32_t left_out,
-                 const std::array<double, k_max_groups>& start = {}) {
+PartFit fit_part(
+    const Part& part, std::uint32_t left_out,
+    const std::optional<std::array<double, k_max_groups>>& start = {}) {
   PartFit result;
   result.fit = fit_random_effects(part.observations, part.parameters, 1,
                                   part.groups, left_out, start);
@@ -141,11 +141,7 @@ Estimate estimate_of(const PartFit& fit, std::size_t k, double rounding) {
 
 // The signed offset and t of each observation of every line from the fit
 // without that line, into `verdicts`; an offset within `rounding` of zero
-// is zero. Up to k_refit_lines lines each is refitted without it; beyond,
-// the normal equations without each line screen them with tau^2 and the
-// scale of the fit of all (which, with the line in them, judge it more
-// leniently), and the k_refit_candidates the screen finds furthest out are
-// refitted.
+// is zero.
 void judge_lines(const Part& part, const PartFit& full, double rounding,
                  std::vector<LineVerdict>& verdicts) {
   const std::vector<MeanObservation>& obs = part.observations;
@@ -194,7 +190,11 @@ void judge_lines(const Part& part, const PartFit& full, double rounding,
     }
     return;
   }
-  ParameterMatrix normal = full.fit.inverse[0];
+  // Many lines: without each, the normal equations less its part, and
+  // tau^2 a step of Fisher scoring from the fit of all less its score; so
+  // a line cannot hide in the spread its own offset raised.
+  const ParameterMatrix& inverse = full.fit.inverse[0];
+  ParameterMatrix normal = inverse;
   if (!invert_leading(normal, p)) {
     return;
   }
@@ -210,25 +210,32 @@ void judge_lines(const Part& part, const PartFit& full, double rounding,
   }
   const double floor =
       std::max(1e-30 * largest * largest, std::numeric_limits<double>::min());
-  const auto weight = [&](const MeanObservation& o) {
-    return 1 / std::max(o.within + full.fit.tau2[o.group], floor);
-  };
+  const std::size_t groups = part.groups;
   const double degrees = full.degrees - 1;
-  // The screen's smallest p of each run.
-  std::vector<std::pair<double, std::size_t>> screened;
-  for (std::size_t k = 0; k < runs.size(); ++k) {
-    const auto [first, last] = runs[k];
+  for (const auto& [first, last] : runs) {
     ParameterMatrix m = normal;
     Parameters b = right;
+    std::array<double, k_max_groups> score{};
+    ParameterMatrix information{};
+    for (std::size_t g = 0; g < groups; ++g) {
+      for (std::size_t k = 0; k < groups; ++k) {
+        information[g][k] = full.fit.information[g][k];
+      }
+    }
     for (std::size_t i = first; i < last; ++i) {
       const MeanObservation& o = obs[i];
-      const double w = weight(o);
-      for (std::size_t r = 0; r < p; ++r) {
+      const double w = 1 / std::max(o.within + full.fit.tau2[o.group], floor);
+      const double r = o.y - predicted(full.fit, o);
+      double h = 0;
+      for (std::size_t a = 0; a < p; ++a) {
         for (std::size_t c = 0; c < p; ++c) {
-          m[r][c] -= w * o.x[r] * o.x[c];
+          m[a][c] -= w * o.x[a] * o.x[c];
+          h += o.x[a] * inverse[a][c] * o.x[c];
         }
-        b[r] -= w * o.x[r] * o.y;
+        b[a] -= w * o.x[a] * o.y;
       }
+      score[o.group] -= 0.5 * (w * w * r * r - (w - w * w * h));
+      information[o.group][o.group] -= 0.5 * w * w * (1 - 2 * w * h);
     }
     const bool told = invert_leading(m, p);
     Parameters estimate{};
@@ -237,35 +244,33 @@ void judge_lines(const Part& part, const PartFit& full, double rounding,
         estimate[r] += m[r][c] * b[c];
       }
     }
-    double smallest = 1;
+    std::array<double, k_max_groups> tau2 = full.fit.tau2;
+    if (invert_leading(information, groups)) {
+      for (std::size_t g = 0; g < groups; ++g) {
+        double change = 0;
+        for (std::size_t k = 0; k < groups; ++k) {
+          change += information[g][k] * score[k];
+        }
+        tau2[g] = std::max(0.0, tau2[g] + change);
+      }
+    }
     for (std::size_t i = first; i < last; ++i) {
       const MeanObservation& o = obs[i];
+      const std::size_t g = o.group;
+      // The scale of the fit of all: without the line, its weighted squares
+      // fall, but the weights of the rest rise with tau^2 falling.
+      const double scale = full.scale[g];
       double fitted = 0;
-      double variance = o.within + full.fit.tau2[o.group];
+      double variance = o.within + tau2[g];
       for (std::size_t r = 0; r < p; ++r) {
         fitted += o.x[r] * estimate[r];
         for (std::size_t c = 0; c < p; ++c) {
           variance += o.x[r] * m[r][c] * o.x[c];
         }
       }
-      variance *= full.scale[o.group];
+      variance *= std::max(scale, 0.0);
       put(o, told ? o.y - fitted : k_nan, variance, told ? degrees : 0);
-      const double t = verdicts[o.line].t[part.component[o.group]];
-      if (!std::isnan(t)) {
-        smallest = std::min(smallest, two_sided_p(t, degrees));
-      }
     }
-    if (smallest < k_screen_level) {
-      screened.emplace_back(smallest, k);
-    }
-  }
-  const std::size_t refitted = std::min(screened.size(), k_refit_candidates);
-  std::partial_sort(screened.begin(),
-                    screened.begin() + static_cast<std::ptrdiff_t>(refitted),
-                    screened.end());
-  for (std::size_t k = 0; k < refitted; ++k) {
-    const auto [first, last] = runs[screened[k].second];
-    refit(first, last);
   }
 }
 
@@ -422,9 +427,31 @@ void measure_spread(const Part& part, const PartFit& fit, std::size_t group,
   s.available = true;
   s.sigma = std::sqrt(sigma2);
   s.tau = std::sqrt(fit.fit.tau2[group]);
+  // Among many lines the terms hardly move with one component's tau^2:
+  // the profile keeps the fit's residuals there, a sum over the lines
+  // instead of a fit of them at each step.
+  std::vector<double> residuals;
+  if (part.observations.size() > k_refit_lines * part.groups) {
+    for (const MeanObservation& o : part.observations) {
+      if (o.group == group) {
+        residuals.push_back(o.y - predicted(fit.fit, o));
+      }
+    }
+  }
   const auto q_at = [&](double tau2) {
     std::array<double, k_max_groups> t = fit.fit.tau2;
     t[group] = tau2;
+    if (!residuals.empty() && tau2 > 0) {
+      double sum = 0;
+      std::size_t k = 0;
+      for (const MeanObservation& o : part.observations) {
+        if (o.group == group) {
+          sum += residuals[k] * residuals[k] / (o.within + tau2);
+          ++k;
+        }
+      }
+      return std::pair{sum, 0.0};
+    }
     const RandomEffectsFit f = fit_with_tau2(part.observations, part.parameters,
                                              1, part.groups, k_no_line, t);
     return f.ok ? std::pair{f.weighted_squares[group], f.degrees[group]}
@@ -466,14 +493,37 @@ void measure_spread(const Part& part, const PartFit& fit, std::size_t group,
       return 0.0;
     }
     double high = 4 * std::max(fit.fit.tau2[group], mean_within);
-    for (int k = 0; k < 200 && q_at(high).first > target; ++k) {
+    double at_high = q_at(high).first - target;
+    for (int k = 0; k < 200 && at_high > 0; ++k) {
       high = high > 0 ? 4 * high : 1e-300;
+      at_high = q_at(high).first - target;
     }
-    // Within a millionth: the page shows four digits of tau.
+    // Regula falsi, halving the kept end's value when one end stays
+    // (Illinois): each step a fit of every line, so few of them. Within
+    // 1e-5 of tau^2: the page shows four digits of tau.
     double low = 0;
-    for (int k = 0; k < 100 && high - low > 1e-6 * high; ++k) {
-      const double mid = (low + high) / 2;
-      (q_at(mid).first > target ? low : high) = mid;
+    double at_low = q - target;
+    int kept = 0;
+    for (int k = 0; k < 100 && high - low > 1e-5 * high; ++k) {
+      double x = high - at_high * (high - low) / (at_high - at_low);
+      if (!(x > low && x < high)) {
+        x = (low + high) / 2;
+      }
+      const double at = q_at(x).first - target;
+      if (at > 0) {
+        low = x;
+        at_low = at;
+        at_high = kept == -1 ? at_high / 2 : at_high;
+        kept = -1;
+      } else {
+        high = x;
+        at_high = at;
+        at_low = kept == 1 ? at_low / 2 : at_low;
+        kept = 1;
+      }
+      if (at == 0) {
+        return std::sqrt(x);
+      }
     }
     return std::sqrt((low + high) / 2);
   };
@@ -552,7 +602,8 @@ void holm(std::span<Estimate* const> family, double level) {
   }
 }
 
-Systematic fit_systematic(const FlightLines& lines, bool degrees_guessed) {
+Systematic fit_systematic(const FlightLines& lines, bool degrees_guessed,
+                          bool terms_only) {
   Systematic result;
   std::vector<std::size_t> used;
   // Rounding of the line means: an estimate this small is zero.
@@ -596,7 +647,9 @@ Systematic fit_systematic(const FlightLines& lines, bool degrees_guessed) {
     }
     weigh_lines(result.verdicts, degrees);
   };
-  judge(parts, fitted);
+  if (!terms_only) {
+    judge(parts, fitted);
+  }
   // Lines that stand apart from the rest, unless so many do that the spread
   // between lines is the answer.
   const double set_apart_level =
@@ -658,13 +711,13 @@ Systematic fit_systematic(const FlightLines& lines, bool degrees_guessed) {
     result.verdicts[l].off_model = result.verdicts[l].p < k_finding_level;
   }
   // The spread of each component, over the lines fitted.
-  if (result.shift_e.available) {
+  if (result.shift_e.available && !terms_only) {
     for (std::size_t g = 0; g < 2; ++g) {
       measure_spread(parts.horizontal, fitted.horizontal, g, lines, sigma2[g],
                      result.spread[g]);
     }
   }
-  if (result.shift_z.available) {
+  if (result.shift_z.available && !terms_only) {
     measure_spread(parts.height, fitted.height, 0, lines, sigma2[height],
                    result.spread[height]);
   }

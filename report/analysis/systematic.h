@@ -165,7 +165,10 @@ std::size_t fitted_terms(const Systematic& fit);
 // the terms fitted without it is off model, or set apart and left out.
 // Positions that look like degrees get shift Z only. The terms are tested
 // as one family by Holm's method at k_family_level.
-Systematic fit_systematic(const FlightLines& lines, bool degrees_guessed);
+// With `terms_only`, the terms alone: no line judged or set apart, no
+// spread (each area's own fit, which shows its terms only).
+Systematic fit_systematic(const FlightLines& lines, bool degrees_guessed,
+                          bool terms_only = false);
 
 // Holm's method at `level` over the available estimates: marks each one's
 // `finding` and `level`.
