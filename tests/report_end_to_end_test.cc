@@ -536,7 +536,7 @@ TEST_F(ReportTest, ALineThatDiffersIsSetApart) {
       EXPECT_EQ("", line_starting(out, "with it:")) << out;
       continue;
     }
-    ASSERT_EQ(0U, apart.find("set apart: line 4 (")) << out;
+    ASSERT_TRUE(apart.starts_with("set apart: line 4 (")) << out;
     EXPECT_NE(std::string::npos, apart.find("; terms fitted without it"));
     EXPECT_NE(std::string::npos, apart.find(std::string(c.component) + " +"))
         << apart;
@@ -566,6 +566,7 @@ TEST_F(ReportTest, ALineThatDiffersIsSetApart) {
 // figures open with the same warning.
 TEST_F(ReportTest, TwoCampaignsScatterTheLines) {
   std::vector<Difference> offsets;
+  offsets.reserve(10);
   for (int l = 0; l < 10; ++l) {
     offsets.push_back({0, 0, l % 2 == 0 ? 0.15 : -0.15});
   }

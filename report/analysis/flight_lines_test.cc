@@ -334,7 +334,7 @@ TEST(FlightLinesTest, ErrorsOfDriftingMeansCoverTheTruth) {
       }
       const double error = drifting_mean_error(spread, neighbours, c.n);
       covered += std::abs(mean) <= 2 * error ? 1 : 0;
-      const double n = static_cast<double>(c.n);
+      const auto n = static_cast<double>(c.n);
       naive += std::abs(mean) <= 2 * std::sqrt(spread / (n - 1) / n) ? 1 : 0;
     }
     EXPECT_GE(covered, c.low * k_runs);

@@ -45,7 +45,7 @@ TEST(RandomEffectsTest, EqualNoiseMatchesTheClosedForm) {
     ASSERT_TRUE(fit.ok);
     EXPECT_NEAR(std::max(0.0, variance - c.within), fit.tau2[0], 1e-9);
     EXPECT_NEAR(mean, fit.estimate[0][0], 1e-12);
-    const double k = static_cast<double>(c.y.size());
+    const auto k = static_cast<double>(c.y.size());
     EXPECT_NEAR((c.within + fit.tau2[0]) / k, fit.inverse[0][0][0], 1e-12);
     EXPECT_NEAR(k - 1, fit.degrees[0], 1e-9);
   }

@@ -135,7 +135,8 @@ TEST(LineChartTest, ALineOffInHeightStandsOutOfTheResiduals) {
   truth.shift_e = 0.1;
   truth.along = 0.2;
   FlownProject p = serpentine(8, 40, truth);
-  for (std::size_t i = 3 * 40; i < 4 * 40; ++i) {
+  // Line 4: photographs 120 to 159.
+  for (std::size_t i = 120; i < 160; ++i) {
     p.photographs[i].dz += 1;
   }
   const Analysed a(p.text());

@@ -56,9 +56,11 @@ TEST(CsvTest, EachRowHasItsLinesStatus) {
     const int line = std::stoi(row.substr(comma));
     const std::string status = row.substr(row.rfind(',') + 1);
     const std::string_view expected =
-        line == 4                                            ? "set apart"
-        : a.analysis.systematic.verdicts[line - 1].off_model ? "off model"
-                                                             : "";
+        line == 4 ? "set apart"
+        : a.analysis.systematic.verdicts[static_cast<std::size_t>(line - 1)]
+                .off_model
+            ? "off model"
+            : "";
     EXPECT_EQ(expected, status);
   }
   EXPECT_EQ(160U, rows);

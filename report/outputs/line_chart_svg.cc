@@ -28,7 +28,7 @@ constexpr std::size_t k_sectors =
     static_cast<std::size_t>(360 / k_sector_degrees);
 static_assert(2 * (k_score_bins + 1) +
                   2 * (k_line_components * k_max_chart_points + k_sectors) + 3 +
-                  2 * 2 * k_sectors + 1 + k_line_components <=
+                  k_sectors * 2 * 2 + 1 + k_line_components <=
               k_chart_marks);
 
 // A value in at most 3 significant digits, with an exponent where it needs
