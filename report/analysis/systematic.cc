@@ -282,7 +282,7 @@ void weigh_lines(std::vector<LineVerdict>& verdicts,
     double smallest = 1;
     std::size_t told = 0;
     for (std::size_t c = 0; c < k_line_components; ++c) {
-      if (std::isfinite(v.t[c])) {
+      if (!std::isnan(v.t[c])) {  // infinite: off exactly-agreeing lines
         ++told;
         smallest = std::min(smallest, two_sided_p(v.t[c], degrees[c]));
       }
@@ -365,6 +365,7 @@ Fitted fit_parts(const Parts& parts, const FlightLines& lines,
     }
   }
   std::vector<const FlightLine*> pointers;
+  pointers.reserve(used.size());
   for (const std::size_t l : used) {
     pointers.push_back(&lines.lines[l]);
   }
@@ -651,61 +652,82 @@ Systematic fit_systematic(const FlightLines& lines, bool degrees_guessed,
     judge(parts, fitted);
   }
   // Lines that stand apart from the rest, unless so many do that the spread
-  // between lines is the answer.
+  // between lines is the answer. Once some are set apart, another may stand
+  // apart from the rest (a line 5 m off hides one 3 m off): again, within
+  // the allowance.
   const double set_apart_level =
       k_set_apart_level / static_cast<double>(used.size());
+  const std::size_t allowance = used.size() / k_set_apart_share;
   std::vector<std::size_t> apart;
-  for (const std::size_t l : used) {
-    if (result.verdicts[l].p < set_apart_level) {
-      apart.push_back(l);
+  std::array<Estimate, k_term_count> with_them{};
+  std::vector<LineVerdict> apart_verdicts(lines.lines.size());
+  while (true) {
+    std::vector<std::size_t> standing;
+    for (const std::size_t l : used) {
+      if (result.verdicts[l].p < set_apart_level) {
+        standing.push_back(l);
+      }
     }
-  }
-  if (!apart.empty() && apart.size() <= used.size() / k_set_apart_share) {
+    if (standing.empty()) {
+      break;
+    }
+    if (apart.size() + standing.size() > allowance) {
+      if (apart.empty()) {
+        result.would_set_apart = standing.size();
+      }
+      break;
+    }
     std::vector<std::size_t> kept;
-    std::ranges::set_difference(used, apart, std::back_inserter(kept));
+    std::ranges::set_difference(used, standing, std::back_inserter(kept));
     Systematic without = result;
     const Parts kept_parts = parts_of(lines, kept, sigma2, !degrees_guessed);
     const Fitted kept_fit =
         fit_parts(kept_parts, lines, kept, degrees_guessed, rounding, without);
     // Only when the terms stay as available as they were.
-    if (fitted_terms(without) == fitted_terms(result)) {
-      std::array<Estimate, k_term_count> with_them{};
+    if (fitted_terms(without) != fitted_terms(result)) {
+      break;
+    }
+    if (apart.empty()) {
       for (std::size_t t = 0; t < k_term_count; ++t) {
         with_them[t] = result.*k_systematic_terms[t].estimate;
       }
-      const std::vector<LineVerdict> first_verdicts = result.verdicts;
-      result = std::move(without);
-      result.with_them = with_them;
-      result.lines = kept.size();
-      result.verdicts.assign(lines.lines.size(), unknown);
-      used = kept;
-      parts = kept_parts;
-      fitted = kept_fit;
-      judge(parts, fitted);
-      for (const std::size_t l : apart) {
-        LineVerdict& v = result.verdicts[l];
-        v = first_verdicts[l];
-        v.set_apart = true;
-        // The offset from the terms it took no part in.
-        const FlightLine& line = lines.lines[l];
-        if (result.shift_e.available) {
-          v.offset[along_track] =
-              line.along(line.mean_de, line.mean_dn) -
-              (result.shift_e.value * line.u_e +
-               result.shift_n.value * line.u_n + result.along.value);
-          v.offset[cross_track] =
-              line.cross(line.mean_de, line.mean_dn) -
-              (result.shift_e.value * line.u_n -
-               result.shift_n.value * line.u_e + result.cross.value);
-        }
-        if (result.shift_z.available) {
-          v.offset[height] = line.mean_dz - result.shift_z.value;
-        }
-      }
-      result.set_apart = apart;
     }
-  } else if (!apart.empty()) {
-    result.would_set_apart = apart.size();
+    for (const std::size_t l : standing) {
+      apart_verdicts[l] = result.verdicts[l];
+    }
+    result = std::move(without);
+    result.verdicts.assign(lines.lines.size(), unknown);
+    used = std::move(kept);
+    parts = kept_parts;
+    fitted = kept_fit;
+    judge(parts, fitted);
+    apart.insert(apart.end(), standing.begin(), standing.end());
+  }
+  if (!apart.empty()) {
+    std::ranges::sort(apart);
+    result.with_them = with_them;
+    result.lines = used.size();
+    for (const std::size_t l : apart) {
+      LineVerdict& v = result.verdicts[l];
+      v = apart_verdicts[l];
+      v.set_apart = true;
+      // The offset from the terms it took no part in.
+      const FlightLine& line = lines.lines[l];
+      if (result.shift_e.available) {
+        v.offset[along_track] =
+            line.along(line.mean_de, line.mean_dn) -
+            (result.shift_e.value * line.u_e + result.shift_n.value * line.u_n +
+             result.along.value);
+        v.offset[cross_track] =
+            line.cross(line.mean_de, line.mean_dn) -
+            (result.shift_e.value * line.u_n - result.shift_n.value * line.u_e +
+             result.cross.value);
+      }
+      if (result.shift_z.available) {
+        v.offset[height] = line.mean_dz - result.shift_z.value;
+      }
+    }
+    result.set_apart = std::move(apart);
   }
   for (const std::size_t l : used) {
     result.verdicts[l].off_model = result.verdicts[l].p < k_finding_level;

@@ -187,7 +187,6 @@ FlightLines simulated_lines(const std::vector<LinePlan>& plan, double sigma,
     line.u_e = plan[l].north_south ? 0 : way;
     line.u_n = plan[l].north_south ? way : 0;
     std::array<double, 3> sum{};
-    std::array<double, 3> squares{};
     std::vector<std::array<double, 3>> d(plan[l].count);
     for (auto& v : d) {
       v = {plan[l].offset.e + noise(random), plan[l].offset.n + noise(random),
@@ -211,7 +210,6 @@ FlightLines simulated_lines(const std::vector<LinePlan>& plan, double sigma,
     }
     line.mean_along = line.along(line.mean_de, line.mean_dn);
     line.mean_cross = line.cross(line.mean_de, line.mean_dn);
-    (void)squares;
     lines.lines.push_back(line);
   }
   return lines;
@@ -227,8 +225,8 @@ std::vector<LinePlan> equal_lines(std::size_t lines, std::size_t count) {
 TEST(SystematicTest, HolmStopsAtTheFirstTermThatFails) {
   const struct {
     std::array<double, 5> p;
-    std::array<bool, 5> available;
-    std::array<bool, 5> finding;
+    std::array<int, 5> available;  // 1 or 0
+    std::array<int, 5> finding;
   } cases[] = {
       {{0.0009, 0.5, 0.5, 0.5, 0.5}, {1, 1, 1, 1, 1}, {1, 0, 0, 0, 0}},
       {{0.0011, 0.5, 0.5, 0.5, 0.5}, {1, 1, 1, 1, 1}, {0, 0, 0, 0, 0}},
@@ -248,13 +246,14 @@ TEST(SystematicTest, HolmStopsAtTheFirstTermThatFails) {
     std::array<Estimate, 5> e{};
     std::array<Estimate*, 5> family{};
     for (std::size_t t = 0; t < 5; ++t) {
-      e[t].available = c.available[t];
+      e[t].available = c.available[t] != 0;
       e[t].p = c.p[t];
       family[t] = &e[t];
     }
     holm(family, k_family_level);
     for (std::size_t t = 0; t < 5; ++t) {
-      EXPECT_EQ(c.finding[t], e[t].finding) << "term " << t << ", p " << c.p[t];
+      EXPECT_EQ(c.finding[t] != 0, e[t].finding)
+          << "term " << t << ", p " << c.p[t];
     }
   }
 }
@@ -297,6 +296,37 @@ TEST(SystematicTest, ALineThatDiffersIsSetApart) {
   }
 }
 
+// Lines set apart one after another: a line 5 off hides one 3 off, which
+// hides one 1 off; each is set apart once the others are, within the
+// allowance of one line in four. Among lines that agree exactly, any line
+// off is set apart.
+TEST(SystematicTest, LinesAreSetApartUntilNoneStandsApart) {
+  std::mt19937 random(43);
+  std::vector<LinePlan> plan = equal_lines(12, 40);
+  plan[1].offset_z = 3;
+  plan[4].offset_z = -5;
+  plan[7].offset_z = 1;
+  const Systematic s =
+      fit_systematic(simulated_lines(plan, 0.03, random), false);
+  EXPECT_EQ((std::vector<std::size_t>{1, 4, 7}), s.set_apart);
+  EXPECT_LT(std::abs(s.shift_z.value), 3 * s.shift_z.error);
+  EXPECT_NEAR(-5, s.verdicts[4].offset[height], 0.05);
+  EXPECT_EQ(9U, s.lines);
+  // With a fourth line off, the spread answers.
+  plan[10].offset_z = 2;
+  const Systematic many =
+      fit_systematic(simulated_lines(plan, 0.03, random), false);
+  EXPECT_TRUE(many.set_apart.empty());
+  EXPECT_TRUE(many.spread[height].said_first);
+
+  std::vector<LinePlan> exact = equal_lines(6, 20);
+  exact[2].offset_z = 1;
+  const Systematic one =
+      fit_systematic(simulated_lines(exact, 0, random), false);
+  EXPECT_EQ(std::vector<std::size_t>{2}, one.set_apart);
+  EXPECT_EQ(0, one.shift_z.value);
+}
+
 // Two campaigns flown in turn at +0.15 and -0.15 in height: no line is set
 // apart (half of them would be); the spread between lines is said first,
 // with the lines furthest out alternating in sign.
@@ -330,7 +360,8 @@ TEST(SystematicTest, InterleavedCampaignsAreSpreadNotLines) {
 // lines a third of the say).
 TEST(SystematicTest, ShortLinesWeighByWhatTheyKnow) {
   FlightLines lines;
-  for (const std::size_t n : {5, 5, 60, 60, 60, 60}) {
+  for (const int count : {5, 5, 60, 60, 60, 60}) {
+    const auto n = static_cast<std::size_t>(count);
     FlightLine line;
     line.u_e = lines.lines.size() % 2 == 0 ? 1 : -1;
     line.u_n = 0;

@@ -131,7 +131,9 @@ void write_spread(PageContext& page, const Systematic& s) {
               "(from the profile of the generalised Q); \xcf\x83: the noise of "
               "one photograph, pooled within the lines; Q: Cochran's Q of "
               "the line means with no spread, on its degrees of freedom, and "
-              "its p. The spread is said first when p is below "
+              "its p: Q over its degrees against F on those and the degrees "
+              "within the lines, since \xcf\x83 is itself estimated. The "
+              "spread is said first when p is below "
            << format_p(k_finding_level)
            << " and \xcf\x84 is at least a third of the RMSE of the "
               "component.</p>\n"
@@ -444,6 +446,9 @@ void write_flight_lines(PageContext& page) {
   };
   // Standard errors of the line's own means; "-" where not known.
   const auto errors = [](double v) {
+    if (std::isinf(v)) {
+      return std::string("\xe2\x88\x9e");  // off lines that agree exactly
+    }
     return std::isfinite(v) ? fixed_text(v, 1) : std::string("-");
   };
   // Beyond k_max_lines, the worst lines by rms dXY; the rest in the CSV.
