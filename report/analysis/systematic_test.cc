@@ -179,7 +179,9 @@ struct LinePlan {
 };
 FlightLines simulated_lines(const std::vector<LinePlan>& plan, double sigma,
                             std::mt19937& random) {
-  std::normal_distribution<double> noise(0, sigma);
+  // A normal of no deviation is undefined: noise of one, weighed by 0.
+  std::normal_distribution<double> normal(0, 1);
+  const auto noise = [&](std::mt19937& r) { return sigma * normal(r); };
   FlightLines lines;
   for (std::size_t l = 0; l < plan.size(); ++l) {
     FlightLine line;
