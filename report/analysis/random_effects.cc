@@ -281,6 +281,19 @@ void unscale(RandomEffectsFit& fit, double scale) {
   }
 }
 
+// The problem on the scale of its largest mean or noise; none when that
+// overflows.
+std::optional<Problem> problem_of(std::span<const MeanObservation> observations,
+                                  std::size_t parameters, std::size_t blocks,
+                                  std::size_t groups, std::uint32_t left_out) {
+  const double scale = scale_of(observations, left_out);
+  if (!std::isfinite(scale)) {
+    return std::nullopt;
+  }
+  return Problem{observations, parameters, blocks,
+                 groups,       left_out,   scale > 0 ? scale : 1};
+}
+
 }  // namespace
 
 bool invert_leading(ParameterMatrix& m, std::size_t n) {
@@ -305,12 +318,12 @@ RandomEffectsFit fit_with_tau2(std::span<const MeanObservation> observations,
                                std::size_t parameters, std::size_t blocks,
                                std::size_t groups, std::uint32_t left_out,
                                const std::array<double, k_max_groups>& tau2) {
-  const double scale = scale_of(observations, left_out);
-  if (!std::isfinite(scale)) {
+  const std::optional<Problem> found =
+      problem_of(observations, parameters, blocks, groups, left_out);
+  if (!found) {
     return {};
   }
-  const Problem problem{observations, parameters, blocks,
-                        groups,       left_out,   scale > 0 ? scale : 1};
+  const Problem& problem = *found;
   std::array<double, k_max_groups> scaled{};
   for (std::size_t g = 0; g < groups; ++g) {
     scaled[g] = tau2[g] / (problem.scale * problem.scale);
@@ -325,13 +338,13 @@ RandomEffectsFit fit_with_tau2(std::span<const MeanObservation> observations,
 RandomEffectsFit fit_random_effects(
     std::span<const MeanObservation> observations, std::size_t parameters,
     std::size_t blocks, std::size_t groups, std::uint32_t left_out,
-    const std::optional<std::array<double, k_max_groups>>& start, int steps) {
-  const double scale = scale_of(observations, left_out);
-  if (!std::isfinite(scale)) {
+    const std::optional<std::array<double, k_max_groups>>& start) {
+  const std::optional<Problem> found =
+      problem_of(observations, parameters, blocks, groups, left_out);
+  if (!found) {
     return {};
   }
-  const Problem problem{observations, parameters, blocks,
-                        groups,       left_out,   scale > 0 ? scale : 1};
+  const Problem& problem = *found;
   std::array<double, k_max_groups> tau2{};
   if (start) {
     for (std::size_t g = 0; g < groups; ++g) {
@@ -352,7 +365,7 @@ RandomEffectsFit fit_random_effects(
   if (!current.fit.ok) {
     return std::move(current.fit);
   }
-  for (int iteration = 0; iteration < steps; ++iteration) {
+  for (int iteration = 0; iteration < 200; ++iteration) {
     // Fisher scoring, holding at zero a tau^2 that would go below it.
     std::array<bool, k_max_groups> free{};
     for (std::size_t g = 0; g < groups; ++g) {

@@ -53,13 +53,11 @@ struct RandomEffectsFit {
 // The fit of `observations` with `parameters` (at most k_max_parameters)
 // per block over `blocks` blocks and `groups` components. Observations
 // whose `line` is `left_out` take no part (none when it is beyond every
-// line). `start` seeds tau^2; at most `steps` steps of Fisher scoring
-// move it.
+// line). `start` seeds tau^2.
 RandomEffectsFit fit_random_effects(
     std::span<const MeanObservation> observations, std::size_t parameters,
     std::size_t blocks, std::size_t groups, std::uint32_t left_out,
-    const std::optional<std::array<double, k_max_groups>>& start = {},
-    int steps = 200);
+    const std::optional<std::array<double, k_max_groups>>& start = {});
 
 // The same regression with tau^2 given: the estimate, the inverse and the
 // weighted squares; the degrees as above.
