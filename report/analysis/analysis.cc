@@ -9,12 +9,23 @@ namespace photo2eo {
 Analysis analyse(ProjectView& view) {
   Analysis analysis;
   analysis.degrees_guessed = looks_like_degrees(view);
-  analysis.lines = find_flight_lines(view);
+  const FlightLines found = find_flight_lines(view);
   analysis.outliers = find_outliers(view);
-  analysis.statistics = compute_statistics(view);
-  measure_lines(view, analysis.lines);
-  analysis.systematic =
-      fit_systematic(analysis.lines, analysis.degrees_guessed);
+  const auto measure = [&] {
+    analysis.statistics = compute_statistics(view);
+    analysis.lines = found;
+    measure_lines(view, analysis.lines);
+    analysis.systematic =
+        fit_systematic(analysis.lines, analysis.degrees_guessed);
+  };
+  measure();
+  // Photographs in short lines are judged against the terms: fitted again
+  // when that changed an outlier.
+  if (judge_after_terms(view, analysis.lines, analysis.systematic,
+                        analysis.outliers)) {
+    measure();
+  }
+  name_patterns(view, analysis.outliers);
   analysis.critical_t = critical_t_of(
       analysis.systematic,
       k_family_level / static_cast<double>(std::max<std::size_t>(

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "report/analysis/student_t.h"
+
 namespace photo2eo {
 namespace {
 
@@ -47,22 +49,22 @@ void leave_one_out(Triple* rows, std::size_t count, std::size_t c,
 
 // The limits of one stage: a photograph beyond either is an outlier.
 struct Limits {
-  Limits(const std::array<RobustScale, 3>& s, double k)
-      : scales(s),
-        horizontal(k * std::hypot(s[0].scale, s[1].scale)),
-        vertical(k * s[2].scale) {}
+  Limits(const std::array<RobustScale, 3>& s, const StageFactors& f)
+      : centre{s[0].centre, s[1].centre, s[2].centre},
+        horizontal(f.horizontal * std::hypot(s[0].scale, s[1].scale)),
+        vertical(f.height * s[2].scale) {}
 
   // Horizontal distance and |dZ| from the centre over the limits: an
   // outlier has one above 1.
   std::array<double, 2> scores(const Triple& d) const {
-    const double e = d[0] - scales[0].centre;
-    const double n = d[1] - scales[1].centre;
+    const double e = d[0] - centre[0];
+    const double n = d[1] - centre[1];
     // hypot only where the squares overflow: it is several times slower.
     const double squares = e * e + n * n;
     const double distance =
         std::isfinite(squares) ? std::sqrt(squares) : std::hypot(e, n);
     return {score(distance, horizontal),
-            score(std::abs(d[2] - scales[2].centre), vertical)};
+            score(std::abs(d[2] - centre[2]), vertical)};
   }
 
   // A limit of 0 passes a distance of 0 only.
@@ -73,10 +75,120 @@ struct Limits {
     return distance > 0 ? std::numeric_limits<double>::infinity() : 0;
   }
 
-  const std::array<RobustScale, 3>& scales;
+  Triple centre;
   double horizontal;
   double vertical;
 };
+
+// A score that is not a number fails too.
+bool fails(const std::array<double, 2>& scores) {
+  return !(scores[0] <= 1 && scores[1] <= 1);
+}
+
+// What stage 1 found of a photograph used, by its row.
+enum Role : std::uint8_t { k_project, k_in_line, k_in_event };
+
+// Marks the rows of camera events in `roles` and lists the events in
+// `test`: runs of at least k_event_run rows of one line, in a row, that
+// fail `project` while their EO passes it against the GIVEN of the
+// photograph used before them (or, for every one, after).
+void find_events(const ProjectView& view, const LargeVector<Triple>& rows,
+                 const LargeVector<std::uint32_t>& line_of,
+                 const Limits& project, std::vector<Role>& roles,
+                 OutlierTest& test) {
+  struct Candidate {
+    std::size_t row;
+    std::size_t index;
+    std::array<bool, 2> fits;  // the GIVEN before, after
+  };
+  std::vector<Candidate> candidates;
+  const auto fits = [&](std::size_t i, std::size_t other) {
+    const auto d = view.shifts_between(i, other);
+    return d && !fails(project.scores(*d));
+  };
+  constexpr std::size_t none = static_cast<std::size_t>(-1);
+  std::size_t before = none;
+  std::size_t row = 0;
+  for (std::size_t i = 0; i < view.size(); ++i) {
+    if (!view.used(i)) {
+      continue;
+    }
+    if (line_of[row] != 0 && fails(project.scores(rows[row]))) {
+      std::size_t after = i + 1;
+      while (after < view.size() && !view.used(after)) {
+        ++after;
+      }
+      candidates.push_back({row,
+                            i,
+                            {before != none && fits(i, before),
+                             after < view.size() && fits(i, after)}});
+    }
+    before = i;
+    ++row;
+  }
+  for (const std::size_t side : {0, 1}) {
+    for (std::size_t begin = 0; begin < candidates.size();) {
+      std::size_t end = begin;
+      const auto joins = [&](std::size_t c) {
+        const Candidate& x = candidates[c];
+        return x.fits[side] && roles[x.row] != k_in_event &&
+               (c == begin ||
+                (x.row == candidates[c - 1].row + 1 &&
+                 line_of[x.row] == line_of[candidates[begin].row]));
+      };
+      while (end < candidates.size() && joins(end)) {
+        ++end;
+      }
+      if (end - begin >= k_event_run) {
+        test.events.push_back({candidates[begin].index,
+                               candidates[end - 1].index, end - begin,
+                               side == 0});
+        test.in_events += end - begin;
+        for (std::size_t c = begin; c < end; ++c) {
+          roles[candidates[c].row] = k_in_event;
+        }
+      }
+      begin = std::max(end, begin + 1);
+    }
+  }
+  std::sort(test.events.begin(), test.events.end(),
+            [](const CameraEvent& a, const CameraEvent& b) {
+              return a.first < b.first;
+            });
+}
+
+// Stage 2 for the rows [begin, end) of one line: each becomes its
+// difference from the median of the others, camera events left out; true
+// when there were k_line_median rows or more to judge.
+bool within_line(Triple* rows, const Role* roles, std::size_t count,
+                 std::vector<Triple>& kept, std::vector<double>& scratch) {
+  const auto events =
+      static_cast<std::size_t>(std::count(roles, roles + count, k_in_event));
+  if (count - events < k_line_median) {
+    return false;
+  }
+  if (events == 0) {
+    for (std::size_t c = 0; c < 3; ++c) {
+      leave_one_out(rows, count, c, scratch);
+    }
+    return true;
+  }
+  kept.clear();
+  for (std::size_t k = 0; k < count; ++k) {
+    if (roles[k] != k_in_event) {
+      kept.push_back(rows[k]);
+    }
+  }
+  for (std::size_t c = 0; c < 3; ++c) {
+    leave_one_out(kept.data(), kept.size(), c, scratch);
+  }
+  for (std::size_t k = 0, j = 0; k < count; ++k) {
+    if (roles[k] != k_in_event) {
+      rows[k] = kept[j++];
+    }
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -117,6 +229,21 @@ RobustScale robust_scale(std::vector<double>& values, double floor) {
   return result;
 }
 
+StageFactors stage_factors(double k, double degrees) {
+  StageFactors f;
+  f.degrees = degrees;
+  // t's quantile is never below the normal's; where the normal's tail
+  // underflows, k itself.
+  f.height = std::max(k, critical_t(std::erfc(k / std::sqrt(2.0)), degrees));
+  // F(2, m) has the tail (1 + 2 x / m)^(-m / 2): solved for exp(-k^2).
+  const double m = 2 * degrees;
+  f.horizontal = std::max(k, std::sqrt(m / 2 * std::expm1(2 * k * k / m)));
+  if (!std::isfinite(f.horizontal)) {
+    f.horizontal = std::numeric_limits<double>::max();
+  }
+  return f;
+}
+
 OutlierTest find_outliers(ProjectView& view) {
   OutlierTest test;
   // The differences of every photograph used, in file order, and the line
@@ -145,61 +272,221 @@ OutlierTest find_outliers(ProjectView& view) {
     }
     test.project[c] = robust_scale(scratch, floor);
   }
+  const double k = view.settings().outlier_factor;
+  test.project_factors =
+      stage_factors(k, k_mad_degrees * static_cast<double>(rows.size()));
+  const Limits project(test.project, test.project_factors);
+  std::vector<Role> roles(rows.size(), k_project);
+  find_events(view, rows, line_of, project, roles, test);
 
   // Stage 2. A line's photographs follow one another in file order: each
   // run of one line with k_line_median or more used becomes its differences
-  // from the medians of the others. `judged` marks them.
-  std::vector<bool> judged(rows.size(), false);
+  // from the medians of the others.
+  std::vector<Triple> kept;
   for (std::size_t begin = 0; begin < rows.size();) {
     std::size_t end = begin + 1;
     while (end < rows.size() && line_of[end] == line_of[begin]) {
       ++end;
     }
-    if (line_of[begin] != 0 && end - begin >= k_line_median) {
-      for (std::size_t c = 0; c < 3; ++c) {
-        leave_one_out(&rows[begin], end - begin, c, scratch);
+    if (line_of[begin] != 0 &&
+        within_line(&rows[begin], &roles[begin], end - begin, kept, scratch)) {
+      for (std::size_t r = begin; r < end; ++r) {
+        if (roles[r] == k_project) {
+          roles[r] = k_in_line;
+          ++test.in_lines;
+        }
       }
-      std::fill(judged.begin() + static_cast<std::ptrdiff_t>(begin),
-                judged.begin() + static_cast<std::ptrdiff_t>(end), true);
-      test.in_lines += end - begin;
     }
     begin = end;
   }
   if (test.in_lines > 2) {
     for (std::size_t c = 0; c < 3; ++c) {
       scratch.clear();
-      for (std::size_t k = 0; k < rows.size(); ++k) {
-        if (judged[k]) {
-          scratch.push_back(rows[k][c]);
+      for (std::size_t r = 0; r < rows.size(); ++r) {
+        if (roles[r] == k_in_line) {
+          scratch.push_back(rows[r][c]);
         }
       }
       test.within_lines[c] = robust_scale(scratch, floor);
     }
+    test.line_factors =
+        stage_factors(k, k_mad_degrees * static_cast<double>(test.in_lines));
   } else {
     // Too few to give a scale: every photograph keeps stage 1's verdict.
     test.in_lines = 0;
-    std::fill(judged.begin(), judged.end(), false);
+    std::replace(roles.begin(), roles.end(), k_in_line, k_project);
   }
 
-  const double k = view.settings().outlier_factor;
-  const Limits project(test.project, k);
-  const Limits within_lines(test.within_lines, k);
+  const Limits within_lines(test.within_lines, test.line_factors);
   std::size_t row = 0;
   for (std::size_t i = 0; i < view.size(); ++i) {
     if (!view.used(i)) {
       continue;
     }
     // Stage 2's verdict replaces stage 1's; the rows hold what each judges.
-    const auto [horizontal, vertical] =
-        (judged[row] ? within_lines : project).scores(rows[row]);
-    ++row;
-    test.horizontal.add(horizontal);
-    test.vertical.add(vertical);
-    if (horizontal > 1 || vertical > 1) {
-      view.set_outlier(i);
+    const Role role = roles[row];
+    const std::array<double, 2> scores =
+        (role == k_in_line ? within_lines : project).scores(rows[row]);
+    if (role == k_project && line_of[row] != 0) {
+      ++test.in_short_lines;
     }
+    ++row;
+    view.judge(i,
+               role == k_in_line ? OutlierStage::line : OutlierStage::project,
+               scores[0], scores[1]);
+    if (role == k_in_event) {
+      view.name_pattern(i, OutlierPattern::camera_event);
+    }
+    test.horizontal.add(scores[0]);
+    test.vertical.add(scores[1]);
   }
   return test;
+}
+
+bool judge_after_terms(ProjectView& view, const FlightLines& lines,
+                       const Systematic& fit, OutlierTest& test) {
+  if (test.in_short_lines == 0 || fit.horizontal_reason != Unavailable::none ||
+      fit.height_reason != Unavailable::none) {
+    return false;
+  }
+  const auto value = [](const Estimate& e) {
+    return e.available ? e.value : 0.0;
+  };
+  const double shift_e = value(fit.shift_e);
+  const double shift_n = value(fit.shift_n);
+  const double shift_z = value(fit.shift_z);
+  const double along = value(fit.along);
+  const double cross = value(fit.cross);
+  // The terms' own rounding is no scale either.
+  const double floor = std::max(
+      view.photographs().finest_step(),
+      1e-12 * (std::abs(shift_e) + std::abs(shift_n) + std::abs(shift_z) +
+               std::abs(along) + std::abs(cross)));
+  double degrees = 0;
+  for (const FlightLine& line : lines.lines) {
+    degrees += line.used > 0 ? static_cast<double>(line.used - 1) : 0.0;
+  }
+  std::array<RobustScale, 3> scales{};
+  for (std::size_t c = 0; c < 3; ++c) {
+    const Spread& spread = fit.spread[c];
+    scales[c].scale = std::max(std::hypot(spread.sigma, spread.tau), floor);
+    // Sums beyond a double tell no scale: stage 1's verdicts stand.
+    if (!spread.available || !std::isfinite(scales[c].scale)) {
+      return false;
+    }
+  }
+  for (const double v : {shift_e, shift_n, shift_z, along, cross}) {
+    if (!std::isfinite(v)) {
+      return false;
+    }
+  }
+  for (std::size_t c = 0; c < 3; ++c) {
+    test.term_scales[c] = scales[c].scale;
+  }
+  test.term_factors =
+      stage_factors(view.settings().outlier_factor, std::max(degrees, 1.0));
+  const Limits limits(scales, test.term_factors);
+  bool changed = false;
+  test.after_terms = 0;
+  for (std::size_t i = 0; i < view.size(); ++i) {
+    const FlightLine* line = lines.line(view, i);
+    if (line == nullptr || view.stage(i) != OutlierStage::project ||
+        view.pattern(i) == OutlierPattern::camera_event) {
+      continue;
+    }
+    const Triple d = *view.used_shifts(i);
+    const Triple residual = {
+        line->along(d[0], d[1]) -
+            (shift_e * line->u_e + shift_n * line->u_n + along),
+        line->cross(d[0], d[1]) -
+            (shift_e * line->u_n - shift_n * line->u_e + cross),
+        d[2] - shift_z};
+    const bool was = view.outlier(i);
+    const std::array<float, 2> before = view.scores(i);
+    test.horizontal.remove(before[0]);
+    test.vertical.remove(before[1]);
+    const std::array<double, 2> scores = limits.scores(residual);
+    view.judge(i, OutlierStage::terms, scores[0], scores[1]);
+    test.horizontal.add(scores[0]);
+    test.vertical.add(scores[1]);
+    changed = changed || was != view.outlier(i);
+    ++test.after_terms;
+  }
+  return changed;
+}
+
+void name_patterns(ProjectView& view, const OutlierTest& test) {
+  if (!test.tested) {
+    return;
+  }
+  const Limits project(test.project, test.project_factors);
+  const bool lines = test.in_lines > 0;
+  const Limits within(lines ? test.within_lines : test.project,
+                      lines ? test.line_factors : test.project_factors);
+  // The outliers in a row of one line, not yet named, and their
+  // differences.
+  std::vector<std::size_t> run;
+  std::vector<Triple> shifts;
+  std::vector<double> scratch;
+  const auto close_run = [&] {
+    if (run.size() >= k_event_run) {
+      Triple centre{};
+      for (std::size_t c = 0; c < 3; ++c) {
+        scratch.clear();
+        for (const Triple& d : shifts) {
+          scratch.push_back(d[c]);
+        }
+        centre[c] = sampled_median(scratch);
+      }
+      const bool agree =
+          std::all_of(shifts.begin(), shifts.end(), [&](Triple d) {
+            for (std::size_t c = 0; c < 3; ++c) {
+              d[c] += within.centre[c] - centre[c];
+            }
+            return !fails(within.scores(d));
+          });
+      if (agree) {
+        for (const std::size_t i : run) {
+          view.name_pattern(i, OutlierPattern::line_part);
+        }
+      }
+    }
+    run.clear();
+    shifts.clear();
+  };
+  for (std::size_t i = 0; i < view.size(); ++i) {
+    if (!view.used(i)) {
+      continue;
+    }
+    if (!view.outlier(i) || view.pattern(i) != OutlierPattern::none) {
+      close_run();
+      continue;
+    }
+    const auto& given = view[i].given.value;
+    const Triple d = *view.used_shifts(i);
+    if (given[0] == 0 && given[1] == 0 && given[2] == 0) {
+      view.name_pattern(i, OutlierPattern::zero_given);
+      close_run();
+      continue;
+    }
+    // The heights' sum in place of their difference.
+    const double flipped = d[2] + 2 * given[2];
+    if (view.scores(i)[1] > 1 && given[2] != 0 &&
+        !(Limits::score(std::abs(flipped - project.centre[2]),
+                        project.vertical) > 1)) {
+      view.name_pattern(i, OutlierPattern::height_sign);
+      close_run();
+      continue;
+    }
+    if (!run.empty() && view.line(run.back()) != view.line(i)) {
+      close_run();
+    }
+    if (view.line(i) != 0) {
+      run.push_back(i);
+      shifts.push_back(d);
+    }
+  }
+  close_run();
 }
 
 }  // namespace photo2eo

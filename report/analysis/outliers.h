@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "report/analysis/flight_lines.h"
+#include "report/analysis/systematic.h"
 #include "report/model/project_view.h"
 
 namespace photo2eo {
@@ -39,9 +41,18 @@ inline constexpr double k_mean_deviation_to_sigma = 1.2533;
 // REQUIRES: `values` not empty.
 RobustScale robust_scale(std::vector<double>& values, double floor);
 
+// The scale of a MAD has about this many degrees of freedom a value (its
+// efficiency at the normal): the limits widen as Student's t and F do.
+inline constexpr double k_mad_degrees = 0.37;
+
+// Consecutive photographs of one line, at least this many, whose EO fits
+// the GIVEN next to theirs while their own fails: a camera event missed or
+// added.
+inline constexpr std::size_t k_event_run = 3;
+
 // What the test judged, in its own scale: a photograph's horizontal distance
-// or |dZ| from the centre of the stage that judged it, over k times that
-// stage's scale, so that the limit stands at 1 for every photograph. Bins of
+// or |dZ| from the centre of the stage that judged it, over that stage's
+// limit, so that the limit stands at 1 for every photograph. Bins of
 // equal width over [0, 1], and a count of the scores beyond 1 (the outliers
 // by this measure). Every photograph used is counted once in each.
 inline constexpr std::size_t k_score_bins = 20;
@@ -49,35 +60,86 @@ struct ScoreHistogram {
   std::array<std::size_t, k_score_bins> counts{};
   std::size_t beyond = 0;
 
-  void add(double score) {
+  // `count` -1 takes a score out again.
+  void add(double score, std::size_t count = 1) {
     if (score <= 1) {
-      ++counts[std::min(static_cast<std::size_t>(score * k_score_bins),
-                        k_score_bins - 1)];
+      counts[std::min(static_cast<std::size_t>(score * k_score_bins),
+                      k_score_bins - 1)] += count;
     } else {
-      ++beyond;  // a score that is not a number too
+      beyond += count;  // a score that is not a number too
     }
   }
+  void remove(double score) { add(score, static_cast<std::size_t>(-1)); }
+};
+
+// A stage's limits in its own scale: horizontally `horizontal` times
+// sqrt(scale E^2 + scale N^2), in height `height` times the scale of Z.
+// With k the outlier factor and the scale's degrees of freedom nu, these
+// keep the normal's rates at k: sqrt of F(2, 2 nu)'s quantile at exp(-k^2)
+// and Student's t(nu) at 2 (1 - Phi(k)), two-sided.
+struct StageFactors {
+  double degrees = 0;
+  double horizontal = 0;
+  double height = 0;
+};
+StageFactors stage_factors(double k, double degrees);
+
+// A run of photographs whose EO fits the GIVEN of the photograph before
+// (or after) each: the GIVEN positions are one photograph out of step.
+struct CameraEvent {
+  std::size_t first = 0;  // the first and last photograph of the run
+  std::size_t last = 0;
+  std::size_t photographs = 0;  // used, in the run
+  bool previous = true;         // fits the GIVEN before, else after
 };
 
 // How the photographs were judged, component by component (E, N, Z).
 struct OutlierTest {
   bool tested = false;                   // more than two photographs used
   std::array<RobustScale, 3> project{};  // stage 1, over every one used
+  StageFactors project_factors;
   // Stage 2: each photograph's difference from the median of the others in
   // its line, over every photograph judged in its line.
   std::size_t in_lines = 0;
   std::array<RobustScale, 3> within_lines{};
-  ScoreHistogram horizontal;  // of every photograph used
+  StageFactors line_factors;
+  // Photographs stage 1 judged in a line: for stage 3.
+  std::size_t in_short_lines = 0;
+  // Stage 3: photographs in lines too short for stage 2, after the fitted
+  // terms; the scales are along the track, across it and in height, each
+  // sqrt(sigma^2 + tau^2) of the line model.
+  std::size_t after_terms = 0;
+  std::array<double, 3> term_scales{};
+  StageFactors term_factors;
+  std::vector<CameraEvent> events;  // in file order
+  std::size_t in_events = 0;        // photographs in them
+  ScoreHistogram horizontal;        // of every photograph used
   ScoreHistogram vertical;
 };
 
-// Marks the outliers in `view`, whose flight lines are found already. A
-// photograph is one when its horizontal distance from the centre is above
-// k times sqrt(scale E^2 + scale N^2), or its dZ is more than k times the
-// scale of Z from the centre, k the view's outlier factor. A photograph in a
-// line of k_line_median or more used is measured from the median of the others
-// in its line against the scale of those differences over the project; any
-// other against the project's centre and scale.
+// Judges every photograph used in `view`, whose flight lines are found
+// already, and marks the outliers; a photograph is one when its horizontal
+// distance from its stage's centre, or its |dZ| from it, lies beyond its
+// stage's limit (StageFactors, k the view's outlier factor). A photograph in
+// a line of k_line_median or more used (camera events left out) is measured
+// from the median of the others in its line against the scale of those
+// differences over the project; any other against the project's centre and
+// scale, until judge_after_terms. Runs of a camera event are found against
+// the project's and flagged whole.
 OutlierTest find_outliers(ProjectView& view);
+
+// Stage 3: judges again every photograph that stage 1 judged in a line too
+// short for stage 2, by its difference less what the terms of `fit` give
+// for its line's direction, against sqrt(sigma^2 + tau^2) of the line model
+// along, across and in height: the split of a project's lines along the
+// track does not widen that. Nothing without horizontal and height terms.
+// True when an outlier came or went.
+bool judge_after_terms(ProjectView& view, const FlightLines& lines,
+                       const Systematic& fit, OutlierTest& test);
+
+// Names what explains each outlier where the file shows it: GIVEN 0 0 0, a
+// height whose sign was flipped, or a part of a line (k_event_run or more
+// outliers in a row) whose differences agree within the limits.
+void name_patterns(ProjectView& view, const OutlierTest& test);
 
 }  // namespace photo2eo

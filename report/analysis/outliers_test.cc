@@ -183,8 +183,9 @@ TEST(OutliersTest, ValuesMostlyAlikeAndTheFinestStep) {
       "begin photo_parameters %d\n GIVEN_parameters %.1f 0.0 0.0 0 0 0\n"
       " EO_parameters %.1f 0.0 %.1f 0 0 0\n";
   EXPECT_TRUE(Analysed(project(0.1, 0.1, decimetres)).outliers().empty());
+  // Ten photographs tell their scale loosely: the limit allows for that.
   EXPECT_EQ(std::vector<std::size_t>{4},
-            Analysed(project(0.5, 0.1, decimetres)).outliers());
+            Analysed(project(1.0, 0.1, decimetres)).outliers());
   // Every difference zero: none.
   EXPECT_TRUE(Analysed(project(0, 0, millimetres)).outliers().empty());
 }

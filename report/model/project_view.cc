@@ -168,6 +168,22 @@ std::optional<Planar> ProjectView::flown_position(std::size_t i) const {
   return set != nullptr ? std::optional(planar(*set)) : std::nullopt;
 }
 
+void ProjectView::judge(std::size_t i, OutlierStage stage, double horizontal,
+                        double vertical) {
+  if (verdicts_.empty()) {
+    verdicts_.assign(size(), 0);
+    scores_.assign(size(), {});
+  }
+  verdicts_[i] = static_cast<std::uint8_t>(stage);
+  scores_[i] = {static_cast<float>(horizontal), static_cast<float>(vertical)};
+  // A score that is not a number fails too.
+  if (horizontal <= 1 && vertical <= 1) {
+    flags_[i] &= static_cast<std::uint8_t>(~k_outlier);
+  } else {
+    flags_[i] |= k_outlier;
+  }
+}
+
 bool looks_like_degrees(const ProjectView& view) {
   if (view.settings().crs) {
     return false;

@@ -21,6 +21,23 @@ struct Ellipsoidal {
   double flattening = 0;
 };
 
+// The stage of the outlier test that judged a photograph used.
+enum class OutlierStage : std::uint8_t {
+  none,     // not used
+  project,  // stage 1: against the project's centre and scale
+  line,     // stage 2: against the median of the others in its line
+  terms,    // stage 3: in a line too short for stage 2, after the terms
+};
+
+// What explains an outlier, where the file shows it.
+enum class OutlierPattern : std::uint8_t {
+  none,
+  camera_event,  // its EO fits the GIVEN of the photograph next to it
+  zero_given,    // GIVEN is 0 0 0
+  height_sign,   // its dZ fits with the sign of one height flipped
+  line_part,     // a part of its line shares one offset
+};
+
 // What the command line decides once for the whole report.
 struct ViewSettings {
   AngleUnit angle_unit = AngleUnit::deg;
@@ -114,11 +131,17 @@ class ProjectView {
   // dE, dN and dZ of a photograph the statistics use: what the outlier test
   // needs, without the angles.
   std::optional<std::array<double, 3>> used_shifts(std::size_t i) const {
-    if (!used(i)) {
+    return shifts_between(i, i);
+  }
+  // EO of `eo_of` minus GIVEN of `given_of`, measured as used_shifts()
+  // does; nullopt unless both photographs are used.
+  std::optional<std::array<double, 3>> shifts_between(
+      std::size_t eo_of, std::size_t given_of) const {
+    if (!used(eo_of) || !used(given_of)) {
       return std::nullopt;
     }
-    const auto& eo = photographs_[i].eo.value;
-    const auto& given = photographs_[i].given.value;
+    const auto& eo = photographs_[eo_of].eo.value;
+    const auto& given = photographs_[given_of].given.value;
     const Planar h = ellipsoidal_ ? metric_step(planar(given[0], given[1]),
                                                 planar(eo[0], eo[1]))
                                   : planar(eo[0] - given[0], eo[1] - given[1]);
@@ -138,7 +161,30 @@ class ProjectView {
     return lines_.empty() ? 0 : lines_[i];
   }
 
-  // For the analysis, which starts from a view without verdicts.
+  // The outlier test's verdict on a photograph used: its horizontal and
+  // height scores (the limit at 1) and the stage that gave them.
+  OutlierStage stage(std::size_t i) const {
+    return verdicts_.empty() ? OutlierStage::none
+                             : static_cast<OutlierStage>(verdicts_[i] & 3U);
+  }
+  OutlierPattern pattern(std::size_t i) const {
+    return verdicts_.empty() ? OutlierPattern::none
+                             : static_cast<OutlierPattern>(verdicts_[i] >> 2U);
+  }
+  std::array<float, 2> scores(std::size_t i) const {
+    return scores_.empty() ? std::array<float, 2>{} : scores_[i];
+  }
+
+  // For the analysis, which starts from a view without verdicts. A
+  // photograph is an outlier when either score is beyond 1; a new verdict
+  // replaces the one before and its pattern.
+  void judge(std::size_t i, OutlierStage stage, double horizontal,
+             double vertical);
+  void name_pattern(std::size_t i, OutlierPattern pattern) {
+    verdicts_[i] = static_cast<std::uint8_t>(
+        (verdicts_[i] & 3U) | (static_cast<unsigned>(pattern) << 2U));
+  }
+  // Outside the test: an outlier whatever its scores.
   void set_outlier(std::size_t i) { flags_[i] |= k_outlier; }
   // Every photograph in no line, until set_line says otherwise.
   void clear_lines() { lines_.assign(photographs_.size(), 0); }
@@ -169,6 +215,10 @@ class ProjectView {
   std::optional<Frame> ellipsoidal_;
   std::vector<std::uint8_t> flags_;
   LargeVector<std::uint32_t> lines_;  // empty until lines are found
+  // Empty until the outlier test judges: the stage in the low two bits,
+  // the pattern above them.
+  LargeVector<std::uint8_t> verdicts_;
+  LargeVector<std::array<float, 2>> scores_;
 };
 
 // Without --crs, with a photograph used: every position of both sets

@@ -13,7 +13,7 @@ void write_csv(std::ostream& stream, const ProjectView& view,
                const Analysis& analysis) {
   TextSink out(stream);
   out << "identifier,x,y,z,dx,dy,dz,domega,dphi,dkappa,line,along,cross,"
-         "outlier,area,line_status\n";
+         "outlier,area,line_status,score,stage\n";
   const auto put = [&](double value, int decimals) {
     out << ',';
     // Unreadable, or a difference too large for a double: left empty.
@@ -49,7 +49,9 @@ void write_csv(std::ostream& stream, const ProjectView& view,
     if (row.line != nullptr) {
       out << line_status(analysis.systematic, view.line(i) - 1);
     }
-    out << '\n';
+    // Not used: no score (not a number) and no stage.
+    put(outlier_score(view, i), RowDecimals::score);
+    out << ',' << stage_name(view.stage(i)) << '\n';
   }
 }
 

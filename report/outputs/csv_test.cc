@@ -21,16 +21,17 @@ TEST(CsvTest, KeepsTheIdentifier) {
       "begin photo_parameters \xff\n";
   EXPECT_EQ(
       "identifier,x,y,z,dx,dy,dz,domega,dphi,dkappa,line,along,cross,outlier,"
-      "area,line_status\n"
-      "plain,,,,,,,,,,,,,0,0,\n"
-      "\"with,comma\",,,,,,,,,,,,,0,0,\n"
-      "\"\"\"quoted\"\"\",,,,,,,,,,,,,0,0,\n"
-      "cr,,,,,,,,,,,,,0,0,\n"  // a CR is white space: it ends the identifier
-      "\xff,,,,,,,,,,,,,0,0,\n",
+      "area,line_status,score,stage\n"
+      "plain,,,,,,,,,,,,,0,0,,,\n"
+      "\"with,comma\",,,,,,,,,,,,,0,0,,,\n"
+      "\"\"\"quoted\"\"\",,,,,,,,,,,,,0,0,,,\n"
+      "cr,,,,,,,,,,,,,0,0,,,\n"  // a CR is white space: it ends the identifier
+      "\xff,,,,,,,,,,,,,0,0,,,\n",
       Analysed(photo).csv());
 }
 
-// Each photograph carries its line's status as the last column: "set apart"
+// Each photograph carries its line's status, then its outlier score and
+// the stage that judged it: "set apart"
 // on every row of a line 1 higher than the rest (the fourth), "off model"
 // on those of a line off model, empty elsewhere.
 TEST(CsvTest, EachRowHasItsLinesStatus) {
@@ -43,7 +44,7 @@ TEST(CsvTest, EachRowHasItsLinesStatus) {
   std::istringstream csv(a.csv());
   std::string row;
   std::getline(csv, row);
-  EXPECT_EQ("line_status", row.substr(row.rfind(',') + 1));
+  EXPECT_NE(std::string::npos, row.find(",line_status,score,stage"));
   std::size_t rows = 0;
   while (std::getline(csv, row)) {
     SCOPED_TRACE(row);
@@ -54,7 +55,13 @@ TEST(CsvTest, EachRowHasItsLinesStatus) {
       comma = row.find(',', comma) + 1;
     }
     const int line = std::stoi(row.substr(comma));
-    const std::string status = row.substr(row.rfind(',') + 1);
+    // The status is the third field from the end.
+    const std::size_t stage = row.rfind(',');
+    const std::size_t score = row.rfind(',', stage - 1);
+    const std::size_t before = row.rfind(',', score - 1);
+    const std::string status = row.substr(before + 1, score - before - 1);
+    EXPECT_EQ("line", row.substr(stage + 1));
+    EXPECT_LE(std::stod(row.substr(score + 1)), 1.0);
     const std::string_view expected =
         line == 4 ? "set apart"
         : a.analysis.systematic.verdicts[static_cast<std::size_t>(line - 1)]

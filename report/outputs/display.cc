@@ -239,6 +239,54 @@ std::string_view line_status(const Systematic& fit, std::size_t line) {
   return v.set_apart ? "set apart" : v.off_model ? "off model" : "";
 }
 
+std::string_view stage_name(OutlierStage stage) {
+  switch (stage) {
+    case OutlierStage::none:
+      break;
+    case OutlierStage::project:
+      return "project";
+    case OutlierStage::line:
+      return "line";
+    case OutlierStage::terms:
+      return "terms";
+  }
+  return "";
+}
+
+std::string_view failed_measure(const std::array<float, 2>& scores) {
+  // A score that is not a number fails.
+  const bool horizontal = !(scores[0] <= 1);
+  const bool height = !(scores[1] <= 1);
+  return horizontal && height ? "both"
+         : horizontal         ? "horizontal"
+         : height             ? "height"
+                              : "";
+}
+
+std::string_view pattern_name(OutlierPattern pattern) {
+  switch (pattern) {
+    case OutlierPattern::none:
+      break;
+    case OutlierPattern::camera_event:
+      return "camera event";
+    case OutlierPattern::zero_given:
+      return "GIVEN 0 0 0";
+    case OutlierPattern::height_sign:
+      return "height sign flipped";
+    case OutlierPattern::line_part:
+      return "part of its line shares one offset";
+  }
+  return "";
+}
+
+std::string event_text(const CameraEvent& event) {
+  std::string text = "(";
+  text += std::to_string(event.photographs);
+  text += " photographs): each EO fits the GIVEN of the photograph ";
+  text += event.previous ? "before it" : "after it";
+  return text;
+}
+
 std::string_view unavailable_text(Unavailable reason, bool height) {
   switch (reason) {
     case Unavailable::none:

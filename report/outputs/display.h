@@ -1,11 +1,14 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <string>
 #include <string_view>
 
 #include "report/analysis/agreement.h"
+#include "report/analysis/outliers.h"
 #include "report/analysis/statistics.h"
 #include "report/analysis/systematic.h"
 #include "report/model/differences.h"
@@ -110,6 +113,25 @@ std::string set_apart_text(const Systematic& fit, std::size_t line);
 // How line `line` (from 0) stands against the terms: "set apart", "off
 // model" or empty; the page's, the CSV's and the GeoJSON's line status.
 std::string_view line_status(const Systematic& fit, std::size_t line);
+
+// The outlier test's words for a photograph used: the stage that judged it
+// ("project", "line", "terms"), the measure beyond its limit
+// ("horizontal", "height", "both"; empty for none) and what explains it
+// (empty for nothing named). Empty for a photograph not used.
+std::string_view stage_name(OutlierStage stage);
+std::string_view failed_measure(const std::array<float, 2>& scores);
+std::string_view pattern_name(OutlierPattern pattern);
+// The larger of a photograph's two scores: beyond 1, an outlier.
+inline double outlier_score(const ProjectView& view, std::size_t i) {
+  if (view.stage(i) == OutlierStage::none) {
+    return NAN;
+  }
+  const std::array<float, 2> s = view.scores(i);
+  return std::isnan(s[0]) || std::isnan(s[1]) ? NAN : std::max(s[0], s[1]);
+}
+// After a camera event's first and last identifier: "(19 photographs):
+// each EO fits the GIVEN of the photograph before it".
+std::string event_text(const CameraEvent& event);
 
 // Why the horizontal figures read n/a when positions look like degrees.
 inline constexpr std::string_view k_degrees_guessed =

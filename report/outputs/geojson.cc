@@ -134,6 +134,15 @@ GeoJsonWritten write_geojson(std::ostream& stream, const ProjectView& view,
     } else {
       out << '"' << status << '"';
     }
+    out << R"(,"score":)";
+    put_number(out, outlier_score(view, i), RowDecimals::score, false);
+    out << R"(,"stage":)";
+    const std::string_view stage = stage_name(view.stage(i));
+    if (stage.empty()) {
+      out << "null";
+    } else {
+      out << '"' << stage << '"';
+    }
     out << "}}";
   }
   out << "\n]}\n";

@@ -184,12 +184,14 @@ void write_outliers(PageContext& page) {
   page.out << "<h2>Outliers</h2>\n";
   open_rule(
       page,
-      "An outlier lies more than " + factor +
-          " robust standard deviations from the median, of the project or "
-          "of its flight line; outliers are left out of every figure.");
+      "An outlier lies beyond the limit that " + factor +
+          " robust standard deviations give, allowing for a scale estimated "
+          "from few photographs: from the median of the project, of its "
+          "flight line, or of the terms for a short line; outliers are left "
+          "out of every figure.");
   page.out
       << "Judged component by component (dE, dN, "
-         "dZ) in two stages. Stage 1, over every photograph used: the "
+         "dZ) in up to three stages. Stage 1, over every photograph used: the "
          "median, and the median absolute deviation from it times "
       << fixed_text(k_mad_to_sigma, 4)
       << " as the scale \xcf\x83 (where that is 0, "
@@ -202,53 +204,106 @@ void write_outliers(PageContext& page) {
       << " or more used: its difference from the median of the others in "
          "its line, against the scale of those "
          "differences over the project; this verdict replaces stage "
-         "1's. An outlier lies more than "
-      << factor
-      << " \xc2\xb7 \xe2\x88\x9a(\xcf\x83<sub>E</sub>\xc2\xb2 + "
+         "1's. Stage 3, for a photograph in a shorter line: its difference "
+         "less the fitted terms for its line's direction, against "
+         "\xe2\x88\x9a(\xcf\x83\xc2\xb2 + \xcf\x84\xc2\xb2) of the line "
+         "model along the track, across it and in height, so that lines "
+         "flown in opposite directions do not widen its scale; the terms are "
+         "fitted again when that changes an outlier. An outlier lies more "
+         "than f<sub>H</sub> \xc2\xb7 "
+         "\xe2\x88\x9a(\xcf\x83<sub>E</sub>\xc2\xb2 + "
          "\xcf\x83<sub>N</sub>\xc2\xb2) from the centre horizontally, or "
-         "more than "
+         "more than f<sub>Z</sub> \xc2\xb7 \xcf\x83<sub>Z</sub> in height. "
+         "A median absolute deviation over n values is worth about "
+      << fixed_text(k_mad_degrees, 2)
+      << " n degrees of freedom \xce\xbd, so f<sub>Z</sub> is Student's t "
+         "on \xce\xbd at the normal's two-sided tail beyond "
       << factor
-      << " \xc2\xb7 \xcf\x83<sub>Z</sub> in height; with two "
-         "photographs used or fewer there is none. Outliers are left out of "
-         "the line means, the fit, the statistics and the agreement "
-         "figures.";
+      << " and f<sub>H</sub> the root of F(2, 2\xce\xbd) at exp(\xe2\x88\x92"
+      << factor << "\xc2\xb2): with many photographs both are " << factor
+      << ", and the rates of normal differences stay those of " << factor
+      << " at any size. A run of " << k_event_run
+      << " or more photographs of one line whose own difference fails "
+         "stage 1 while their EO passes it against the GIVEN of the "
+         "photograph before (or after) each is a camera event missed or "
+         "added: the run is flagged whole, named, and left out of its "
+         "line's median. With two photographs used or fewer there is no "
+         "outlier. Outliers are left out of the line means, the fit, the "
+         "statistics and the agreement figures.";
   close_rule(page);
   if (test.tested) {
     page.out << "<table class='outlier-scales'>\n<tr><th>stage</th>"
                 "<th>photographs judged</th><th>\xcf\x83<sub>E</sub></th>"
                 "<th>\xcf\x83<sub>N</sub></th><th>\xcf\x83<sub>Z</sub></th>"
+                "<th>\xce\xbd</th><th>f<sub>H</sub></th><th>f<sub>Z</sub></th>"
                 "</tr>\n";
     const auto scales = [&](std::string_view stage, std::size_t count,
-                            const std::array<RobustScale, 3>& s) {
+                            const std::array<double, 3>& s,
+                            const StageFactors& f) {
       page.out << "<tr><td>" << stage << "</td><td>" << count << "</td>";
-      for (const RobustScale& scale : s) {
-        page.out << "<td>" << format_length(scale.scale) << "</td>";
+      for (const double scale : s) {
+        page.out << "<td>" << format_length(scale) << "</td>";
       }
-      page.out << "</tr>\n";
+      page.out << "<td>" << fixed_text(f.degrees, 0) << "</td><td>"
+               << fixed_text(f.horizontal, 3) << "</td><td>"
+               << fixed_text(f.height, 3) << "</td></tr>\n";
     };
-    scales("1, the project", page.statistics.used - test.in_lines,
-           test.project);
+    const auto of = [](const std::array<RobustScale, 3>& s) {
+      return std::array<double, 3>{s[0].scale, s[1].scale, s[2].scale};
+    };
+    scales("1, the project",
+           page.statistics.used - test.in_lines - test.after_terms,
+           of(test.project), test.project_factors);
     if (test.in_lines > 0) {
-      scales("2, within lines", test.in_lines, test.within_lines);
+      scales("2, within lines", test.in_lines, of(test.within_lines),
+             test.line_factors);
+    }
+    if (test.after_terms > 0) {
+      scales("3, after the terms (along, across, height)", test.after_terms,
+             test.term_scales, test.term_factors);
     }
     page.out << "</table>\n";
+  }
+  if (!test.events.empty()) {
+    page.out << "<p>Camera events: " << test.events.size() << ", "
+             << test.in_events
+             << " photographs.</p>\n<table>\n<tr><th>first</th><th>last</th>"
+                "<th>photographs</th><th>its EO fits the GIVEN</th></tr>\n";
+    for (std::size_t e = 0; e < test.events.size() && e < k_max_listed; ++e) {
+      const CameraEvent& event = test.events[e];
+      page.out << "<tr><td>";
+      write_identifier(page, event.first);
+      page.out << "</td><td>";
+      write_identifier(page, event.last);
+      page.out << "</td><td>" << event.photographs << "</td><td>"
+               << (event.previous ? "before it" : "after it") << "</td></tr>\n";
+    }
+    end_list(page, test.events.size());
   }
   if (page.statistics.outliers == 0) {
     page.out << "<p>Outliers: none.</p>\n";
     return;
   }
   page.out << "<p>Outliers: " << page.statistics.outliers
-           << ".</p>\n<table>\n<tr><th>identifier</th>";
+           << ". The score is the distance over its stage's limit: beyond 1 "
+              "fails.</p>\n<table>\n<tr><th>identifier</th>";
   for (const std::string_view name : k_component_names) {
     page.out << "<th>" << name << "</th>";
   }
-  page.out << "</tr>\n";
+  page.out << "<th>score</th><th>measure</th><th>stage</th><th>pattern</th>"
+              "</tr>\n";
   for (const std::size_t i : page.analysis.outliers_listed) {
     page.out << "<tr><td>";
     write_identifier(page, i);
     page.out << "</td>";
     write_differences(page, *page.view.differences(i));
-    page.out << "</tr>\n";
+    const double score = outlier_score(page.view, i);
+    page.out << "<td>"
+             << (std::isfinite(score) ? fixed_text(score, 2)
+                                      : std::string("\xe2\x88\x9e"))
+             << "</td><td>" << failed_measure(page.view.scores(i))
+             << "</td><td>" << stage_name(page.view.stage(i)) << "</td><td>"
+             << pattern_name(page.view.pattern(i)) << "</td></tr>\n";
   }
   end_list(page, page.statistics.outliers);
 }

@@ -14,6 +14,8 @@ namespace photo2eo {
 struct RowDecimals {
   static constexpr int length = 6;
   static constexpr int angle = 8;
+  // An outlier score, the limit at 1: its float holds no more.
+  static constexpr int score = 4;
   // Values 1 and 2 of a position: angles keep what 6 decimals would round
   // away (1e-6 degree is 0.1 m).
   int position;

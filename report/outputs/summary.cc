@@ -115,6 +115,20 @@ void write_summary(std::ostream& out, const ProjectView& view,
     }
   };
   left_out();
+  const std::vector<CameraEvent>& events = analysis.outliers.events;
+  // A few name themselves; the page lists the rest.
+  constexpr std::size_t k_named_events = 20;
+  for (std::size_t e = 0; e < events.size() && e < k_named_events; ++e) {
+    out << "camera event: ";
+    write_terminal_text(out, view[events[e].first].identifier);
+    out << " to ";
+    write_terminal_text(out, view[events[e].last].identifier);
+    out << ' ' << event_text(events[e]) << '\n';
+  }
+  if (events.size() > k_named_events) {
+    out << "camera events: " << events.size() - k_named_events
+        << " more, on the page\n";
+  }
 
   out << '\n';
   write_count(out, "flight lines", analysis.lines.lines.size());
