@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "report/analysis/student_t.h"
 #include "report/report_test_support.h"
 
 namespace photo2eo {
@@ -234,6 +236,131 @@ TEST(OutliersTest, ScoresCountEveryPhotographOnce) {
   }
   // Noise of 0.02 against limits of 3 sigma: no good photograph near 1.
   EXPECT_EQ(0U, test.horizontal.counts[k_score_bins - 1]);
+}
+
+}  // namespace
+}  // namespace photo2eo
+
+namespace photo2eo {
+namespace {
+
+// The limits widen as the scale's degrees of freedom fall, and keep the
+// normal's rates: F(2, 2 nu) beyond the square of the horizontal factor
+// and |t(nu)| beyond the height factor as often as the normal beyond k.
+TEST(OutliersTest, LimitsAllowForAnEstimatedScale) {
+  for (const double k : {2.0, 3.0, 4.0}) {
+    for (const double degrees : {3.0, 11.1, 37.0, 1000.0}) {
+      SCOPED_TRACE(testing::Message() << "k " << k << ", nu " << degrees);
+      const StageFactors f = stage_factors(k, degrees);
+      EXPECT_GT(f.height, k);
+      EXPECT_GT(f.horizontal, k);
+      EXPECT_NEAR(
+          1, two_sided_p(f.height, degrees) / std::erfc(k / std::sqrt(2.0)),
+          1e-6);
+      EXPECT_NEAR(1,
+                  f_upper_p(f.horizontal * f.horizontal, 2, 2 * degrees) /
+                      std::exp(-k * k),
+                  1e-6);
+    }
+  }
+  // With many photographs the limits are k's own.
+  const StageFactors many = stage_factors(3, 1e9);
+  EXPECT_NEAR(3, many.height, 1e-4);
+  EXPECT_NEAR(3, many.horizontal, 1e-4);
+  // A factor whose normal tail underflows keeps itself; nothing infinite.
+  const StageFactors huge = stage_factors(1e6, 10);
+  EXPECT_GE(huge.height, 1e6);
+  EXPECT_TRUE(std::isfinite(huge.horizontal));
+}
+
+// 8 lines of 30; from the 11th photograph of the fourth line on, each GIVEN
+// is the next photograph's position: a camera event missed.
+TEST(OutliersTest, AMissedCameraEventIsNamedAndTheRestJudgedWithoutIt) {
+  Truth truth;
+  truth.noise = truth.noise_z = 0.05;
+  FlownProject p = serpentine(8, 30, truth);
+  for (std::size_t k = 100; k < 120; ++k) {
+    FlownPhotograph& shot = p.photographs[k];
+    const double u_e = shot.kappa == 90 ? 1 : -1;
+    shot.e += 100 * u_e;
+    shot.de -= 100 * u_e;
+  }
+  const Analysed a(p.text());
+  std::vector<std::size_t> shifted(20);
+  std::iota(shifted.begin(), shifted.end(), 100);
+  EXPECT_EQ(shifted, a.outliers());
+  const OutlierTest& test = a.analysis.outliers;
+  ASSERT_EQ(1U, test.events.size());
+  // The first shifted photograph fits no neighbour: the GIVEN of its own
+  // position is the one missing.
+  EXPECT_EQ(101U, test.events[0].first);
+  EXPECT_EQ(119U, test.events[0].last);
+  EXPECT_EQ(19U, test.events[0].photographs);
+  EXPECT_TRUE(test.events[0].previous);
+  EXPECT_EQ(OutlierPattern::camera_event, a.view.pattern(110));
+  EXPECT_NE(std::string::npos,
+            a.summary().find("camera event: p101 to p119 (19 photographs): "
+                             "each EO fits the GIVEN of the photograph "
+                             "before it\n"));
+  // The line's correct photographs were judged in their line.
+  EXPECT_EQ(OutlierStage::line, a.view.stage(95));
+}
+
+// Six lines of 20 flown east and west with an along-track term of 0.30 and
+// a line of 4: a blunder there is judged after the terms, not against a
+// project scale the along-track split inflates.
+TEST(OutliersTest, ShortLinesAreJudgedAfterTheTerms) {
+  Truth truth;
+  truth.along = 0.30;
+  FlownProject p = serpentine(6, 20, truth);
+  const FlownProject tail = serpentine(1, 4, truth, true, false, 7);
+  for (FlownPhotograph shot : tail.photographs) {
+    shot.n += 1800;
+    p.photographs.push_back(shot);
+  }
+  p.photographs[122].dn += 0.8;
+  const Analysed a(p.text());
+  EXPECT_EQ(std::vector<std::size_t>{122}, a.outliers());
+  EXPECT_EQ(OutlierStage::terms, a.view.stage(122));
+  EXPECT_EQ(OutlierStage::terms, a.view.stage(121));
+  EXPECT_EQ(4U, a.analysis.outliers.after_terms);
+  // Fitted again without it: the along-track term is whole.
+  EXPECT_NEAR(0.30, a.analysis.systematic.along.value, 0.01);
+}
+
+// Outliers already flagged are explained where the file shows why.
+TEST(OutliersTest, PatternsExplainOutliers) {
+  Truth truth;
+  truth.noise = truth.noise_z = 0.03;
+  FlownProject p = serpentine(8, 20, truth);
+  // Line 4's last 8 photographs share a height offset of 1.
+  for (std::size_t k = 72; k < 80; ++k) {
+    p.photographs[k].dz += 1;
+  }
+  std::string text = p.text();
+  // Rewrites the GIVEN line of photograph `id`.
+  const auto given = [&text](const std::string& id, const std::string& to) {
+    const std::string block = "begin photo_parameters " + id + "\n";
+    const std::size_t start = text.find(block) + block.size();
+    text.replace(start, text.find('\n', start) - start,
+                 " GIVEN_parameters " + to);
+  };
+  given("p30", "0 0 0 0 0 90");
+  // Line 3 is flown west; p50 is its 11th photograph: E 500900.
+  given("p50", "500900 5600600 -1000 0 0 270");
+  const Analysed a(text);
+  const std::vector<std::size_t> found = a.outliers();
+  EXPECT_TRUE(holds_all(found, {30, 50, 72, 79}))
+      << testing::PrintToString(found);
+  EXPECT_EQ(OutlierPattern::zero_given, a.view.pattern(30));
+  EXPECT_EQ(OutlierPattern::height_sign, a.view.pattern(50));
+  for (std::size_t k = 72; k < 80; ++k) {
+    EXPECT_EQ(OutlierPattern::line_part, a.view.pattern(k)) << k;
+  }
+  EXPECT_EQ(OutlierPattern::none, a.view.pattern(71));
+  EXPECT_NE(std::string::npos,
+            a.page().find("<td>height</td><td>line</td><td>part of its line "
+                          "shares one offset</td>"));
 }
 
 }  // namespace
