@@ -883,6 +883,7 @@ TEST_F(ReportTest, GeographicBlockInMetres) {
   EXPECT_EQ(1, std::count(guessed.err.begin(), guessed.err.end(), '\n'));
   EXPECT_TRUE(std::isnan(value_after(guessed.out, "shift E")));
   EXPECT_TRUE(std::isnan(value_after(guessed.out, "CE90")));
+  EXPECT_NE(std::string::npos, guessed.out.find("\nCE95 ellipse        n/a\n"));
   // Degrees as lengths would read 0.0000: the horizontal rows say n/a.
   for (const char* label : {"\ndX ", "\ndY ", "\ndXY ", "\ndXYZ "}) {
     const std::size_t at = guessed.out.find(label);
