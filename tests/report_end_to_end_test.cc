@@ -106,7 +106,8 @@ class ReportTest : public end_to_end::WorkDirectoryTest {
 // One flight line (01_0001 to 02_0004, the outlier in it): no shift Z from
 // one line, no horizontal terms from one direction. Agreement: RMSEx 0.03
 // and RMSEy 0.04 (a ratio of 0.75), RMSEr 0.05, CE90 = 2.1460 * 0.035, CE95
-// = 2.4477 * 0.035, LE90 = 1.6449 * 0.0200, LE95 = 1.96 * 0.0200.
+// = 2.4477 * 0.035, LE90 = 1.6449 * 0.0200, LE95 = 1.96 * 0.0200; dX and
+// dY do not vary: the ellipses are points at their means.
 const std::string kFixtureSummary =
     "photographs             17\n"
     "with EO and GIVEN       13\n"
@@ -146,6 +147,10 @@ const std::string kFixtureSummary =
     "RMSEr            0.0500\n"
     "CE90             0.0751\n"
     "CE95             0.0857\n"
+    "CE90 ellipse     0.0000 by 0.0000, azimuth n/a: no spread, centre dX "
+    "0.0300 dY -0.0400\n"
+    "CE95 ellipse     0.0000 by 0.0000, azimuth n/a: no spread, centre dX "
+    "0.0300 dY -0.0400\n"
     "RMSEz            0.0200\n"
     "LE90             0.0329\n"
     "LE95             0.0392\n"
@@ -880,6 +885,7 @@ TEST_F(ReportTest, GeographicBlockInMetres) {
   EXPECT_EQ(1, std::count(guessed.err.begin(), guessed.err.end(), '\n'));
   EXPECT_TRUE(std::isnan(value_after(guessed.out, "shift E")));
   EXPECT_TRUE(std::isnan(value_after(guessed.out, "CE90")));
+  EXPECT_NE(std::string::npos, guessed.out.find("\nCE95 ellipse        n/a\n"));
   // Degrees as lengths would read 0.0000: the horizontal rows say n/a.
   for (const char* label : {"\ndX ", "\ndY ", "\ndXY ", "\ndXYZ "}) {
     const std::size_t at = guessed.out.find(label);

@@ -44,7 +44,37 @@ double circular_radius(double a, double b, double probability) {
   return (low + high) / 2 * larger;
 }
 
-Agreement agreement(const ProjectStatistics& statistics, bool degrees_guessed) {
+ErrorEllipse error_ellipse(double sd_e, double sd_n, double r,
+                           double probability) {
+  ErrorEllipse result;
+  const double larger = std::max(sd_e, sd_n);
+  if (!(larger > 0)) {
+    return result;
+  }
+  // In units of the larger deviation, so that no variance overflows.
+  const double e = sd_e / larger;
+  const double n = sd_n / larger;
+  const double ee = e * e;
+  const double nn = n * n;
+  const double en = r * e * n;
+  const double major = (ee + nn) / 2 + std::hypot((ee - nn) / 2, en);
+  // From the determinant: the difference of the two would cancel.
+  const double minor = std::max(0.0, ee * nn * (1 - r * r)) / major;
+  const double c = -2 * std::log1p(-probability);
+  result.semi_major = std::sqrt(major * c) * larger;
+  result.semi_minor = std::sqrt(minor * c) * larger;
+  // The major axis at atan2(2 en, ee - nn) / 2 from east, counterclockwise.
+  const double from_east = std::atan2(2 * en, ee - nn) / 2;
+  result.azimuth = 90 - from_east * 180 / std::numbers::pi;
+  if (result.azimuth >= 180) {
+    result.azimuth -= 180;
+  }
+  result.oriented = std::abs(r) > k_ellipse_correlation;
+  return result;
+}
+
+Agreement agreement(const ProjectStatistics& statistics, bool degrees_guessed,
+                    bool northing_first) {
   Agreement result;
   const ComponentStatistics& x = statistics.components[d_x];
   if (x.n == 0) {
@@ -64,6 +94,19 @@ Agreement agreement(const ProjectStatistics& statistics, bool degrees_guessed) {
     result.rule = CircularRule::exact;
     result.ce90 = circular_radius(result.rmse_x, result.rmse_y, 0.90);
     result.ce95 = circular_radius(result.rmse_x, result.rmse_y, 0.95);
+  }
+  const ComponentStatistics& y = statistics.components[d_y];
+  if (x.n > 1) {
+    result.centre_x = x.mean;
+    result.centre_y = y.mean;
+    const double sd_e = northing_first ? y.std : x.std;
+    const double sd_n = northing_first ? x.std : y.std;
+    const double r = statistics.correlation_xy;
+    result.correlation = r;
+    result.ce90_ellipse = error_ellipse(sd_e, sd_n, r, 0.90);
+    result.ce95_ellipse = error_ellipse(sd_e, sd_n, r, 0.95);
+    result.ellipse = std::isfinite(result.ce95_ellipse.semi_major) &&
+                     std::isfinite(x.mean) && std::isfinite(y.mean);
   }
   result.rmse_z = statistics.components[d_z].rms;
   result.le90 = k_le90_factor * result.rmse_z;

@@ -25,6 +25,26 @@ enum class CircularRule {
   exact,
 };
 
+// The ellipse about the mean of dE and dN that holds a given probability of
+// the bivariate normal with their covariance.
+struct ErrorEllipse {
+  double semi_major = 0, semi_minor = 0;
+  // Of the major axis, in degrees clockwise from north, in [0, 180).
+  double azimuth = 0;
+  // |r| above k_ellipse_correlation: the axes turned far enough from east and
+  // north for the azimuth to say something.
+  bool oriented = false;
+};
+// Below this |r| the azimuth is not given.
+inline constexpr double k_ellipse_correlation = 0.3;
+
+// The ellipse of `probability` for standard deviations `sd_e` and `sd_n`
+// with correlation `r`: semi-axes sqrt(lambda c) with lambda the
+// covariance's eigenvalues and c = -2 ln(1 - probability), the chi-square
+// quantile of two degrees of freedom.
+ErrorEllipse error_ellipse(double sd_e, double sd_n, double r,
+                           double probability);
+
 // Agreement figures over the photographs counted (used, no outlier).
 struct Agreement {
   bool available = false;  // false when nothing is counted
@@ -34,8 +54,16 @@ struct Agreement {
   double rmse_x = 0, rmse_y = 0, rmse_r = 0, ce90 = 0, ce95 = 0;
   double rmse_z = 0, le90 = 0, le95 = 0;
   CircularRule rule = CircularRule::approximation;
+  // The error ellipses beside CE90 and CE95: given with the horizontal
+  // figures once two photographs are counted.
+  bool ellipse = false;
+  double centre_x = 0, centre_y = 0;  // the mean dX and dY
+  double correlation = 0;             // of dX and dY
+  ErrorEllipse ce90_ellipse, ce95_ellipse;
 };
-Agreement agreement(const ProjectStatistics& statistics, bool degrees_guessed);
+// `northing_first`: dX is the northing, for the ellipses' azimuth.
+Agreement agreement(const ProjectStatistics& statistics, bool degrees_guessed,
+                    bool northing_first = false);
 
 // The radius of the circle about the centre that holds `probability` of a
 // normal distribution with standard deviations `a` and `b` along two

@@ -97,6 +97,7 @@ ProjectStatistics compute_statistics(const ProjectView& view) {
   std::array<double, k_components> first{};
   std::array<double, k_components> shifted{};
   std::array<double, k_components> shifted_squares{};
+  double shifted_products = 0;  // of dX and dY
   SquareSum kept_xy;
   SquareSum kept_z;
   for (std::size_t i = 0; i < view.size(); ++i) {
@@ -138,6 +139,7 @@ ProjectStatistics compute_statistics(const ProjectView& view) {
       shifted[c] += shift;
       shifted_squares[c] += shift * shift;
     }
+    shifted_products += (d[d_x] - first[d_x]) * (d[d_y] - first[d_y]);
   }
   if (project.used > 0) {
     project.kept_rms_dxy = kept_xy.rms(project.used);
@@ -172,6 +174,18 @@ ProjectStatistics compute_statistics(const ProjectView& view) {
       shifted_squares[c] += (v - first[c]) * (v - first[c]);
     }
   }
+  // The products again with the values as scaled: the correlation is the
+  // same at any scale.
+  if (scale[d_x] != 1 || scale[d_y] != 1) {
+    shifted_products = 0;
+    for (std::size_t i = 0; i < view.size(); ++i) {
+      if (view.counted(i)) {
+        const Differences d = *view.differences(i);
+        shifted_products += (d[d_x] * scale[d_x] - first[d_x]) *
+                            (d[d_y] * scale[d_y] - first[d_y]);
+      }
+    }
+  }
   for (std::size_t c = 0; c < k_components; ++c) {
     ComponentStatistics& statistics = project.components[c];
     if (statistics.n > 0) {
@@ -182,6 +196,19 @@ ProjectStatistics compute_statistics(const ProjectView& view) {
         const double squares = shifted_squares[c] - shifted[c] * shifted[c] / n;
         statistics.std = std::sqrt(std::max(0.0, squares) / (n - 1)) / scale[c];
       }
+    }
+  }
+  if (const std::size_t n = project.components[d_x].n; n > 1) {
+    const auto count = static_cast<double>(n);
+    const auto spread = [&](std::size_t c) {
+      return shifted_squares[c] - shifted[c] * shifted[c] / count;
+    };
+    const double xx = spread(d_x);
+    const double yy = spread(d_y);
+    if (xx > 0 && yy > 0) {
+      const double xy = shifted_products - shifted[d_x] * shifted[d_y] / count;
+      project.correlation_xy =
+          std::clamp(xy / std::sqrt(xx) / std::sqrt(yy), -1.0, 1.0);
     }
   }
   project.repeated_identifiers = find_repeated_identifiers(view.photographs());

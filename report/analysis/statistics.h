@@ -36,6 +36,9 @@ struct ProjectStatistics {
   std::size_t outliers = 0;
   // Over the photographs counted: used and no outlier.
   std::array<ComponentStatistics, k_components> components;
+  // The correlation of dX and dY over the same photographs, once n >= 2; 0
+  // where either does not vary.
+  double correlation_xy = 0;
   // RMS dXY and dZ over every photograph used, outliers kept.
   double kept_rms_dxy = 0;
   double kept_rms_dz = 0;

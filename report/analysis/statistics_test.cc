@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "report/report_test_support.h"
@@ -51,6 +52,19 @@ TEST(StatisticsTest, StatisticsOfHugeDifferencesStayFinite) {
                    photograph_block("b", 8e153, 0, 0) +
                    photograph_block("c", 8e153, 0, 0));
   EXPECT_NEAR(4.6188e153, t.analysis.statistics.components[d_x].std, 1e149);
+  // The correlation of dX and dY too, dX scaled for its sums and dY not:
+  // deviations (3, 3, -5, -1) / 4 and (1, 3, -3, -1) / 2 give r = 3.5 /
+  // sqrt(2.75 * 5).
+  for (const double scale : {1.0, 1.2e154}) {
+    SCOPED_TRACE(scale);
+    const Analysed r(photograph_block("a", scale, 1, 0) +
+                     photograph_block("b", scale, 2, 0) +
+                     photograph_block("c", -scale, -1, 0) +
+                     photograph_block("d", 0, 0, 0));
+    EXPECT_EQ(0U, r.analysis.statistics.outliers);
+    EXPECT_NEAR(3.5 / std::sqrt(13.75), r.analysis.statistics.correlation_xy,
+                1e-12);
+  }
 }
 
 // The photographs the page lists as unreadable: the values that cannot be

@@ -102,6 +102,35 @@ std::string agreement_text(const Agreement& agreement,
   return format_length(figure.value);
 }
 
+std::array<EllipseRow, 2> ellipse_rows(const Agreement& a) {
+  return {{{"CE90 ellipse", a.ce90_ellipse, 0.90},
+           {"CE95 ellipse", a.ce95_ellipse, 0.95}}};
+}
+
+EllipseText ellipse_text(const Agreement& agreement,
+                         const ErrorEllipse& ellipse, bool used) {
+  if (!used) {
+    return {"-", ""};
+  }
+  if (!agreement.available || !agreement.horizontal || !agreement.ellipse) {
+    return {"n/a", ""};
+  }
+  std::string rest = "by " + format_length(ellipse.semi_minor) + ", azimuth ";
+  if (ellipse.oriented) {
+    // Rounded first, so that 179.97 reads 0.0.
+    const double rounded = std::round(ellipse.azimuth * 10) / 10;
+    rest += fixed_text(rounded >= 180 ? 0 : rounded, 1) + " deg";
+  } else if (ellipse.semi_major == 0) {
+    rest += "n/a: no spread";
+  } else {
+    rest += "n/a: |r| " + fixed_text(std::abs(agreement.correlation), 2) +
+            " <= " + fixed_text(k_ellipse_correlation, 1);
+  }
+  rest += ", centre dX " + format_length(agreement.centre_x) + " dY " +
+          format_length(agreement.centre_y);
+  return {format_length(ellipse.semi_major), rest};
+}
+
 std::string significance_text(const Estimate& e) {
   return e.exact       ? "the same on every line"
          : e.p < 1e-15 ? "p < 1e-15"

@@ -78,6 +78,24 @@ std::array<AgreementFigure, k_agreement_figures> agreement_figures(
 std::string agreement_text(const Agreement& agreement,
                            const AgreementFigure& figure, bool used);
 
+// An error ellipse as the statistics and the page list it: `major` the
+// semi-major axis ("-" and "n/a" as agreement_text), `rest` the semi-minor
+// axis, the azimuth or why it is not given, and the centre:
+// "by 0.0429, azimuth 45.0 deg, centre dX 0.0012 dY -0.0004"; empty where
+// `major` is not a length.
+struct EllipseText {
+  std::string major;
+  std::string rest;
+};
+struct EllipseRow {
+  std::string_view label;
+  const ErrorEllipse& ellipse;
+  double probability;
+};
+std::array<EllipseRow, 2> ellipse_rows(const Agreement& agreement);
+EllipseText ellipse_text(const Agreement& agreement,
+                         const ErrorEllipse& ellipse, bool used);
+
 // The findings of `fit` in one sentence, two significant digits and the
 // unit for each (`height_unit` for shift Z, `unit` for the others):
 // "along-track 0.30 m, p < 1e-15; no other term"; "no term is a finding";

@@ -374,6 +374,25 @@ void write_area_systematics(PageContext& page) {
   page.out << "</table>\n";
 }
 
+namespace {
+
+// The rows of the error ellipses, after CE95's.
+void write_ellipses(PageContext& page) {
+  const Agreement& a = page.analysis.agreement;
+  for (const EllipseRow& row : ellipse_rows(a)) {
+    const EllipseText text =
+        ellipse_text(a, row.ellipse, page.statistics.used > 0);
+    page.out << "<tr><td>" << row.label << "</td><td>" << text.major
+             << (text.rest.empty() ? "" : " ") << escape_markup(text.rest)
+             << "</td><td>semi-axes \xe2\x88\x9a(\xce\xbb<sub>i</sub> \xc2\xb7 "
+             << fixed_text(-2 * std::log1p(-row.probability), 4)
+             << "), \xce\xbb<sub>i</sub> the eigenvalues of the covariance "
+                "of dX and dY</td></tr>\n";
+  }
+}
+
+}  // namespace
+
 void write_agreement(PageContext& page) {
   const Agreement& a = page.analysis.agreement;
   page.out << "<h2>Agreement (NSSDA formulas)</h2>\n";
@@ -413,9 +432,20 @@ void write_agreement(PageContext& page) {
     page.out << "<tr><td>" << figures[f].label << "</td><td>"
              << agreement_text(a, figures[f], page.statistics.used > 0)
              << "</td><td>" << formulas[f] << "</td></tr>\n";
+    if (figures[f].label == "CE95") {
+      write_ellipses(page);
+    }
   }
   page.out << "</table>\n";
   write_left_out(page);
+  page.out << "<p>The CE90 and CE95 ellipses hold 90 % and 95 % of a normal "
+              "distribution with the covariance of dX and dY about their "
+              "mean, correlation included, centred on that mean, where "
+              "NSSDA's CE90 and CE95 are circles about zero that take dX and "
+              "dY as uncorrelated; the azimuth of the major axis, clockwise "
+              "from north (grid north on a projection), is given where |r| "
+              "&gt; "
+           << fixed_text(k_ellipse_correlation, 1) << ".</p>\n";
   if (a.available && exact) {
     page.out << "<p>The smaller of RMSE<sub>X</sub> and RMSE<sub>Y</sub> is "
                 "under "

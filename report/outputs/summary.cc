@@ -249,6 +249,15 @@ void write_summary(std::ostream& out, const ProjectView& view,
   out << "\nagreement (NSSDA formulas)\n";
   for (const AgreementFigure& figure : agreement_figures(a)) {
     row(figure.label, agreement_text(a, figure, project.used > 0), "", "");
+    if (figure.label == "CE95") {
+      for (const EllipseRow& ellipse : ellipse_rows(a)) {
+        const EllipseText text =
+            ellipse_text(a, ellipse.ellipse, project.used > 0);
+        out << pad(ellipse.label, 13);
+        write_column(out, text.major, 9);
+        out << (text.rest.empty() ? "" : " ") << text.rest << '\n';
+      }
+    }
   }
   if (a.available && a.rule == CircularRule::exact) {
     out << "CE90 and CE95 are the exact radii: RMSEx and RMSEy differ too "
