@@ -175,7 +175,13 @@ void ProjectView::judge(std::size_t i, OutlierStage stage, double horizontal,
     scores_.assign(size(), {});
   }
   verdicts_[i] = static_cast<std::uint8_t>(stage);
-  scores_[i] = {static_cast<float>(horizontal), static_cast<float>(vertical)};
+  // A double beyond a float's range has no float: infinity stands for it.
+  const auto narrow = [](double v) {
+    return v > std::numeric_limits<float>::max()
+               ? std::numeric_limits<float>::infinity()
+               : static_cast<float>(v);
+  };
+  scores_[i] = {narrow(horizontal), narrow(vertical)};
   // A score that is not a number fails too.
   if (horizontal <= 1 && vertical <= 1) {
     flags_[i] &= static_cast<std::uint8_t>(~k_outlier);
