@@ -41,9 +41,11 @@ inline constexpr double k_mean_deviation_to_sigma = 1.2533;
 // REQUIRES: `values` not empty.
 RobustScale robust_scale(std::vector<double>& values, double floor);
 
-// The scale of a MAD has about this many degrees of freedom a value (its
-// efficiency at the normal): the limits widen as Student's t and F do.
-inline constexpr double k_mad_degrees = 0.37;
+// The scale of a MAD has about this many degrees of freedom a value: its
+// efficiency at the normal, 0.37, is the limit for many values; 0.42 keeps
+// the normal's rates from 30 values on (bench/outlier_rates). The limits
+// widen as Student's t and F do.
+inline constexpr double k_mad_degrees = 0.42;
 
 // Consecutive photographs of one line, at least this many, whose EO fits
 // the GIVEN next to theirs while their own fails: a camera event missed or
