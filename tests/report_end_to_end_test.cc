@@ -181,23 +181,23 @@ TEST_F(ReportTest, FixtureSummaryPageAndCsv) {
   EXPECT_EQ(18U, count_lines(csv)) << "a header and one row per photograph";
   for (const std::string row : {
            "identifier,x,y,z,dx,dy,dz,domega,dphi,dkappa,line,along,cross,"
-           "outlier,area,line_status\n",
+           "outlier,area,line_status,group\n",
            // along (0.03, -0.04) . (2, 1) / sqrt(5), across (0.03, -0.04) .
            // (1, -2) / sqrt(5): the line runs 1400 east, 700 north
            "\n01_0001,500100.030000,5600049.960000,1500.020000,0.030000,"
            "-0.040000,0.020000,0.00000000,0.00000000,0.20000000,1,0.008944,"
-           "0.049193,0,1,\n",
+           "0.049193,0,1,,\n",
            // the outlier is in its line: lines are found before outliers
            "\n01_0007,500700.600000,5600350.800000,1500.020000,0.600000,"
            "0.800000,0.020000,0.00000000,0.00000000,0.00000000,1,0.894427,"
-           "-0.447214,1,1,\n",
+           "-0.447214,1,1,,\n",
            "\n02_0001,501300.000000,5600650.000000,1500.000000,,,,,,,1,,,0,1,"
-           "\n",
-           "\n02_0002,,,,,,,,,,1,,,0,1,\n",
-           "\n02_0003,,,,,,,,,,,,,0,0,\n",
+           ",\n",
+           "\n02_0002,,,,,,,,,,1,,,0,1,,\n",
+           "\n02_0003,,,,,,,,,,,,,0,0,,\n",
            "\n02_0004,501500.000000,5600750.000000,1500.000000,0.000000,"
-           "0.000000,0.000000,0.00000000,,,1,,,0,1,\n",
-           "\n01_0003,,,,,,,,,,,,,0,0,\n",
+           "0.000000,0.000000,0.00000000,,,1,,,0,1,,\n",
+           "\n01_0003,,,,,,,,,,,,,0,0,,\n",
        }) {
     EXPECT_NE(std::string::npos, csv.find(row)) << row;
   }
@@ -256,7 +256,7 @@ TEST_F(ReportTest, GeoJsonOfTheFixture) {
                       "\"dxy\":1.000000,\"domega\":0.00000000,"
                       "\"dphi\":0.00000000,\"dkappa\":0.00000000,"
                       "\"along\":0.894427,\"cross\":-0.447214,"
-                      "\"line_status\":null}}"));
+                      "\"line_status\":null,\"group\":null}}"));
   EXPECT_NE(std::string::npos,
             json.find("\"identifier\":\"02_0001\",\"line\":1,\"used\":false,"
                       "\"outlier\":false,\"area\":1,\"given_e\":null,"
@@ -548,13 +548,13 @@ TEST_F(ReportTest, ALineThatDiffersIsSetApart) {
     // Its photographs, and no other, carry the status in the CSV.
     const std::string csv = read_file(work() / "rows.csv");
     std::size_t set_apart = 0;
-    for (std::size_t k = csv.find(",set apart\n"); k != std::string::npos;
-         k = csv.find(",set apart\n", k + 1)) {
+    for (std::size_t k = csv.find(",set apart,\n"); k != std::string::npos;
+         k = csv.find(",set apart,\n", k + 1)) {
       ++set_apart;
     }
     EXPECT_EQ(40U, set_apart);
     EXPECT_NE(std::string::npos, csv.find("\nL4_1,"));
-    EXPECT_EQ(csv.find(",set apart\n") + 10,
+    EXPECT_EQ(csv.find(",set apart,\n") + 11,
               csv.find('\n', csv.find("\nL4_1,") + 1));
   }
 }

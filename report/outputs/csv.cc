@@ -13,7 +13,7 @@ void write_csv(std::ostream& stream, const ProjectView& view,
                const Analysis& analysis) {
   TextSink out(stream);
   out << "identifier,x,y,z,dx,dy,dz,domega,dphi,dkappa,line,along,cross,"
-         "outlier,area,line_status\n";
+         "outlier,area,line_status,group\n";
   const auto put = [&](double value, int decimals) {
     out << ',';
     // Unreadable, or a difference too large for a double: left empty.
@@ -49,6 +49,9 @@ void write_csv(std::ostream& stream, const ProjectView& view,
     if (row.line != nullptr) {
       out << line_status(analysis.systematic, view.line(i) - 1);
     }
+    out << ',';
+    put_csv_field(analysis.groups.name(i),
+                  [&out](std::string_view piece) { out << piece; });
     out << '\n';
   }
 }

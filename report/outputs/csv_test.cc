@@ -21,16 +21,16 @@ TEST(CsvTest, KeepsTheIdentifier) {
       "begin photo_parameters \xff\n";
   EXPECT_EQ(
       "identifier,x,y,z,dx,dy,dz,domega,dphi,dkappa,line,along,cross,outlier,"
-      "area,line_status\n"
-      "plain,,,,,,,,,,,,,0,0,\n"
-      "\"with,comma\",,,,,,,,,,,,,0,0,\n"
-      "\"\"\"quoted\"\"\",,,,,,,,,,,,,0,0,\n"
-      "cr,,,,,,,,,,,,,0,0,\n"  // a CR is white space: it ends the identifier
-      "\xff,,,,,,,,,,,,,0,0,\n",
+      "area,line_status,group\n"
+      "plain,,,,,,,,,,,,,0,0,,\n"
+      "\"with,comma\",,,,,,,,,,,,,0,0,,\n"
+      "\"\"\"quoted\"\"\",,,,,,,,,,,,,0,0,,\n"
+      "cr,,,,,,,,,,,,,0,0,,\n"  // a CR is white space: it ends the identifier
+      "\xff,,,,,,,,,,,,,0,0,,\n",
       Analysed(photo).csv());
 }
 
-// Each photograph carries its line's status as the last column: "set apart"
+// Each photograph carries its line's status before the group: "set apart"
 // on every row of a line 1 higher than the rest (the fourth), "off model"
 // on those of a line off model, empty elsewhere.
 TEST(CsvTest, EachRowHasItsLinesStatus) {
@@ -43,7 +43,8 @@ TEST(CsvTest, EachRowHasItsLinesStatus) {
   std::istringstream csv(a.csv());
   std::string row;
   std::getline(csv, row);
-  EXPECT_EQ("line_status", row.substr(row.rfind(',') + 1));
+  // The last column, the group, is empty without a grouping option.
+  ASSERT_TRUE(row.ends_with(",line_status,group"));
   std::size_t rows = 0;
   while (std::getline(csv, row)) {
     SCOPED_TRACE(row);
@@ -54,6 +55,8 @@ TEST(CsvTest, EachRowHasItsLinesStatus) {
       comma = row.find(',', comma) + 1;
     }
     const int line = std::stoi(row.substr(comma));
+    ASSERT_TRUE(row.ends_with(','));
+    row.pop_back();
     const std::string status = row.substr(row.rfind(',') + 1);
     const std::string_view expected =
         line == 4 ? "set apart"
