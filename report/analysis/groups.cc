@@ -28,10 +28,14 @@ std::string_view group_of_identifier(std::string_view identifier,
                                            : identifier.substr(0, rule.prefix);
   }
   const std::string_view subject = identifier.substr(0, k_group_subject);
+  // The end of what is searched is no end of a cut identifier.
+  const auto flags = subject.size() < identifier.size()
+                         ? std::regex_constants::match_not_eol
+                         : std::regex_constants::match_default;
   std::cmatch match;
   try {
     if (!std::regex_search(subject.data(), subject.data() + subject.size(),
-                           match, *compiled) ||
+                           match, *compiled, flags) ||
         !match[1].matched) {
       return {};
     }

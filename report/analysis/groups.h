@@ -39,8 +39,9 @@ std::optional<std::regex> group_pattern(const std::string& pattern,
 
 // The group of `identifier` under `rule` (with its pattern compiled as
 // `compiled`): empty for "other", which an identifier is when the pattern
-// matches nothing of its first k_group_subject bytes or captures nothing,
-// or when it is shorter than the prefix.
+// matches nothing of its first k_group_subject bytes (whose end is no end
+// of a longer identifier: $ does not match there) or captures nothing, or
+// when it is shorter than the prefix.
 std::string_view group_of_identifier(std::string_view identifier,
                                      const GroupRule& rule,
                                      const std::regex* compiled);

@@ -30,7 +30,9 @@ TEST(GroupsTest, GroupOfAnIdentifier) {
       {"an empty identifier", 0, "(.*)", "", ""},
       {"a capture ending on byte 64", 0, "(AB)", long_head + "AB", "AB"},
       {"beyond byte 64 unseen", 0, "(AB)", long_head + "xAB", ""},
-      {"cut at byte 64", 0, "(AB+)$", long_head + "ABBB", "AB"},
+      {"cut at byte 64", 0, "(AB+)", long_head + "ABBB", "AB"},
+      {"no end at the cut", 0, "(AB+)$", long_head + "ABBB", ""},
+      {"an end of 64 bytes", 0, "(AB+)$", long_head + "AB", "AB"},
       {"bytes beyond ASCII and NUL", 0, "^(.)", std::string("\xff\0", 2),
        "\xff"},
   };
