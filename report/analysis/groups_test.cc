@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <sstream>
 #include <string>
 
 #include "report/report_test_support.h"
@@ -124,6 +126,53 @@ TEST(GroupsTest, ALineNeverSpansTwoGroups) {
   EXPECT_EQ(10U, grouped.lines.lines[0].photographs);
   EXPECT_EQ(10U, grouped.lines.lines[1].photographs);
   EXPECT_EQ((std::vector<std::size_t>{1, 1}), grouped.group_lines);
+}
+
+// Two campaigns over one block, each flown both ways on its own lines, the
+// second's 150 north of the first's, with shifts of +0.15 and -0.15 east:
+// without groups the project's shift E is about 0; grouped, each group
+// has its five terms, its shift E is a finding, and the F test compares
+// all five terms.
+TEST(GroupsTest, CampaignsFlownBothWaysGetEveryTerm) {
+  std::string photo;
+  for (int campaign = 0; campaign < 2; ++campaign) {
+    Truth truth;
+    truth.shift_e = campaign == 0 ? 0.15 : -0.15;
+    const FlownProject flown = serpentine(6, 20, truth, true, false,
+                                          3U + static_cast<unsigned>(campaign));
+    std::ostringstream text;
+    text.precision(17);
+    for (std::size_t k = 0; k < flown.photographs.size(); ++k) {
+      const FlownPhotograph& p = flown.photographs[k];
+      const double n = p.n + 150.0 * campaign;
+      text << "begin photo_parameters " << (campaign == 0 ? "A_" : "B_") << k
+           << "\n GIVEN_parameters " << p.e << ' ' << n << " 1000 0 0 "
+           << p.kappa << "\n EO_parameters " << p.e + p.de << ' ' << n + p.dn
+           << ' ' << 1000 + p.dz << " 0 0 " << p.kappa
+           << "\nend photo_parameters\n";
+    }
+    photo += text.str();
+  }
+  const Photographs photographs = collect(photo);
+  ProjectView view(photographs, {});
+  const Analysis plain = analyse(view);
+  EXPECT_FALSE(plain.systematic.shift_e.finding);
+  EXPECT_FALSE(plain.groups.active);
+  EXPECT_TRUE(plain.group_systematics.empty());
+
+  ProjectView grouped_view(photographs, {});
+  const Analysis grouped = analyse(grouped_view, {0, "^([AB])_"});
+  ASSERT_EQ(2U, grouped.group_systematics.size());
+  EXPECT_TRUE(grouped.groups_differ.differ);
+  EXPECT_EQ(5 * (2 - 1), grouped.groups_differ.numerator);
+  for (const AreaSystematic& g : grouped.group_systematics) {
+    SCOPED_TRACE(g.area);
+    const Estimate& e = g.fit.shift_e;
+    ASSERT_TRUE(e.available);
+    EXPECT_LE(std::abs((g.area == 1 ? 0.15 : -0.15) - e.value), 3 * e.error);
+    EXPECT_TRUE(g.finding[0]);
+    EXPECT_EQ(6U, g.fit.lines);
+  }
 }
 
 }  // namespace
