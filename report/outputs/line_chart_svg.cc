@@ -167,8 +167,12 @@ class LineChartWriter {
                : azimuth_colour(p.azimuth);
   }
 
-  // A direction's colour: a sector's that of its middle.
+  // A direction's colour: a sector's that of its middle. Grey where the
+  // colours are the groups'.
   std::string direction_colour(std::size_t direction) const {
+    if (!groups_.of_line.empty()) {
+      return k_fitted_grey;
+    }
     return chart_.scale == DirectionScale::two_ways
                ? std::string(k_two_ways[direction])
                : azimuth_colour(k_sector_degrees *
@@ -575,7 +579,8 @@ class LineChartWriter {
     if (fitted_[along_track]) {
       out_ << ". The dashed grey line is the fitted term (along-track, "
               "cross-track, shift Z); along and across the track the dashed "
-              "coloured lines are the fitted values of each direction, the "
+           << (groups_.of_line.empty() ? "coloured" : "grey")
+           << " lines are the fitted values of each direction, the "
               "shifts E and N added as the line is flown.";
     } else if (fitted_[height]) {
       out_ << ". The dashed grey line is the fitted shift Z; along and "
