@@ -41,9 +41,9 @@ TEST(GroupsTest, GroupOfAnIdentifier) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
     const GroupRule rule{c.prefix, c.pattern};
-    std::string error;
     std::optional<std::regex> compiled;
     if (!rule.pattern.empty()) {
+      std::string error;
       compiled = group_pattern(rule.pattern, error);
       ASSERT_TRUE(compiled) << error;
     }
