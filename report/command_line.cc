@@ -39,8 +39,17 @@ constexpr std::string_view k_usage_tail =
     "      --outlier-factor F      outlier beyond F times the robust scale "
     "of\n"
     "                              the differences (default: 3)\n"
+    "      --group-prefix N        group the photographs by the first N bytes\n"
+    "                              of their identifiers (1 to 64)\n"
+    "      --group REGEX           group them by the one capture group of "
+    "the\n"
+    "                              POSIX extended REGEX in the first 64 bytes\n"
+    "                              of their identifiers\n"
     "  -h, --help                  show this help\n"
     "      --version               show the version\n";
+
+static_assert(k_group_subject == 64 && k_max_group_prefix == 64,
+              "the help and the messages say 64");
 
 // Where the help of an option starts.
 constexpr std::size_t k_help_column = 30;
@@ -50,6 +59,8 @@ enum : int {
   k_angle_unit,
   k_axes,
   k_outlier_factor,
+  k_group_prefix,
+  k_group,
   k_version,
   k_first_output  // and on: the outputs without a short option, in turn
 };
@@ -58,6 +69,8 @@ constexpr option k_other_options[] = {
     {"angle-unit", required_argument, nullptr, k_angle_unit},
     {"axes", required_argument, nullptr, k_axes},
     {"outlier-factor", required_argument, nullptr, k_outlier_factor},
+    {"group-prefix", required_argument, nullptr, k_group_prefix},
+    {"group", required_argument, nullptr, k_group},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, k_version},
     {nullptr, 0, nullptr, 0},
@@ -191,6 +204,29 @@ Parsed parse_command_line(int argc, char* argv[], ReportOptions& options,
         options.outlier_factor = factor;
         break;
       }
+      case k_group_prefix: {
+        char* end = nullptr;
+        const long bytes = std::strtol(argument.c_str(), &end, 10);
+        if (argument.empty() || *end != '\0' || bytes < 1 ||
+            static_cast<unsigned long>(bytes) > k_max_group_prefix) {
+          return wrong_value("--group-prefix", "a whole number from 1 to 64");
+        }
+        options.groups.prefix = static_cast<std::size_t>(bytes);
+        break;
+      }
+      case k_group: {
+        std::string refusal;
+        if (argument.empty()) {
+          error = "--group: the regular expression is empty";
+          return Parsed::usage_error;
+        }
+        if (!group_pattern(argument, refusal)) {
+          error = "--group: " + refusal;
+          return Parsed::usage_error;
+        }
+        options.groups.pattern = argument;
+        break;
+      }
       case 'h':
         return Parsed::help;
       case k_version:
@@ -199,6 +235,10 @@ Parsed parse_command_line(int argc, char* argv[], ReportOptions& options,
         error = option_error(word < argc ? argv[word] : "", c, k_options);
         return Parsed::usage_error;
     }
+  }
+  if (options.groups.prefix > 0 && !options.groups.pattern.empty()) {
+    error = "--group-prefix and --group: one way to group at most";
+    return Parsed::usage_error;
   }
   if (argc - optind > 1) {
     error = std::string("one project file at most, not '") + argv[optind + 1] +

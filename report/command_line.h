@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "report/analysis/groups.h"
 #include "report/model/coordinate_system.h"
 #include "report/model/differences.h"
 #include "report/model/project_view.h"
@@ -31,6 +32,7 @@ struct ReportOptions {
   AngleUnit angle_unit = AngleUnit::deg;
   bool northing_first = false;
   double outlier_factor = 3;
+  GroupRule groups;  // --group-prefix or --group
 };
 
 // The text --help shows and a usage error follows.

@@ -71,6 +71,59 @@ TEST(CommandLineTest, UsageErrorsOfTheOutputOptions) {
   }
 }
 
+// --group-prefix takes 1 to 64 bytes, --group a pattern of one capture
+// group; not both.
+TEST(CommandLineTest, GroupingOptions) {
+  struct Case {
+    std::vector<std::string> words;
+    std::string error;  // empty: the rule below is read
+    std::size_t prefix = 0;
+    std::string pattern;
+  };
+  const std::string not_prefix = "' is not a whole number from 1 to 64";
+  const Case cases[] = {
+      {{"--group-prefix", "3"}, "", 3, ""},
+      {{"--group-prefix=64"}, "", 64, ""},
+      {{"--group", "^([AB])_"}, "", 0, "^([AB])_"},
+      {{"--group-prefix", "0"}, "--group-prefix: '0" + not_prefix, 0, ""},
+      {{"--group-prefix", "65"}, "--group-prefix: '65" + not_prefix, 0, ""},
+      {{"--group-prefix", "-1"}, "--group-prefix: '-1" + not_prefix, 0, ""},
+      {{"--group-prefix", "2x"}, "--group-prefix: '2x" + not_prefix, 0, ""},
+      {{"--group-prefix", ""}, "--group-prefix: '" + not_prefix, 0, ""},
+      {{"--group-prefix", "99999999999999999999"},
+       "--group-prefix: '99999999999999999999" + not_prefix,
+       0,
+       ""},
+      {{"--group", ""}, "--group: the regular expression is empty", 0, ""},
+      {{"--group", "(a"},
+       "--group: '(a' is no regular expression (Mismatched '(' and ')' in "
+       "regular expression)",
+       0,
+       ""},
+      {{"--group", "a"}, "--group: 'a' has 0 capture groups, not one", 0, ""},
+      {{"--group", "(a)(b)"},
+       "--group: '(a)(b)' has 2 capture groups, not one",
+       0,
+       ""},
+      {{"--group", "(a)", "--group-prefix", "1"},
+       "--group-prefix and --group: one way to group at most",
+       0,
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words.back());
+    ReportOptions options;
+    std::string error;
+    EXPECT_EQ(c.error.empty() ? Parsed::run : Parsed::usage_error,
+              parse(c.words, options, error));
+    EXPECT_EQ(c.error, error);
+    if (c.error.empty()) {
+      EXPECT_EQ(c.prefix, options.groups.prefix);
+      EXPECT_EQ(c.pattern, options.groups.pattern);
+    }
+  }
+}
+
 // The outputs' lines of the usage come from the table, in its order and at
 // the column of the others.
 TEST(CommandLineTest, UsageShowsEachOutput) {

@@ -46,7 +46,7 @@ int write_report(const ReportOptions& options, std::ostream& out,
     return 1;
   }
   ProjectView view(photographs, view_settings(options));
-  const Analysis analysis = analyse(view);
+  const Analysis analysis = analyse(view, options.groups);
   if (analysis.degrees_guessed) {
     err << k_program << ": warning: " << k_degrees_guessed << '\n';
   }

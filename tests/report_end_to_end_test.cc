@@ -186,23 +186,23 @@ TEST_F(ReportTest, FixtureSummaryPageAndCsv) {
   EXPECT_EQ(18U, count_lines(csv)) << "a header and one row per photograph";
   for (const std::string row : {
            "identifier,x,y,z,dx,dy,dz,domega,dphi,dkappa,line,along,cross,"
-           "outlier,area,line_status,score,stage\n",
+           "outlier,area,line_status,score,stage,group\n",
            // along (0.03, -0.04) . (2, 1) / sqrt(5), across (0.03, -0.04) .
            // (1, -2) / sqrt(5): the line runs 1400 east, 700 north
            "\n01_0001,500100.030000,5600049.960000,1500.020000,0.030000,"
            "-0.040000,0.020000,0.00000000,0.00000000,0.20000000,1,0.008944,"
-           "0.049193,0,1,,0.1118,line\n",
+           "0.049193,0,1,,0.1232,line,\n",
            // the outlier is in its line: lines are found before outliers
            "\n01_0007,500700.600000,5600350.800000,1500.020000,0.600000,"
            "0.800000,0.020000,0.00000000,0.00000000,0.00000000,1,0.894427,"
-           "-0.447214,1,1,,1.7699,line\n",
+           "-0.447214,1,1,,1.9143,line,\n",
            "\n02_0001,501300.000000,5600650.000000,1500.000000,,,,,,,1,,,0,1,"
-           ",,\n",
-           "\n02_0002,,,,,,,,,,1,,,0,1,,,\n",
-           "\n02_0003,,,,,,,,,,,,,0,0,,,\n",
+           ",,,\n",
+           "\n02_0002,,,,,,,,,,1,,,0,1,,,,\n",
+           "\n02_0003,,,,,,,,,,,,,0,0,,,,\n",
            "\n02_0004,501500.000000,5600750.000000,1500.000000,0.000000,"
-           "0.000000,0.000000,0.00000000,,,1,,,0,1,,,\n",
-           "\n01_0003,,,,,,,,,,,,,0,0,,,\n",
+           "0.000000,0.000000,0.00000000,,,1,,,0,1,,,,\n",
+           "\n01_0003,,,,,,,,,,,,,0,0,,,,\n",
        }) {
     EXPECT_NE(std::string::npos, csv.find(row)) << row;
   }
@@ -261,8 +261,8 @@ TEST_F(ReportTest, GeoJsonOfTheFixture) {
                       "\"dxy\":1.000000,\"domega\":0.00000000,"
                       "\"dphi\":0.00000000,\"dkappa\":0.00000000,"
                       "\"along\":0.894427,\"cross\":-0.447214,"
-                      "\"line_status\":null,\"score\":1.7699,"
-                      "\"stage\":\"line\"}}"));
+                      "\"line_status\":null,\"score\":1.9143,"
+                      "\"stage\":\"line\",\"group\":null}}"));
   EXPECT_NE(std::string::npos,
             json.find("\"identifier\":\"02_0001\",\"line\":1,\"used\":false,"
                       "\"outlier\":false,\"area\":1,\"given_e\":null,"
@@ -456,9 +456,10 @@ std::string photo_block(const std::string& name, double x, double y, double z,
 // Lines of `photographs` each, east and west in turn 300 apart, EO = GIVEN
 // + normal noise of `sigma` in E, N and Z + the line's own offset. The
 // noise comes from the raw numbers of mt19937 (Box-Muller), the same with
-// every library.
+// every library. Line l's photograph k is named `prefix(l)` l+1 _ k+1.
 std::string lines_with_offsets(int lines, int photographs, double sigma,
-                               const std::vector<Difference>& offsets) {
+                               const std::vector<Difference>& offsets,
+                               char (*prefix)(int) = nullptr) {
   std::mt19937 random(2026);
   const auto uniform = [&] {
     return (static_cast<double>(random()) + 0.5) / 4294967296.0;
@@ -475,7 +476,8 @@ std::string lines_with_offsets(int lines, int photographs, double sigma,
       const double e = 500000 + 100.0 * (east ? k : photographs - 1 - k);
       const double n = 5600000 + 300.0 * l;
       photo += photo_block(
-          photo_name('L', l + 1, k + 1), e, n, 1500,
+          photo_name(prefix != nullptr ? prefix(l) : 'L', l + 1, k + 1), e, n,
+          1500,
           {offset.e + normal(), offset.n + normal(), offset.z + normal()});
     }
   }
@@ -624,6 +626,96 @@ TEST_F(ReportTest, TwoCampaignsScatterTheLines) {
       << figures;
   EXPECT_NE(std::string::npos, figures.find("; furthest out in height: line "))
       << figures;
+}
+
+// The two campaigns above, named by identifier: A (the higher) on the odd
+// lines, B on the even ones. Grouped by --group or by --group-prefix, each
+// group's shift Z is its campaign's within two standard errors, a finding
+// once the groups differ; none is in "other", and the CSV's last column is
+// the group.
+TEST_F(ReportTest, CampaignsByIdentifierGetTheirOwnTerms) {
+  std::vector<Difference> offsets;
+  offsets.reserve(10);
+  for (int l = 0; l < 10; ++l) {
+    offsets.push_back({0, 0, l % 2 == 0 ? 0.15 : -0.15});
+  }
+  write_file(work() / "photo",
+             lines_with_offsets(10, 30, 0.03, offsets,
+                                [](int l) { return l % 2 == 0 ? 'A' : 'B'; }));
+  for (const char* grouping : {"--group '^([AB])'", "--group-prefix 1"}) {
+    SCOPED_TRACE(grouping);
+    const Outcome r = run(std::string(grouping) + " --csv rows.csv");
+    ASSERT_EQ(0, r.status) << r.err;
+    const std::string& out = r.out;
+    const std::string differ = line_starting(out, "groups differ: F ");
+    ASSERT_NE("", differ) << out;
+    const std::size_t p = differ.find(", p ");
+    ASSERT_NE(std::string::npos, p) << differ;
+    EXPECT_LT(std::strtod(differ.c_str() + p + 4, nullptr), 0.005) << differ;
+    for (const auto& [name, truth] : {std::pair{"A", 0.15}, {"B", -0.15}}) {
+      SCOPED_TRACE(name);
+      const std::string group =
+          line_starting(out, std::string("group ") + name + ": ");
+      ASSERT_TRUE(group.find(": 150 photographs, 5 lines; shift Z ") !=
+                  std::string::npos)
+          << out;
+      const std::size_t z = group.find("shift Z ");
+      const double value = std::strtod(group.c_str() + z + 8, nullptr);
+      const std::size_t se = group.find("(std.error ", z);
+      ASSERT_NE(std::string::npos, se) << group;
+      const double error = std::strtod(group.c_str() + se + 11, nullptr);
+      EXPECT_GT(error, 0) << group;
+      // Both shown to 4 decimals.
+      EXPECT_LE(std::abs(value - truth) - 0.00005, 2 * (error + 0.00005))
+          << group;
+      EXPECT_NE(std::string::npos, group.find(", finding)")) << group;
+      // Flown one way: the horizontal terms are n/a, and that is said.
+      EXPECT_NE(std::string::npos, group.find("; horizontal terms n/a: "))
+          << group;
+    }
+    EXPECT_EQ("other: 0 photographs, not compared",
+              line_starting(out, "other: "));
+    const std::string csv = read_file(work() / "rows.csv");
+    EXPECT_EQ(csv.find(",stage,group\n") + 12, csv.find('\n'));
+    const std::size_t b = csv.find("\nB2_1,");
+    ASSERT_NE(std::string::npos, b);
+    EXPECT_EQ(csv.find(",B\n", b) + 2, csv.find('\n', b + 1));
+    const std::string page = read_file(work() / "photo-report.html");
+    EXPECT_NE(std::string::npos,
+              page.find("<h2>Systematic differences by group</h2>"));
+    EXPECT_NE(std::string::npos, page.find(": the groups differ."));
+    // The map's lines and the chart's means in their group's colour.
+    EXPECT_NE(std::string::npos, page.find("<p class='group-key'"));
+    EXPECT_NE(std::string::npos,
+              page.find("the colour is the line's group (where lines"));
+  }
+}
+
+// The pattern sees the first 64 bytes of a 10 MB identifier: no deep
+// recursion, and the group is taken from them.
+TEST_F(ReportTest, GroupOfATenMegabyteIdentifier) {
+  const std::string huge(10 << 20, 'x');
+  std::string photo;
+  for (int k = 0; k < 3; ++k) {
+    photo += photo_block(k == 1 ? huge : photo_name('L', 1, k), 100.0 * k, 0,
+                         1000, {0.01, 0, 0});
+  }
+  write_file(work() / "photo", photo);
+  for (const char* grouping :
+       {"--group '^(x+)'", "--group '(x*)$'", "--group-prefix 64"}) {
+    SCOPED_TRACE(grouping);
+    const Outcome r = run(grouping);
+    ASSERT_EQ(0, r.status) << r.err;
+    const bool end_anchored = std::strstr(grouping, "$") != nullptr;
+    const std::string group = line_starting(r.out, "group x");
+    // Anchored at the end, the pattern finds no end within 64 bytes.
+    EXPECT_EQ(end_anchored ? ""
+                           : "group " + std::string(64, 'x') +
+                                 ": 1 photographs, 0 lines; terms n/a: "
+                                 "it needs two flight lines with a "
+                                 "photograph used",
+              group);
+  }
 }
 
 // A site grid of a small drone block: E 20 to 130, N 10 to 85, flown at 60:

@@ -6,10 +6,11 @@
 
 namespace photo2eo {
 
-Analysis analyse(ProjectView& view) {
+Analysis analyse(ProjectView& view, const GroupRule& rule) {
   Analysis analysis;
   analysis.degrees_guessed = looks_like_degrees(view);
-  const FlightLines found = find_flight_lines(view);
+  analysis.groups = find_groups(view.photographs(), rule);
+  const FlightLines found = find_flight_lines(view, analysis.groups.group_of);
   analysis.outliers = find_outliers(view);
   const auto measure = [&] {
     analysis.statistics = compute_statistics(view);
@@ -39,6 +40,22 @@ Analysis analyse(ProjectView& view) {
                                               analysis.degrees_guessed);
   analysis.areas_differ = area_terms.differ;
   analysis.area_systematics = std::move(area_terms.fits);
+  if (analysis.groups.active) {
+    // A line is of one group: that of its first photograph.
+    std::vector<std::uint32_t> part_of(analysis.lines.lines.size());
+    analysis.group_lines.assign(analysis.groups.names.size(), 0);
+    for (std::size_t k = 0; k < part_of.size(); ++k) {
+      part_of[k] = analysis.groups.group_of[analysis.lines.lines[k].first];
+      if (part_of[k] != 0) {
+        ++analysis.group_lines[part_of[k] - 1];
+      }
+    }
+    AreaTerms group_terms = fit_part_systematics(
+        analysis.lines, part_of, analysis.groups.names.size(),
+        analysis.degrees_guessed, true);
+    analysis.groups_differ = group_terms.differ;
+    analysis.group_systematics = std::move(group_terms.fits);
+  }
   analysis.unreadable = find_unreadable(
       view, std::min(analysis.statistics.unreadable, k_max_listed));
   const ProjectStatistics& s = analysis.statistics;

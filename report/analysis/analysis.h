@@ -7,6 +7,7 @@
 #include "report/analysis/area_terms.h"
 #include "report/analysis/areas.h"
 #include "report/analysis/flight_lines.h"
+#include "report/analysis/groups.h"
 #include "report/analysis/outliers.h"
 #include "report/analysis/statistics.h"
 #include "report/analysis/systematic.h"
@@ -34,6 +35,12 @@ struct Analysis {
   ProjectAreas areas;  // from the map positions, outliers known
   AreasDiffer areas_differ;
   std::vector<AreaSystematic> area_systematics;
+  // By identifier, with --group or --group-prefix: each group's own terms
+  // (`area` the group) and whether they differ, as for the areas.
+  PhotoGroups groups;
+  std::vector<std::size_t> group_lines;  // lines of each group
+  AreasDiffer groups_differ;
+  std::vector<AreaSystematic> group_systematics;
   // The photographs the page lists as unreadable (k_max_listed).
   std::vector<Unreadable> unreadable;
   // The first photographs, at most k_max_listed each, the page lists as
@@ -62,7 +69,8 @@ std::vector<std::size_t> first_photographs(const ProjectView& view,
 // Finds the flight lines and the outliers (marked in `view`, which has none
 // marked before), the statistics,
 // the systematic terms and the agreement figures, in that order; then the
-// areas with their own terms, and what the page lists.
-Analysis analyse(ProjectView& view);
+// areas with their own terms, the groups `rule` makes with theirs, and what
+// the page lists.
+Analysis analyse(ProjectView& view, const GroupRule& rule = {});
 
 }  // namespace photo2eo

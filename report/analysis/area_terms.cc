@@ -11,13 +11,13 @@ namespace photo2eo {
 namespace {
 
 // The F test of `by_area`'s lines (the areas of `fits`): each area's five
-// terms (shift Z alone with degrees guessed) against one set for all.
+// terms (shift Z alone with `heights_only`) against one set for all.
 AreasDiffer test_differ(const std::vector<FlightLines>& by_area,
                         const std::vector<AreaSystematic>& fits,
-                        bool degrees_guessed) {
+                        bool heights_only) {
   AreasDiffer result;
-  const std::size_t parameters = degrees_guessed ? 1 : 5;
-  const std::size_t groups = degrees_guessed ? 1 : 3;
+  const std::size_t parameters = heights_only ? 1 : 5;
+  const std::size_t groups = heights_only ? 1 : 3;
   // The noise within lines, pooled over every area.
   std::array<double, 3> sigma2{};
   double degrees = 0;
@@ -38,7 +38,7 @@ AreasDiffer test_differ(const std::vector<FlightLines>& by_area,
     const std::vector<FlightLine>& own = by_area[fits[block].area - 1].lines;
     for (const FlightLine& line : own) {
       const auto n = static_cast<double>(line.used);
-      if (degrees_guessed) {
+      if (heights_only) {
         observations.push_back(
             {{1, 0, 0, 0, 0}, line.mean_dz, sigma2[2] / n, 0, block, number});
       } else {
@@ -111,21 +111,33 @@ bool AreaSystematic::any_finding() const {
 AreaTerms fit_area_systematics(const FlightLines& lines,
                                const ProjectAreas& areas,
                                bool degrees_guessed) {
-  AreaTerms terms;
-  const std::size_t count = areas.areas.size();
-  if (count < 2) {
-    return terms;
+  if (areas.areas.size() < 2) {
+    return {};
   }
-  // The lines of each area, by the area of their first photograph.
-  std::vector<FlightLines> by_area(count);
-  for (const FlightLine& line : lines.lines) {
-    const std::uint32_t a = areas.area_of[line.first];
+  // Each line in the area of its first photograph.
+  std::vector<std::uint32_t> part_of(lines.lines.size());
+  for (std::size_t k = 0; k < lines.lines.size(); ++k) {
+    part_of[k] = areas.area_of[lines.lines[k].first];
+  }
+  return fit_part_systematics(lines, part_of, areas.areas.size(),
+                              degrees_guessed, false);
+}
+
+AreaTerms fit_part_systematics(const FlightLines& lines,
+                               const std::vector<std::uint32_t>& part_of,
+                               std::size_t parts, bool degrees_guessed,
+                               bool one_direction_too) {
+  AreaTerms terms;
+  std::vector<FlightLines> by_area(parts);
+  for (std::size_t k = 0; k < lines.lines.size(); ++k) {
+    const FlightLine& line = lines.lines[k];
+    const std::uint32_t a = part_of[k];
     if (a != 0 && line.used > 0) {
       by_area[a - 1].lines.push_back(line);
     }
   }
   std::vector<AreaSystematic>& fits = terms.fits;
-  for (std::uint32_t a = 1; a <= count; ++a) {
+  for (std::uint32_t a = 1; a <= parts; ++a) {
     const std::vector<FlightLine>& own = by_area[a - 1].lines;
     bool two_directions = false;
     for (std::size_t i = 0; i < own.size() && !two_directions; ++i) {
@@ -136,16 +148,26 @@ AreaTerms fit_area_systematics(const FlightLines& lines,
         }
       }
     }
-    if (!two_directions) {
+    if (!two_directions && !one_direction_too) {
       continue;
     }
     AreaSystematic s;
     s.area = a;
     s.fit = fit_systematic(by_area[a - 1], degrees_guessed, true);
+    if (one_direction_too && !s.fit.shift_z.available) {
+      continue;  // nothing to compare
+    }
     fits.push_back(std::move(s));
   }
+  // Five terms each only where every fit has them.
+  const bool heights_only =
+      degrees_guessed ||
+      (one_direction_too &&
+       !std::ranges::all_of(fits, [](const AreaSystematic& s) {
+         return s.fit.shift_e.available;
+       }));
   if (fits.size() >= 2) {
-    terms.differ = test_differ(by_area, fits, degrees_guessed);
+    terms.differ = test_differ(by_area, fits, heights_only);
   }
   // One family: every area's terms, behind the test that they differ.
   std::vector<Estimate*> family;

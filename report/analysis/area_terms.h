@@ -44,4 +44,14 @@ struct AreaTerms {
 AreaTerms fit_area_systematics(const FlightLines& lines,
                                const ProjectAreas& areas, bool degrees_guessed);
 
+// The same for any partition of the lines, line k in part `part_of[k]` (1
+// to `parts`, or 0 for none), each fit's `area` its part. With
+// `one_direction_too` every part with a line in height gets a fit, its
+// horizontal terms n/a when flown one way; the parts then differ in shift Z
+// alone unless every fit has its horizontal terms.
+AreaTerms fit_part_systematics(const FlightLines& lines,
+                               const std::vector<std::uint32_t>& part_of,
+                               std::size_t parts, bool degrees_guessed,
+                               bool one_direction_too);
+
 }  // namespace photo2eo

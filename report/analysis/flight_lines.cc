@@ -32,9 +32,10 @@ using Group = std::pair<std::size_t, std::size_t>;
 // most k_step_factor times the median step and turns at most k_turn_degrees
 // from the group's first step; a zero step continues it. A group broken by a
 // turn after its first step began at a turn: the new group starts one
-// photograph earlier.
+// photograph earlier. A change of `group_of` ends a group as a gap does.
 std::vector<Group> group_steps(const ProjectView& view,
-                               const LargeVector<Flown>& flown, double limit) {
+                               const LargeVector<Flown>& flown, double limit,
+                               std::span<const std::uint16_t> group_of) {
   std::vector<Group> groups;
   if (flown.empty()) {
     return groups;
@@ -47,10 +48,12 @@ std::vector<Group> group_steps(const ProjectView& view,
   for (std::size_t k = 1; k < flown.size(); ++k) {
     const auto [de, dn] = step(view, flown[k - 1], flown[k]);
     const double length = std::sqrt(de * de + dn * dn);
-    if (length == 0) {
+    const bool regroup = !group_of.empty() && group_of[flown[k - 1].index] !=
+                                                  group_of[flown[k].index];
+    if (length == 0 && !regroup) {
       continue;
     }
-    if (!(length <= limit)) {
+    if (!(length <= limit) || regroup) {
       groups.emplace_back(begin, k);
       begin = k;
       first_length = 0;
@@ -79,7 +82,8 @@ std::vector<Group> group_steps(const ProjectView& view,
 
 }  // namespace
 
-FlightLines find_flight_lines(ProjectView& view) {
+FlightLines find_flight_lines(ProjectView& view,
+                              std::span<const std::uint16_t> group_of) {
   FlightLines result;
   // Room for all at once: growing would copy millions and touch twice the
   // memory.
@@ -107,7 +111,7 @@ FlightLines find_flight_lines(ProjectView& view) {
 
   // Groups of three or more photographs that go somewhere are lines.
   for (const auto& [begin, end] :
-       group_steps(view, flown, k_step_factor * result.median_step)) {
+       group_steps(view, flown, k_step_factor * result.median_step, group_of)) {
     if (end - begin < 3) {
       continue;
     }

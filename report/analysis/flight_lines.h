@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "report/model/project_view.h"
@@ -58,8 +59,10 @@ inline constexpr double k_turn_degrees = 30;
 
 // Flight lines from the flown positions of every photograph, in file order,
 // before any outlier test; marks each photograph's line in `view`. The
-// lines' means are left to measure_lines.
-FlightLines find_flight_lines(ProjectView& view);
+// lines' means are left to measure_lines. With `group_of` (a group per
+// photograph), a line ends where the group changes.
+FlightLines find_flight_lines(ProjectView& view,
+                              std::span<const std::uint16_t> group_of = {});
 
 // The standard error of the mean of `n` values whose sum of squares about
 // their mean is `spread` and whose sum of products of neighbours about it

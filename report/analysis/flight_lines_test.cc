@@ -176,7 +176,7 @@ TEST(FlightLinesTest, DegreesWithoutCrsGetHeightsOnly) {
   EXPECT_NE(std::string::npos, page.find("the positions look like degrees"));
   EXPECT_NE(std::string::npos, page.find("--crs EPSG:4326"));
   const std::string csv = a.csv();
-  EXPECT_NE(std::string::npos, csv.find(",1,,,0,1,,0.0000,line\n")) << csv;
+  EXPECT_NE(std::string::npos, csv.find(",1,,,0,1,,0.0000,line,\n")) << csv;
 }
 
 TEST(FlightLinesTest, KappaAgainstDirectionTellsOfFileOrder) {

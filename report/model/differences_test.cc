@@ -76,10 +76,10 @@ TEST(DifferencesTest, DifferencesThatOverflowAreUnreadable) {
   EXPECT_NE(std::string::npos,
             csv.find("\nbig,-100000000000000001097906362944"));
   EXPECT_NE(std::string::npos, csv.find(".000000,,,,0.00000000,0.00000000,"
-                                        "0.00000000,,,,0,0,,,\nsquares,"));
+                                        "0.00000000,,,,0,0,,,,\nsquares,"));
   EXPECT_NE(std::string::npos,
             csv.find("\nangle,0.000000,0.000000,0.000000,0.000000,"
-                     "0.000000,0.000000,0.00000000,0.00000000,,,,,0,0,,,\n"));
+                     "0.000000,0.000000,0.00000000,0.00000000,,,,,0,0,,,,\n"));
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ void write_csv(std::ostream& stream, const ProjectView& view,
                const Analysis& analysis) {
   TextSink out(stream);
   out << "identifier,x,y,z,dx,dy,dz,domega,dphi,dkappa,line,along,cross,"
-         "outlier,area,line_status,score,stage\n";
+         "outlier,area,line_status,score,stage,group\n";
   const auto put = [&](double value, int decimals) {
     out << ',';
     // Unreadable, or a difference too large for a double: left empty.
@@ -51,7 +51,10 @@ void write_csv(std::ostream& stream, const ProjectView& view,
     }
     // Not used: no score (not a number) and no stage.
     put(outlier_score(view, i), RowDecimals::score);
-    out << ',' << stage_name(view.stage(i)) << '\n';
+    out << ',' << stage_name(view.stage(i)) << ',';
+    put_csv_field(analysis.groups.name(i),
+                  [&out](std::string_view piece) { out << piece; });
+    out << '\n';
   }
 }
 

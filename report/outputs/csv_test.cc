@@ -21,17 +21,17 @@ TEST(CsvTest, KeepsTheIdentifier) {
       "begin photo_parameters \xff\n";
   EXPECT_EQ(
       "identifier,x,y,z,dx,dy,dz,domega,dphi,dkappa,line,along,cross,outlier,"
-      "area,line_status,score,stage\n"
-      "plain,,,,,,,,,,,,,0,0,,,\n"
-      "\"with,comma\",,,,,,,,,,,,,0,0,,,\n"
-      "\"\"\"quoted\"\"\",,,,,,,,,,,,,0,0,,,\n"
-      "cr,,,,,,,,,,,,,0,0,,,\n"  // a CR is white space: it ends the identifier
-      "\xff,,,,,,,,,,,,,0,0,,,\n",
+      "area,line_status,score,stage,group\n"
+      "plain,,,,,,,,,,,,,0,0,,,,\n"
+      "\"with,comma\",,,,,,,,,,,,,0,0,,,,\n"
+      "\"\"\"quoted\"\"\",,,,,,,,,,,,,0,0,,,,\n"
+      "cr,,,,,,,,,,,,,0,0,,,,\n"  // a CR is white space: it ends the identifier
+      "\xff,,,,,,,,,,,,,0,0,,,,\n",
       Analysed(photo).csv());
 }
 
-// Each photograph carries its line's status, then its outlier score and
-// the stage that judged it: "set apart"
+// Each photograph carries its line's status, then its outlier score, the
+// stage that judged it and its group: "set apart"
 // on every row of a line 1 higher than the rest (the fourth), "off model"
 // on those of a line off model, empty elsewhere.
 TEST(CsvTest, EachRowHasItsLinesStatus) {
@@ -44,7 +44,8 @@ TEST(CsvTest, EachRowHasItsLinesStatus) {
   std::istringstream csv(a.csv());
   std::string row;
   std::getline(csv, row);
-  EXPECT_NE(std::string::npos, row.find(",line_status,score,stage"));
+  // The group, last, is empty without a grouping option.
+  ASSERT_TRUE(row.ends_with(",line_status,score,stage,group"));
   std::size_t rows = 0;
   while (std::getline(csv, row)) {
     SCOPED_TRACE(row);
@@ -55,6 +56,8 @@ TEST(CsvTest, EachRowHasItsLinesStatus) {
       comma = row.find(',', comma) + 1;
     }
     const int line = std::stoi(row.substr(comma));
+    ASSERT_TRUE(row.ends_with(','));
+    row.pop_back();
     // The status is the third field from the end.
     const std::size_t stage = row.rfind(',');
     const std::size_t score = row.rfind(',', stage - 1);

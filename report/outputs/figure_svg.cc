@@ -88,10 +88,35 @@ class FigureWriter {
     out_ << "</svg>\n";
     write_figure_caption(out_, layout_, view_.settings().length_unit);
     out_ << "</figure>\n";
+    write_group_key();
   }
 
  private:
   const Photograph& photograph(std::size_t i) const { return view_[i]; }
+
+  // What the flight lines' colours mean, under the figure.
+  void write_group_key() {
+    const PhotoGroups& groups = analysis_.groups;
+    if (!groups.active || groups.names.size() > k_group_colours.size()) {
+      return;
+    }
+    // Indented as the page's headings: the figure's own margin is its SVG's.
+    out_ << "<p class='group-key' style='padding:0 16px'>Flight lines in the "
+            "colour of their "
+            "group:";
+    const auto swatch = [&](std::size_t g) {
+      out_ << "<span style='color:" << group_colour(g)
+           << "'>\xe2\x96\xac</span> ";
+    };
+    for (std::size_t g = 1; g <= groups.names.size(); ++g) {
+      out_ << (g == 1 ? " " : ", ");
+      swatch(g);
+      write_escaped(out_, groups.names[g - 1]);
+    }
+    out_ << ", ";
+    swatch(0);
+    out_ << k_other_group << ".</p>\n";
+  }
 
   // A text that must stand: its box is taken whatever is there.
   void text(double x, double y, std::string_view content, Anchor anchor,
@@ -255,12 +280,22 @@ class FigureWriter {
     out_ << "</g>\n";
   }
 
-  // Each flight line a thin line through its marks.
+  // Each flight line a thin line through its marks; in its group's colour,
+  // and thicker, while the groups have a colour each.
   void write_flight_lines() {
+    const PhotoGroups& groups = analysis_.groups;
+    const bool coloured =
+        groups.active && groups.names.size() <= k_group_colours.size();
     out_ << "<g class='flight-lines' fill='none' stroke='" << k_frame_grey
          << "' stroke-width='0.7'>\n";
     for (const LineRun& run : layout_.line_runs) {
-      out_ << "<polyline class='flight-line' points='";
+      out_ << "<polyline class='flight-line' ";
+      if (coloured) {
+        out_ << "stroke='"
+             << group_colour(groups.group_of[layout_.marks[run.first].first])
+             << "' stroke-width='2' ";
+      }
+      out_ << "points='";
       for (std::size_t k = run.first; k < run.end; ++k) {
         if (k != run.first) {
           out_ << ' ';

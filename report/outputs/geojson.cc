@@ -143,6 +143,14 @@ GeoJsonWritten write_geojson(std::ostream& stream, const ProjectView& view,
     } else {
       out << '"' << stage << '"';
     }
+    out << R"(,"group":)";
+    if (analysis.groups.active) {
+      out << '"';
+      write_decoded<Syntax::json>(out, analysis.groups.name(i));
+      out << '"';
+    } else {
+      out << "null";
+    }
     out << "}}";
   }
   out << "\n]}\n";

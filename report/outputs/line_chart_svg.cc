@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "common/text_fields.h"
+#include "report/analysis/groups.h"
 #include "report/analysis/outliers.h"
 #include "report/analysis/page_limits.h"
 #include "report/layout/round_numbers.h"
@@ -85,9 +87,11 @@ enum class View { means, residuals };
 class LineChartWriter {
  public:
   LineChartWriter(TextSink& out, const LineChart& chart, const Systematic& fit,
-                  std::string_view length_unit, std::string_view height_unit)
+                  std::string_view length_unit, std::string_view height_unit,
+                  const LineGroups& groups)
       : out_(out),
         chart_(chart),
+        groups_(groups),
         fit_(fit),
         units_{length_unit, length_unit, height_unit} {
     for (const ChartPoint& p : chart_.points) {
@@ -155,13 +159,20 @@ class LineChartWriter {
   }
 
   std::string colour(const ChartPoint& p) const {
+    if (!groups_.of_line.empty()) {
+      return std::string(group_colour(groups_.of_line[p.first_line - 1]));
+    }
     return chart_.scale == DirectionScale::two_ways
                ? std::string(k_two_ways[p.direction])
                : azimuth_colour(p.azimuth);
   }
 
-  // A direction's colour: a sector's that of its middle.
+  // A direction's colour: a sector's that of its middle. Grey where the
+  // colours are the groups'.
   std::string direction_colour(std::size_t direction) const {
+    if (!groups_.of_line.empty()) {
+      return k_fitted_grey;
+    }
     return chart_.scale == DirectionScale::two_ways
                ? std::string(k_two_ways[direction])
                : azimuth_colour(k_sector_degrees *
@@ -182,7 +193,9 @@ class LineChartWriter {
   void write_legend() {
     out_ << "<g class='legend'>\n";
     double x = k_right;
-    if (chart_.scale == DirectionScale::two_ways) {
+    if (!groups_.of_line.empty()) {
+      write_group_legend(x);
+    } else if (chart_.scale == DirectionScale::two_ways) {
       std::array<bool, 2> flown{};
       for (const ChartPoint& p : chart_.points) {
         flown[p.direction] = true;
@@ -224,6 +237,29 @@ class LineChartWriter {
       chart_text(out_, k_left + 18, 20, key);
     }
     out_ << "</g>\n";
+  }
+
+  // The groups' colours, "other" last, laid from the right as far as they
+  // fit right of the left margin; `x` left of them.
+  void write_group_legend(double& x) {
+    const std::size_t count = groups_.names.size();
+    for (std::size_t k = 0; k <= count; ++k) {
+      const std::size_t g = k == 0 ? 0 : count + 1 - k;
+      const std::string label =
+          g == 0 ? std::string(k_other_group)
+                 : terminal_text(groups_.names[g - 1]).substr(0, 24);
+      const double width = text_width(label, 12) + 34;
+      if (x - width < k_left) {
+        break;
+      }
+      x -= text_width(label, 12);
+      chart_text(out_, x, 20, label);
+      x -= 18;
+      out_ << "<rect x='" << px_lround(x)
+           << "' y='10' width='12' height='12' fill='" << group_colour(g)
+           << "'/>\n";
+      x -= 16;
+    }
   }
 
   // The value drawn of `p` in panel `c`: NaN where the view has none.
@@ -530,15 +566,21 @@ class LineChartWriter {
             "flight, across it, to its right, and in height, with \xc2\xb1 2 "
             "standard errors of the mean, each from the line's own "
             "photographs allowing for differences that drift along it, "
-            "against the line's number; the colour is the direction of "
-            "flight";
-    out_ << (chart_.scale == DirectionScale::two_ways
-                 ? " (the lines are flown both ways along one axis)"
-                 : " (by azimuth, on a colour circle)");
+            "against the line's number; ";
+    if (!groups_.of_line.empty()) {
+      out_ << "the colour is the line's group (where lines are merged, the "
+              "first one's)";
+    } else {
+      out_ << "the colour is the direction of flight"
+           << (chart_.scale == DirectionScale::two_ways
+                   ? " (the lines are flown both ways along one axis)"
+                   : " (by azimuth, on a colour circle)");
+    }
     if (fitted_[along_track]) {
       out_ << ". The dashed grey line is the fitted term (along-track, "
               "cross-track, shift Z); along and across the track the dashed "
-              "coloured lines are the fitted values of each direction, the "
+           << (groups_.of_line.empty() ? "coloured" : "grey")
+           << " lines are the fitted values of each direction, the "
               "shifts E and N added as the line is flown.";
     } else if (fitted_[height]) {
       out_ << ". The dashed grey line is the fitted shift Z; along and "
@@ -600,6 +642,7 @@ class LineChartWriter {
 
   TextSink& out_;
   const LineChart& chart_;
+  const LineGroups& groups_;
   const Systematic& fit_;
   std::array<std::string_view, k_line_components> units_;
   std::uint32_t last_line_ = 1;
@@ -612,8 +655,8 @@ class LineChartWriter {
 
 void write_line_chart(TextSink& out, const LineChart& chart,
                       const Systematic& fit, std::string_view length_unit,
-                      std::string_view height_unit) {
-  LineChartWriter(out, chart, fit, length_unit, height_unit).write();
+                      std::string_view height_unit, const LineGroups& groups) {
+  LineChartWriter(out, chart, fit, length_unit, height_unit, groups).write();
 }
 
 }  // namespace photo2eo

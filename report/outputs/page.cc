@@ -38,6 +38,7 @@ void write_page(std::ostream& out, const ProjectView& view,
   write_statistics_table(page);
   write_systematic(page);
   write_area_systematics(page);
+  write_group_systematics(page);
   write_agreement(page);
   write_flight_lines(page);
   write_areas(page, layout);

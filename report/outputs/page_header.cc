@@ -7,6 +7,7 @@
 #include "report/outputs/markup.h"
 #include "report/outputs/page.h"
 #include "report/outputs/page_sections.h"
+#include "report/outputs/palette.h"
 
 // The top of the page: the header with its key figures, the charts, the counts
 // and the table of average camera location error.
@@ -136,10 +137,19 @@ void write_charts(PageContext& page, const LineChart& chart) {
   } else if (chart.points.empty()) {
     page.out << "<p>None: no flight line has a photograph used.</p>\n";
   } else {
+    // Coloured by group while the groups have a colour each.
+    const PhotoGroups& groups = page.analysis.groups;
+    LineGroups by_group;
+    if (groups.active && groups.names.size() <= k_group_colours.size()) {
+      by_group.names = groups.names;
+      for (const FlightLine& line : page.analysis.lines.lines) {
+        by_group.of_line.push_back(groups.group_of[line.first]);
+      }
+    }
     write_line_chart(page.out,
                      line_chart(page.analysis.lines, page.analysis.systematic),
                      page.analysis.systematic, page.length_unit,
-                     page.view.settings().height_unit);
+                     page.view.settings().height_unit, by_group);
   }
   page.out << "</section>\n";
 }

@@ -54,6 +54,7 @@ void write_statistics_table(PageContext& page);
 void write_systematic(PageContext& page);
 // Each area's own terms, where it has lines in two directions.
 void write_area_systematics(PageContext& page);
+void write_group_systematics(PageContext& page);
 void write_agreement(PageContext& page);
 void write_flight_lines(PageContext& page);
 

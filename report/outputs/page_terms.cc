@@ -301,6 +301,35 @@ void write_systematic(PageContext& page) {
               "on every line: see the flight lines below.</p>\n";
 }
 
+namespace {
+
+// The cells of a fit's terms, findings in bold, and its residual rms; the
+// row closed.
+void write_term_cells(PageContext& page, const AreaSystematic& part) {
+  const Systematic& f = part.fit;
+  for (std::size_t t = 0; t < k_term_count; ++t) {
+    const Estimate& e = f.*k_systematic_terms[t].estimate;
+    page.out << "<td>";
+    if (!e.available) {
+      page.out << "n/a";
+    } else {
+      std::string text = format_length(e.value) + " \xc2\xb1 " +
+                         format_length(e.error) + ", p " + format_p(e.p);
+      if (e.level > 0) {
+        text += " (" + level_text(e.level) + ')';
+      }
+      page.out << (part.finding[t] ? "<b>" + text + "</b>" : text);
+    }
+    page.out << "</td>";
+  }
+  page.out << "<td>"
+           << (f.residual_rms.available ? format_length(f.residual_rms.value)
+                                        : "n/a")
+           << "</td></tr>\n";
+}
+
+}  // namespace
+
 // Each area's own terms, where it has lines in two directions.
 void write_area_systematics(PageContext& page) {
   const std::vector<AreaSystematic>& fits = page.analysis.area_systematics;
@@ -349,27 +378,9 @@ void write_area_systematics(PageContext& page) {
   }
   page.out << "<th>residual rms</th></tr>\n";
   for (const AreaSystematic& area : fits) {
-    const Systematic& f = area.fit;
-    page.out << "<tr><td>" << area.area << "</td><td>" << f.lines << "</td>";
-    for (std::size_t t = 0; t < k_term_count; ++t) {
-      const Estimate& e = f.*k_systematic_terms[t].estimate;
-      page.out << "<td>";
-      if (!e.available) {
-        page.out << "n/a";
-      } else {
-        std::string text = format_length(e.value) + " \xc2\xb1 " +
-                           format_length(e.error) + ", p " + format_p(e.p);
-        if (e.level > 0) {
-          text += " (" + level_text(e.level) + ')';
-        }
-        page.out << (area.finding[t] ? "<b>" + text + "</b>" : text);
-      }
-      page.out << "</td>";
-    }
-    page.out << "<td>"
-             << (f.residual_rms.available ? format_length(f.residual_rms.value)
-                                          : "n/a")
-             << "</td></tr>\n";
+    page.out << "<tr><td>" << area.area << "</td><td>" << area.fit.lines
+             << "</td>";
+    write_term_cells(page, area);
   }
   page.out << "</table>\n";
 }
@@ -392,6 +403,82 @@ void write_ellipses(PageContext& page) {
 }
 
 }  // namespace
+
+// Each group's own terms, and whether the groups differ, as for the areas.
+void write_group_systematics(PageContext& page) {
+  const Analysis& analysis = page.analysis;
+  const PhotoGroups& groups = analysis.groups;
+  if (!groups.active) {
+    return;
+  }
+  const AreasDiffer& differ = analysis.groups_differ;
+  const std::vector<AreaSystematic>& fits = analysis.group_systematics;
+  page.out << "<h2>Systematic differences by group</h2>\n<p>The "
+              "photographs are grouped by their identifiers (campaigns, "
+              "sorties); a flight line never spans two groups. Each group "
+              "with two flight lines gets the fit above on its own lines; its "
+              "horizontal terms need lines flown in directions at least "
+              "90\xc2\xb0 apart, else they read n/a. The "
+           << groups.other << " photographs in " << k_other_group
+           << " are counted, not compared.";
+  if (differ.tested) {
+    char f[32];
+    std::snprintf(f, sizeof f, "%.3g", differ.f);
+    page.out << " Whether their terms differ at all comes first: the "
+                "Knapp-Hartung F test of the line means with each group's "
+                "own terms against one set for all gives F = "
+             << std::string_view(f) << " on " << fixed_text(differ.numerator, 0)
+             << " and " << fixed_text(differ.denominator, 0)
+             << " degrees of freedom, p = " << format_p(differ.p)
+             << ", against the level " << fixed_text(k_family_level, 3);
+    if (differ.differ) {
+      std::size_t terms = 0;
+      for (const AreaSystematic& group : fits) {
+        terms += fitted_terms(group.fit);
+      }
+      page.out << ": the groups differ. Their terms are then one family: a "
+                  "term is a finding (in bold) by Holm's method over the "
+               << terms << " terms of the " << fits.size()
+               << " groups fitted at " << fixed_text(k_family_level, 3)
+               << " family-wise, each tested at the level in brackets.";
+    } else {
+      page.out << ": the groups do not differ, and no group's term is "
+                  "tested (their p are shown, none is a finding).";
+    }
+  } else {
+    page.out << " With fewer than two groups fitted there is nothing to "
+                "compare: no group's term is tested.";
+  }
+  page.out << "</p>\n<table class='group-systematic'>\n<tr><th>group</th>"
+              "<th>photographs</th><th>lines</th>";
+  for (const SystematicTerm& term : k_systematic_terms) {
+    page.out << "<th>" << term.name << "</th>";
+  }
+  page.out << "<th>residual rms</th></tr>\n";
+  const std::size_t shown = std::min(groups.names.size(), k_max_listed);
+  for (std::size_t g = 1; g <= shown; ++g) {
+    page.out << "<tr><td>";
+    write_escaped(page.out, groups.names[g - 1]);
+    page.out << "</td><td>" << groups.photographs[g - 1] << "</td><td>"
+             << analysis.group_lines[g - 1] << "</td>";
+    const auto fit = std::ranges::find(fits, g, &AreaSystematic::area);
+    if (fit == fits.end()) {
+      for (std::size_t t = 0; t <= k_term_count; ++t) {
+        page.out << "<td>n/a</td>";
+      }
+      page.out << "</tr>\n";
+    } else {
+      write_term_cells(page, *fit);
+    }
+  }
+  page.out << "<tr><td>" << k_other_group << "</td><td>" << groups.other
+           << "</td><td></td>";
+  for (std::size_t t = 0; t <= k_term_count; ++t) {
+    page.out << "<td></td>";
+  }
+  page.out << "</tr>\n";
+  end_list(page, groups.names.size());
+}
 
 void write_agreement(PageContext& page) {
   const Agreement& a = page.analysis.agreement;

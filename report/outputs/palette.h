@@ -46,6 +46,16 @@ inline constexpr char k_beyond_red[] = "#d6604d";
 inline constexpr std::array<std::string_view, 2> k_two_ways = {"#1f78b4",
                                                                "#e66101"};
 
+// Groups by identifier (--group), one colour each while there are no more
+// of them; "other" in the flight lines' grey.
+inline constexpr std::array<std::string_view, 8> k_group_colours = {
+    "#1b9e77", "#d95f02", "#7570b3", "#e7298a",
+    "#66a61e", "#e6ab02", "#a6761d", "#17becf"};
+// The colour of group `g` (from 1; 0 for other).
+constexpr std::string_view group_colour(std::size_t g) {
+  return g == 0 ? std::string_view(k_frame_grey) : k_group_colours[g - 1];
+}
+
 // dZ on a diverging scale: blue, near white, red.
 inline constexpr Rgb k_dz_negative = rgb("#2166ac");
 inline constexpr Rgb k_dz_middle = rgb("#f7f7f7");

@@ -51,6 +51,55 @@ void write_column(std::ostream& out, std::string_view text, std::size_t width) {
   out << text;
 }
 
+// One line a group: its photographs, its lines and the terms it has, each
+// with its standard error and p; then the photographs in none.
+template <class DifferLine>
+void write_groups(std::ostream& out, const Analysis& analysis,
+                  const DifferLine& differ_line) {
+  const PhotoGroups& groups = analysis.groups;
+  if (analysis.groups_differ.tested) {
+    differ_line("groups", analysis.groups_differ);
+  } else {
+    out << '\n';
+  }
+  for (std::size_t g = 1; g <= groups.names.size(); ++g) {
+    out << "group ";
+    write_terminal_text(out, groups.names[g - 1]);
+    out << ": " << groups.photographs[g - 1] << " photographs, "
+        << analysis.group_lines[g - 1]
+        << (analysis.group_lines[g - 1] == 1 ? " line" : " lines");
+    const auto fit =
+        std::ranges::find(analysis.group_systematics, g, &AreaSystematic::area);
+    if (fit == analysis.group_systematics.end()) {
+      out << "; terms n/a: "
+          << unavailable_text(Unavailable::too_few_lines, true) << '\n';
+      continue;
+    }
+    const char* separator = "; ";
+    for (std::size_t t = 0; t < k_term_count; ++t) {
+      const Estimate& e = fit->fit.*k_systematic_terms[t].estimate;
+      if (e.available) {
+        out << separator << k_systematic_terms[t].name << ' '
+            << format_length(e.value) << " (std.error "
+            << format_length(e.error) << ", p " << format_p(e.p)
+            << (fit->finding[t] ? ", finding)" : ")");
+        separator = ", ";
+      }
+    }
+    if (fit->fit.horizontal_reason != Unavailable::none) {
+      out << "; horizontal terms n/a: "
+          << unavailable_text(fit->fit.horizontal_reason, false);
+    }
+    out << '\n';
+  }
+  out << k_other_group << ": " << groups.other << " photographs";
+  if (groups.folded > 0) {
+    out << " (" << groups.folded << " of them in groups beyond the first "
+        << k_max_groups << ')';
+  }
+  out << ", not compared\n";
+}
+
 }  // namespace
 
 void write_summary(std::ostream& out, const ProjectView& view,
@@ -227,22 +276,29 @@ void write_summary(std::ostream& out, const ProjectView& view,
       out << '\n';
     }
   }
-  const AreasDiffer& differ = analysis.areas_differ;
-  if (differ.tested) {
-    char f[32];
-    std::snprintf(f, sizeof f, "%.3g", differ.f);
-    out << "\nareas differ: F " << f << " on "
-        << fixed_text(differ.numerator, 0) << " and "
-        << fixed_text(differ.denominator, 0) << " degrees of freedom, p "
-        << format_p(differ.p) << " (level " << fixed_text(k_family_level, 3)
-        << ")\n";
-  }
+  const auto differ_line = [&](std::string_view what,
+                               const AreasDiffer& differ) {
+    if (differ.tested) {
+      char f[32];
+      std::snprintf(f, sizeof f, "%.3g", differ.f);
+      out << '\n'
+          << what << " differ: F " << f << " on "
+          << fixed_text(differ.numerator, 0) << " and "
+          << fixed_text(differ.denominator, 0) << " degrees of freedom, p "
+          << format_p(differ.p) << " (level " << fixed_text(k_family_level, 3)
+          << ")\n";
+    }
+  };
+  differ_line("areas", analysis.areas_differ);
   // Only the areas with a finding: a project of many areas would bury them.
   for (const AreaSystematic& area : analysis.area_systematics) {
     if (area.any_finding()) {
       out << "\narea " << area.area << " systematic\n";
       terms(area.fit);
     }
+  }
+  if (analysis.groups.active) {
+    write_groups(out, analysis, differ_line);
   }
 
   const Agreement& a = analysis.agreement;
