@@ -358,33 +358,46 @@ bool judge_after_terms(ProjectView& view, const FlightLines& lines,
   const double along = value(fit.along);
   const double cross = value(fit.cross);
   // The terms' own rounding is no scale either.
-  const double floor = std::max(
-      view.photographs().finest_step(),
-      1e-12 * (std::abs(shift_e) + std::abs(shift_n) + std::abs(shift_z) +
-               std::abs(along) + std::abs(cross)));
-  double degrees = 0;
-  for (const FlightLine& line : lines.lines) {
-    degrees += line.used > 0 ? static_cast<double>(line.used - 1) : 0.0;
-  }
-  std::array<RobustScale, 3> scales{};
-  for (std::size_t c = 0; c < 3; ++c) {
-    const Spread& spread = fit.spread[c];
-    scales[c].scale = std::max(std::hypot(spread.sigma, spread.tau), floor);
-    // Sums beyond a double tell no scale: stage 1's verdicts stand.
-    if (!spread.available || !std::isfinite(scales[c].scale)) {
-      return false;
-    }
-  }
+  const double floor =
+      std::max(view.photographs().finest_step(),
+               1e-12 * (std::abs(shift_e) + std::abs(shift_n) +
+                        std::abs(shift_z) + std::abs(along) + std::abs(cross)));
   for (const double v : {shift_e, shift_n, shift_z, along, cross}) {
     if (!std::isfinite(v)) {
       return false;
     }
   }
+  // Along the track, across it and in height, less the terms.
+  const auto residual = [&](const FlightLine& line, std::size_t i) {
+    const Triple d = *view.used_shifts(i);
+    return Triple{line.along(d[0], d[1]) -
+                      (shift_e * line.u_e + shift_n * line.u_n + along),
+                  line.cross(d[0], d[1]) -
+                      (shift_e * line.u_n - shift_n * line.u_e + cross),
+                  d[2] - shift_z};
+  };
+  // The scale is that of every photograph in a line: its line's own offset
+  // and the terms' error are in it as they are in a short line's.
+  std::vector<double> scratch;
+  std::array<RobustScale, 3> scales{};
   for (std::size_t c = 0; c < 3; ++c) {
+    scratch.clear();
+    for (std::size_t i = 0; i < view.size(); ++i) {
+      const FlightLine* line = lines.line(view, i);
+      if (line != nullptr && view.used(i) &&
+          view.pattern(i) != OutlierPattern::camera_event) {
+        scratch.push_back(residual(*line, i)[c]);
+      }
+    }
+    if (scratch.size() <= 2) {
+      return false;
+    }
+    scales[c] = robust_scale(scratch, floor);
     test.term_scales[c] = scales[c].scale;
   }
   test.term_factors =
-      stage_factors(view.settings().outlier_factor, std::max(degrees, 1.0));
+      stage_factors(view.settings().outlier_factor,
+                    k_mad_degrees * static_cast<double>(scratch.size()));
   const Limits limits(scales, test.term_factors);
   bool changed = false;
   test.after_terms = 0;
@@ -394,18 +407,11 @@ bool judge_after_terms(ProjectView& view, const FlightLines& lines,
         view.pattern(i) == OutlierPattern::camera_event) {
       continue;
     }
-    const Triple d = *view.used_shifts(i);
-    const Triple residual = {
-        line->along(d[0], d[1]) -
-            (shift_e * line->u_e + shift_n * line->u_n + along),
-        line->cross(d[0], d[1]) -
-            (shift_e * line->u_n - shift_n * line->u_e + cross),
-        d[2] - shift_z};
     const bool was = view.outlier(i);
     const std::array<float, 2> before = view.scores(i);
     test.horizontal.remove(before[0]);
     test.vertical.remove(before[1]);
-    const std::array<double, 2> scores = limits.scores(residual);
+    const std::array<double, 2> scores = limits.scores(residual(*line, i));
     view.judge(i, OutlierStage::terms, scores[0], scores[1]);
     test.horizontal.add(scores[0]);
     test.vertical.add(scores[1]);

@@ -108,8 +108,8 @@ struct OutlierTest {
   // Photographs stage 1 judged in a line: for stage 3.
   std::size_t in_short_lines = 0;
   // Stage 3: photographs in lines too short for stage 2, after the fitted
-  // terms; the scales are along the track, across it and in height, each
-  // sqrt(sigma^2 + tau^2) of the line model.
+  // terms; the scales are along the track, across it and in height, of
+  // every photograph in a line less the terms.
   std::size_t after_terms = 0;
   std::array<double, 3> term_scales{};
   StageFactors term_factors;
@@ -132,9 +132,10 @@ OutlierTest find_outliers(ProjectView& view);
 
 // Stage 3: judges again every photograph that stage 1 judged in a line too
 // short for stage 2, by its difference less what the terms of `fit` give
-// for its line's direction, against sqrt(sigma^2 + tau^2) of the line model
-// along, across and in height: the split of a project's lines along the
-// track does not widen that. Nothing without horizontal and height terms.
+// for its line's direction, against the median and robust scale of those
+// residuals (along, across, in height) over every photograph in a line:
+// the split of a project's lines along the track does not widen that, and
+// their offsets are in it. Nothing without horizontal and height terms.
 // True when an outlier came or went.
 bool judge_after_terms(ProjectView& view, const FlightLines& lines,
                        const Systematic& fit, OutlierTest& test);
