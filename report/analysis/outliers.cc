@@ -106,7 +106,7 @@ void find_events(const ProjectView& view, const LargeVector<Triple>& rows,
     const auto d = view.shifts_between(i, other);
     return d && !fails(project.scores(*d));
   };
-  constexpr std::size_t none = static_cast<std::size_t>(-1);
+  constexpr auto none = static_cast<std::size_t>(-1);
   std::size_t before = none;
   std::size_t row = 0;
   for (std::size_t i = 0; i < view.size(); ++i) {
@@ -126,7 +126,7 @@ void find_events(const ProjectView& view, const LargeVector<Triple>& rows,
     before = i;
     ++row;
   }
-  for (const std::size_t side : {0, 1}) {
+  for (const std::size_t side : {std::size_t{0}, std::size_t{1}}) {
     for (std::size_t begin = 0; begin < candidates.size();) {
       std::size_t end = begin;
       const auto joins = [&](std::size_t c) {
