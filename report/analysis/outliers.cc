@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <numbers>
 
 #include "report/analysis/student_t.h"
 
@@ -434,28 +435,53 @@ void name_patterns(ProjectView& view, const OutlierTest& test) {
   std::vector<std::size_t> run;
   std::vector<Triple> shifts;
   std::vector<double> scratch;
-  const auto close_run = [&] {
-    if (run.size() >= k_event_run) {
-      Triple centre{};
+  // Names the outliers [begin, end) of the run when each lies within the
+  // limits of their median.
+  const auto name_part = [&](std::size_t begin, std::size_t end) {
+    if (end - begin < k_event_run) {
+      return;
+    }
+    Triple centre{};
+    for (std::size_t c = 0; c < 3; ++c) {
+      scratch.clear();
+      for (std::size_t k = begin; k < end; ++k) {
+        scratch.push_back(shifts[k][c]);
+      }
+      centre[c] = sampled_median(scratch);
+    }
+    for (std::size_t k = begin; k < end; ++k) {
+      Triple d = shifts[k];
       for (std::size_t c = 0; c < 3; ++c) {
-        scratch.clear();
-        for (const Triple& d : shifts) {
-          scratch.push_back(d[c]);
-        }
-        centre[c] = sampled_median(scratch);
+        d[c] += within.centre[c] - centre[c];
       }
-      const bool agree =
-          std::all_of(shifts.begin(), shifts.end(), [&](Triple d) {
-            for (std::size_t c = 0; c < 3; ++c) {
-              d[c] += within.centre[c] - centre[c];
-            }
-            return !fails(within.scores(d));
-          });
-      if (agree) {
-        for (const std::size_t i : run) {
-          view.name_pattern(i, OutlierPattern::line_part);
-        }
+      if (fails(within.scores(d))) {
+        return;
       }
+    }
+    for (std::size_t k = begin; k < end; ++k) {
+      view.name_pattern(run[k], OutlierPattern::line_part);
+    }
+  };
+  // A run may hold parts of several offsets, as both halves of a line with
+  // a jump in it: a part ends where a difference leaves the first one's by
+  // more than the limits allow two differences.
+  const auto close_run = [&] {
+    for (std::size_t begin = 0; begin < run.size();) {
+      std::size_t end = begin + 1;
+      while (end < run.size()) {
+        Triple d = shifts[end];
+        for (std::size_t c = 0; c < 3; ++c) {
+          d[c] += within.centre[c] - shifts[begin][c];
+        }
+        const std::array<double, 2> scores = within.scores(d);
+        if (!(scores[0] <= std::numbers::sqrt2 &&
+              scores[1] <= std::numbers::sqrt2)) {
+          break;
+        }
+        ++end;
+      }
+      name_part(begin, end);
+      begin = end;
     }
     run.clear();
     shifts.clear();

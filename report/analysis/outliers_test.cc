@@ -361,6 +361,19 @@ TEST(OutliersTest, PatternsExplainOutliers) {
   EXPECT_NE(std::string::npos,
             a.page().find("<td>height</td><td>line</td><td>part of its line "
                           "shares one offset</td>"));
+  // A jump halfway along a line leaves no median to judge by: all 20 are
+  // flagged, each half a part of one offset.
+  FlownProject jump = serpentine(8, 20, truth);
+  for (std::size_t k = 70; k < 80; ++k) {
+    jump.photographs[k].dz += 1;
+  }
+  const Analysed halves(jump.text());
+  std::vector<std::size_t> line(20);
+  std::iota(line.begin(), line.end(), 60);
+  EXPECT_EQ(line, halves.outliers());
+  for (const std::size_t k : line) {
+    EXPECT_EQ(OutlierPattern::line_part, halves.view.pattern(k)) << k;
+  }
 }
 
 }  // namespace
