@@ -332,14 +332,14 @@ OutlierTest find_outliers(ProjectView& view) {
       ++test.in_short_lines;
     }
     ++row;
-    view.judge(i,
-               role == k_in_line ? OutlierStage::line : OutlierStage::project,
-               scores[0], scores[1]);
+    const std::array<float, 2> stored = view.judge(
+        i, role == k_in_line ? OutlierStage::line : OutlierStage::project,
+        scores[0], scores[1]);
     if (role == k_in_event) {
       view.name_pattern(i, OutlierPattern::camera_event);
     }
-    test.horizontal.add(scores[0]);
-    test.vertical.add(scores[1]);
+    test.horizontal.add(stored[0]);
+    test.vertical.add(stored[1]);
   }
   return test;
 }
@@ -413,9 +413,10 @@ bool judge_after_terms(ProjectView& view, const FlightLines& lines,
     test.horizontal.remove(before[0]);
     test.vertical.remove(before[1]);
     const std::array<double, 2> scores = limits.scores(residual(*line, i));
-    view.judge(i, OutlierStage::terms, scores[0], scores[1]);
-    test.horizontal.add(scores[0]);
-    test.vertical.add(scores[1]);
+    const std::array<float, 2> stored =
+        view.judge(i, OutlierStage::terms, scores[0], scores[1]);
+    test.horizontal.add(stored[0]);
+    test.vertical.add(stored[1]);
     changed = changed || was != view.outlier(i);
     ++test.after_terms;
   }

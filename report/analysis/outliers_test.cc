@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "report/analysis/student_t.h"
+#include "report/outputs/display.h"
 #include "report/report_test_support.h"
 
 namespace photo2eo {
@@ -373,6 +374,28 @@ TEST(OutliersTest, PatternsExplainOutliers) {
   EXPECT_EQ(line, halves.outliers());
   for (const std::size_t k : line) {
     EXPECT_EQ(OutlierPattern::line_part, halves.view.pattern(k)) << k;
+  }
+}
+
+}  // namespace
+}  // namespace photo2eo
+
+namespace photo2eo {
+namespace {
+
+// The verdict, the score shown and the histograms all take the score as
+// kept, a float: a double just beyond 1 or beyond a float's range is no
+// outlier by one and a pass by another.
+TEST(OutliersTest, AVerdictIsThatOfTheScoreKept) {
+  Analysed a(serpentine(2, 5, Truth{}).text());
+  for (const double score :
+       {1 + 1e-9, std::nextafter(1.0, 2.0), 1.0000001, 0.1 - 1e-10, 1e39}) {
+    SCOPED_TRACE(score);
+    const std::array<float, 2> kept =
+        a.view.judge(0, OutlierStage::line, 0.5, score);
+    EXPECT_EQ(kept, a.view.scores(0));
+    EXPECT_EQ(kept[1] > 1, a.view.outlier(0));
+    EXPECT_EQ(a.view.outlier(0), !failed_measure(kept).empty());
   }
 }
 

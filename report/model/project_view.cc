@@ -168,8 +168,8 @@ std::optional<Planar> ProjectView::flown_position(std::size_t i) const {
   return set != nullptr ? std::optional(planar(*set)) : std::nullopt;
 }
 
-void ProjectView::judge(std::size_t i, OutlierStage stage, double horizontal,
-                        double vertical) {
+std::array<float, 2> ProjectView::judge(std::size_t i, OutlierStage stage,
+                                        double horizontal, double vertical) {
   if (verdicts_.empty()) {
     verdicts_.assign(size(), 0);
     scores_.assign(size(), {});
@@ -181,13 +181,15 @@ void ProjectView::judge(std::size_t i, OutlierStage stage, double horizontal,
                ? std::numeric_limits<float>::infinity()
                : static_cast<float>(v);
   };
-  scores_[i] = {narrow(horizontal), narrow(vertical)};
+  const std::array<float, 2> kept = {narrow(horizontal), narrow(vertical)};
+  scores_[i] = kept;
   // A score that is not a number fails too.
-  if (horizontal <= 1 && vertical <= 1) {
+  if (kept[0] <= 1 && kept[1] <= 1) {
     flags_[i] &= static_cast<std::uint8_t>(~k_outlier);
   } else {
     flags_[i] |= k_outlier;
   }
+  return kept;
 }
 
 bool looks_like_degrees(const ProjectView& view) {

@@ -175,11 +175,12 @@ class ProjectView {
     return scores_.empty() ? std::array<float, 2>{} : scores_[i];
   }
 
-  // For the analysis, which starts from a view without verdicts. A
-  // photograph is an outlier when either score is beyond 1; a new verdict
-  // replaces the one before and its pattern.
-  void judge(std::size_t i, OutlierStage stage, double horizontal,
-             double vertical);
+  // For the analysis, which starts from a view without verdicts. The scores
+  // are kept as floats, and a photograph is an outlier when either float is
+  // beyond 1 (or not a number); a new verdict replaces the one before and
+  // its pattern. Returns the scores as kept: what the histograms count.
+  std::array<float, 2> judge(std::size_t i, OutlierStage stage,
+                             double horizontal, double vertical);
   void name_pattern(std::size_t i, OutlierPattern pattern) {
     verdicts_[i] = static_cast<std::uint8_t>(
         (verdicts_[i] & 3U) | (static_cast<unsigned>(pattern) << 2U));
