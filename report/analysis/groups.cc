@@ -1,11 +1,69 @@
 #include "report/analysis/groups.h"
 
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace photo2eo {
 
+namespace {
+
+// Whether `pattern` repeats a group that holds a repetition or
+// alternatives, as (a*)* or (a|aa)+: the matcher backtracks through every
+// way of splitting the subject, which takes time exponential in its length.
+bool nests_repetition(std::string_view pattern) {
+  struct Group {
+    bool repeats = false;       // holds *, +, ? or {
+    bool alternatives = false;  // holds |
+  };
+  std::vector<Group> open(1);
+  const auto repeated = [&](std::size_t k) {
+    return k < pattern.size() &&
+           (pattern[k] == '*' || pattern[k] == '+' || pattern[k] == '{');
+  };
+  for (std::size_t k = 0; k < pattern.size(); ++k) {
+    const char c = pattern[k];
+    if (c == '\\') {
+      ++k;
+    } else if (c == '[') {
+      // A bracket expression: a ] first is one of its characters.
+      k += pattern.substr(k + 1, 1) == "^" ? 2 : 1;
+      if (pattern.substr(k, 1) == "]") {
+        ++k;
+      }
+      while (k < pattern.size() && pattern[k] != ']') {
+        ++k;
+      }
+    } else if (c == '(') {
+      open.emplace_back();
+    } else if (c == ')' && open.size() > 1) {
+      const Group inner = open.back();
+      open.pop_back();
+      if (repeated(k + 1) && (inner.repeats || inner.alternatives)) {
+        return true;
+      }
+      open.back().repeats = open.back().repeats || inner.repeats;
+      open.back().alternatives = open.back().alternatives || inner.alternatives;
+    } else if (c == '*' || c == '+' || c == '?' || c == '{') {
+      open.back().repeats = true;
+    } else if (c == '|') {
+      open.back().alternatives = true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 std::optional<std::regex> group_pattern(const std::string& pattern,
                                         std::string& error) {
+  if (nests_repetition(pattern)) {
+    error = "'" + pattern +
+            "' repeats a group that holds a repetition or alternatives, "
+            "which can take time exponential in the identifier's length "
+            "(for (a|b)+ write [ab]+)";
+    return std::nullopt;
+  }
   try {
     std::regex compiled(pattern, std::regex::extended);
     if (compiled.mark_count() != 1) {

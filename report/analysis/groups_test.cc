@@ -58,7 +58,13 @@ TEST(GroupsTest, PatternsThatCannotGroup) {
     const char* error;  // the start of it; nothing for a pattern that groups
   } cases[] = {
       {"^([AB])", nullptr},
-      {"(a|b)+x", nullptr},
+      {"^(AB)+_", nullptr},
+      {"^([ab]+)x", nullptr},
+      // Exponential backtracking, refused before it can hang.
+      {"(a*)*b", "'(a*)*b' repeats a group that holds a repetition"},
+      {"^(a|aa)+c", "'^(a|aa)+c' repeats a group that holds a repetition"},
+      {"x(y(a+)b)*", "'x(y(a+)b)*' repeats a group that holds a repetition"},
+      {"\\((a+)\\)*", nullptr},  // escaped: no group repeated
       {"(", "'(' is no regular expression"},
       {"a[", "'a[' is no regular expression"},
       {"^A", "'^A' has 0 capture groups, not one"},
