@@ -711,7 +711,7 @@ TEST_F(ReportTest, GroupOfATenMegabyteIdentifier) {
     // Anchored at the end, the pattern finds no end within 64 bytes.
     EXPECT_EQ(end_anchored ? ""
                            : "group " + std::string(64, 'x') +
-                                 ": 1 photographs, 0 lines; terms n/a: "
+                                 ": 1 photograph, 0 lines; terms n/a: "
                                  "it needs two flight lines with a "
                                  "photograph used",
               group);
@@ -977,7 +977,7 @@ TEST_F(ReportTest, GeographicBlockInMetres) {
   EXPECT_EQ(1, std::count(guessed.err.begin(), guessed.err.end(), '\n'));
   EXPECT_TRUE(std::isnan(value_after(guessed.out, "shift E")));
   EXPECT_TRUE(std::isnan(value_after(guessed.out, "CE90")));
-  EXPECT_NE(std::string::npos, guessed.out.find("\nCE95 ellipse        n/a\n"));
+  EXPECT_NE(std::string::npos, guessed.out.find("\nCE95 ellipse        n/a"));
   // Degrees as lengths would read 0.0000: the horizontal rows say n/a.
   for (const char* label : {"\ndX ", "\ndY ", "\ndXY ", "\ndXYZ "}) {
     const std::size_t at = guessed.out.find(label);

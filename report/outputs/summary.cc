@@ -65,7 +65,8 @@ void write_groups(std::ostream& out, const Analysis& analysis,
   for (std::size_t g = 1; g <= groups.names.size(); ++g) {
     out << "group ";
     write_terminal_text(out, groups.names[g - 1]);
-    out << ": " << groups.photographs[g - 1] << " photographs, "
+    out << ": " << groups.photographs[g - 1]
+        << (groups.photographs[g - 1] == 1 ? " photograph, " : " photographs, ")
         << analysis.group_lines[g - 1]
         << (analysis.group_lines[g - 1] == 1 ? " line" : " lines");
     const auto fit =
