@@ -328,6 +328,37 @@ void write_term_cells(PageContext& page, const AreaSystematic& part) {
            << "</td></tr>\n";
 }
 
+// Whether the parts' terms differ, and how they are tested then: the
+// areas' sentence and the groups'. `of` follows the count of parts fitted.
+void write_differ(PageContext& page, const AreasDiffer& differ,
+                  const std::vector<AreaSystematic>& fits,
+                  std::string_view part, const std::string& of) {
+  char f[32];
+  std::snprintf(f, sizeof f, "%.3g", differ.f);
+  page.out << " Whether their terms differ at all comes first: the "
+              "Knapp-Hartung F test of the line means with each "
+           << part << "'s own terms against one set for all gives F = "
+           << std::string_view(f) << " on " << fixed_text(differ.numerator, 0)
+           << " and " << fixed_text(differ.denominator, 0)
+           << " degrees of freedom, p = " << format_p(differ.p)
+           << ", against the level " << fixed_text(k_family_level, 3);
+  if (!differ.differ) {
+    page.out << ": the " << part << "s do not differ, and no " << part
+             << "'s term is tested (their p are shown, none is a finding).";
+    return;
+  }
+  std::size_t terms = 0;
+  for (const AreaSystematic& fit : fits) {
+    terms += fitted_terms(fit.fit);
+  }
+  page.out << ": the " << part
+           << "s differ. Their terms are then one family: a term is a "
+              "finding (in bold) by Holm's method over the "
+           << terms << " terms of the " << fits.size() << ' ' << part
+           << "s fitted" << of << " at " << fixed_text(k_family_level, 3)
+           << " family-wise, each tested at the level in brackets.";
+}
+
 }  // namespace
 
 // Each area's own terms, where it has lines in two directions.
@@ -343,30 +374,8 @@ void write_area_systematics(PageContext& page) {
               "were flown in directions at least 90\xc2\xb0 apart gets the "
               "fit above on its own lines.";
   if (differ.tested) {
-    char f[32];
-    std::snprintf(f, sizeof f, "%.3g", differ.f);
-    page.out << " Whether their terms differ at all comes first: the "
-                "Knapp-Hartung F test of the line means with each area's "
-                "own terms against one set for all gives F = "
-             << std::string_view(f) << " on " << fixed_text(differ.numerator, 0)
-             << " and " << fixed_text(differ.denominator, 0)
-             << " degrees of freedom, p = " << format_p(differ.p)
-             << ", against the level " << fixed_text(k_family_level, 3);
-    if (differ.differ) {
-      std::size_t terms = 0;
-      for (const AreaSystematic& area : fits) {
-        terms += fitted_terms(area.fit);
-      }
-      page.out << ": the areas differ. Their terms are then one family: a "
-                  "term is a finding (in bold) by Holm's method over the "
-               << terms << " terms of the " << fits.size()
-               << " areas fitted (of " << areas << ") at "
-               << fixed_text(k_family_level, 3)
-               << " family-wise, each tested at the level in brackets.";
-    } else {
-      page.out << ": the areas do not differ, and no area's term is "
-                  "tested (their p are shown, none is a finding).";
-    }
+    write_differ(page, differ, fits, "area",
+                 " (of " + std::to_string(areas) + ")");
   } else {
     page.out << " With one area fitted (of " << areas
              << ") there is nothing to compare: no area's term is tested.";
@@ -422,29 +431,7 @@ void write_group_systematics(PageContext& page) {
            << groups.other << " photographs in " << k_other_group
            << " are counted, not compared.";
   if (differ.tested) {
-    char f[32];
-    std::snprintf(f, sizeof f, "%.3g", differ.f);
-    page.out << " Whether their terms differ at all comes first: the "
-                "Knapp-Hartung F test of the line means with each group's "
-                "own terms against one set for all gives F = "
-             << std::string_view(f) << " on " << fixed_text(differ.numerator, 0)
-             << " and " << fixed_text(differ.denominator, 0)
-             << " degrees of freedom, p = " << format_p(differ.p)
-             << ", against the level " << fixed_text(k_family_level, 3);
-    if (differ.differ) {
-      std::size_t terms = 0;
-      for (const AreaSystematic& group : fits) {
-        terms += fitted_terms(group.fit);
-      }
-      page.out << ": the groups differ. Their terms are then one family: a "
-                  "term is a finding (in bold) by Holm's method over the "
-               << terms << " terms of the " << fits.size()
-               << " groups fitted at " << fixed_text(k_family_level, 3)
-               << " family-wise, each tested at the level in brackets.";
-    } else {
-      page.out << ": the groups do not differ, and no group's term is "
-                  "tested (their p are shown, none is a finding).";
-    }
+    write_differ(page, differ, fits, "group", "");
   } else {
     page.out << " With fewer than two groups fitted there is nothing to "
                 "compare: no group's term is tested.";
