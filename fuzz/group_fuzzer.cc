@@ -1,8 +1,9 @@
 // Feeds arbitrary bytes as identifiers to photo2eo-report's grouping: each
 // line of the input is one photograph's identifier, the whole input one
-// more. Beyond "no crash" (std::regex recurses once a character: the
-// pattern must never see more than its first bytes), each group must be
-// taken from those first bytes, and every photograph counted once.
+// more (and one of 10 MB after a first byte 0xff). Beyond "no crash"
+// (std::regex recurses once a character: the pattern must never see more than
+// its first bytes), each group must be taken from those first bytes, and every
+// photograph counted once.
 
 #include <cstdint>
 #include <cstdio>
@@ -60,6 +61,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     start = end + 1;
   }
   identifiers.push_back(bytes);
+  // An input that starts with 0xff also gives an identifier of 10 MB, the
+  // input over and over: the pattern must still see its first bytes only.
+  std::string long_one;
+  if (size > 0 && data[0] == 0xff) {
+    constexpr std::size_t k_long = 10U << 20U;
+    long_one.reserve(k_long);
+    while (long_one.size() < k_long) {
+      long_one.append(bytes.substr(0, k_long - long_one.size()));
+    }
+    identifiers.emplace_back(long_one);
+  }
   for (const std::string_view identifier : identifiers) {
     photographs.add();
     photographs.append_identifier(identifier);
