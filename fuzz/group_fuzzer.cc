@@ -45,6 +45,18 @@ const std::vector<photo2eo::GroupRule>& rules() {
   return all;
 }
 
+// `bytes` over and over to 10 MB; valid until the next call.
+std::string_view repeated_to_ten_megabytes(std::string_view bytes) {
+  constexpr std::size_t k_long = 10U << 20U;
+  static std::string text;
+  text.clear();
+  text.reserve(k_long);
+  while (text.size() < k_long) {
+    text.append(bytes.substr(0, k_long - text.size()));
+  }
+  return text;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
@@ -63,14 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   identifiers.push_back(bytes);
   // An input that starts with 0xff also gives an identifier of 10 MB, the
   // input over and over: the pattern must still see its first bytes only.
-  std::string long_one;
   if (size > 0 && data[0] == 0xff) {
-    constexpr std::size_t k_long = 10U << 20U;
-    long_one.reserve(k_long);
-    while (long_one.size() < k_long) {
-      long_one.append(bytes.substr(0, k_long - long_one.size()));
-    }
-    identifiers.emplace_back(long_one);
+    identifiers.push_back(repeated_to_ten_megabytes(bytes));
   }
   for (const std::string_view identifier : identifiers) {
     photographs.add();
