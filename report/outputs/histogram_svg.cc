@@ -84,19 +84,21 @@ void write_score_histograms(TextSink& out, const OutlierTest& test,
   open_svg(out, "chart", "histograms", k_chart_width,
            k_plot_top + k_plot_height + 32);
   write_histogram(out, 60, test.horizontal,
-                  "horizontal distance / (" + k +
-                      " \xc2\xb7 \xe2\x88\x9a(\xcf\x83"
-                      "E\xc2\xb2 + \xcf\x83"
-                      "N\xc2\xb2))",
+                  "horizontal distance / (fH \xc2\xb7 \xe2\x88\x9a(\xcf\x83"
+                  "E\xc2\xb2 + \xcf\x83"
+                  "N\xc2\xb2))",
                   "horizontal");
   write_histogram(out, 540, test.vertical,
-                  "|dZ \xe2\x88\x92 centre| / (" + k + " \xc2\xb7 \xcf\x83Z)",
+                  "|dZ \xe2\x88\x92 centre| / (fZ \xc2\xb7 \xcf\x83Z)",
                   "vertical");
   out << "</svg>\n<figcaption>What the outlier test judges, in its own "
          "scale: each photograph's horizontal distance and |dZ| from the "
-         "centre (the project's median, or its line's), over "
+         "centre (the project's median, its line's, or after the terms for "
+         "a short line), over the limit of the stage that judged it: fH or "
+         "fZ times its scale \xcf\x83, "
       << k
-      << " times the scale \xcf\x83 of the stage that judged it, so that "
+      << " or more where the scale comes from few photographs (see "
+         "Outliers), so that "
          "the limit stands at 1 (dashed) for every photograph. The bars count "
          "photographs used, in steps of "
       << fixed_text(1.0 / k_score_bins, 2)
