@@ -167,11 +167,42 @@ for (const svg of document.querySelectorAll('svg')) {
   const marks = [...svg.querySelectorAll(
       'g.photographs circle, g.photographs rect, g.marked circle, ' +
       'path[data-direction]')].map(within);
+  // Areas' outlines too small to hold their number are marks as well.
+  for (const r of svg.querySelectorAll('g.areas rect')) {
+    const b = within(r);
+    if (b.x1 - b.x0 <= 24 && b.y1 - b.y0 <= 24) marks.push(b);
+  }
+  // The dashed vectors, cut, are long: no text crosses them.
+  const scale = frame.width / svg.viewBox.baseVal.width;
+  const segments = [...svg.querySelectorAll('g.vectors line.clipped')].map(
+      (l) => ['x1', 'y1', 'x2', 'y2'].map(
+          (a) => l[a].baseVal.value * scale));
+  const crosses = (b, [x1, y1, x2, y2]) => {
+    // The segment clipped to the box, less half a pixel each side.
+    let t0 = 0, t1 = 1;
+    for (const [d, from, low, high] of [[x2 - x1, x1, b.x0 + 0.5, b.x1 - 0.5],
+                                        [y2 - y1, y1, b.y0 + 0.5, b.y1 - 0.5]]) {
+      if (d === 0) {
+        if (from < low || from > high) return false;
+        continue;
+      }
+      const a = (low - from) / d, c = (high - from) / d;
+      t0 = Math.max(t0, Math.min(a, c));
+      t1 = Math.min(t1, Math.max(a, c));
+    }
+    return t0 <= t1;
+  };
   for (const b of boxes) {
     for (const m of marks) {
       if (Math.min(b.x1, m.x1) - Math.max(b.x0, m.x0) > 0.5 &&
           Math.min(b.y1, m.y1) - Math.max(b.y0, m.y0) > 0.5) {
         found.covering.push([b, m]);
+        break;
+      }
+    }
+    for (const v of segments) {
+      if (crosses(b, v)) {
+        found.covering.push([b, {x0: v[0], y0: v[1]}]);
         break;
       }
     }

@@ -21,6 +21,8 @@ namespace {
 // The radii of a dot and of a pinned marker, as the SVG has them.
 constexpr std::string_view k_dot_radius = "4";
 constexpr std::string_view k_pin_radius = "5";
+// An area's outline on the overview no larger than this, px, is a mark.
+constexpr double k_small_outline = 24;
 
 // What comes before each difference in a tooltip, padded for a fixed copy.
 constexpr std::array<std::pair<std::array<char, 16>, std::size_t>, k_components>
@@ -79,7 +81,7 @@ class FigureWriter {
     out_ << "</g>\n<g class='vectors' stroke='" << k_ink
          << "' stroke-width='1.2'>\n";
     for (const Mark& mark : layout_.marks) {
-      if (mark.used && !mark.pinned && !layout_.panels[mark.panel].overview) {
+      if (drawn_with_vector(mark)) {
         write_vector(mark);
       }
     }
@@ -163,10 +165,41 @@ class FigureWriter {
     ++left_out_;
   }
 
-  // Dots, means and rings, which no text may cover; their edges included.
+  // Dots, means, rings and the long vectors, which no text may cover;
+  // their edges included. Outlines too small to hold a number are marks too.
   void take_marks() {
     for (const Mark& mark : layout_.marks) {
       boxes_.take(mark_box(mark.x, mark.y, mark.marked ? 10 : 4.5));
+      if (drawn_with_vector(mark)) {
+        take_vector(mark);
+      }
+    }
+    for (const Outline& o : layout_.outlines) {
+      if (o.width <= k_small_outline && o.height <= k_small_outline) {
+        boxes_.take({o.x - 1, o.y - 1, o.x + o.width + 1, o.y + o.height + 1});
+      }
+    }
+  }
+
+  bool drawn_with_vector(const Mark& mark) const {
+    return mark.used && !mark.pinned && !layout_.panels[mark.panel].overview;
+  }
+
+  // A ringed mark's vector, or one cut: the others are no longer than the
+  // marks stand apart.
+  void take_vector(const Mark& mark) {
+    const Panel& panel = layout_.panels[mark.panel];
+    if (!mark.marked && !(mark.d[d_xy] * panel.magnification * panel.scale >
+                          panel.clip_pixels)) {
+      return;
+    }
+    const auto [dx, dy, clipped] = vector_of(mark);
+    constexpr double k_step = 4;  // boxes this far apart, half as wide
+    const double length = std::hypot(dx, dy);
+    const auto steps = static_cast<std::size_t>(std::ceil(length / k_step));
+    for (std::size_t k = 1; k <= steps; ++k) {
+      const double t = static_cast<double>(k) / static_cast<double>(steps);
+      boxes_.take(mark_box(mark.x + t * dx, mark.y + t * dy, k_step / 2));
     }
   }
 
@@ -324,6 +357,7 @@ class FigureWriter {
       const double cy = o.y + o.height / 2;
       const double right = o.x + o.width;
       const double bottom = o.y + o.height;
+      // In the outline, where that is not a mark; else beside it.
       place_label(std::array{Place{cx, cy + 4, Anchor::middle},
                              Place{right + 2, cy + 4, Anchor::start},
                              Place{o.x - 2, cy + 4, Anchor::end},
@@ -382,7 +416,12 @@ class FigureWriter {
   }
 
   // From the mark, along EO minus GIVEN, magnified.
-  void write_vector(const Mark& mark) {
+  struct Vector {
+    double dx, dy;
+    bool clipped;
+  };
+
+  Vector vector_of(const Mark& mark) const {
     const Panel& panel = layout_.panels[mark.panel];
     const auto [de, dn] = view_.planar(mark.d);
     const double factor = panel.magnification * panel.scale;
@@ -416,6 +455,11 @@ class FigureWriter {
       dy *= t;
       clipped = true;
     }
+    return {dx, dy, clipped};
+  }
+
+  void write_vector(const Mark& mark) {
+    const auto [dx, dy, clipped] = vector_of(mark);
     out_ << "<line x1='" << px(mark.x) << "' y1='" << px(mark.y) << "' x2='"
          << px(mark.x + dx) << "' y2='" << px(mark.y + dy) << '\'';
     if (clipped) {
