@@ -656,22 +656,26 @@ def main():
             failures.append("the 17 photographs at one place are not one label")
         if ">03_0010</text>" not in figure:
             failures.append("the blunder 03_0010 is not named")
-        # A blunder with a name of 300 bytes at the edge of its block: its
-        # vector, cut, stays in the panel; its label is cut too.
+        # One line of 30 shifted 1 m east, not outliers against their
+        # line: their vectors are cut, and the one at the block's east edge
+        # (a name of 300 bytes) stays in its narrow panel.
         edge = os.path.join(work, "edge")
         with open(edge, "w") as f:
-            for line in range(3):
+            for line in range(30):
                 for k in range(10):
-                    e, n = 500000 + 100 * k, 5600000 + 300 * line
-                    name = "n" * 300 if (line, k) == (2, 9) else f"E{line}_{k}"
-                    de = 60 if (line, k) == (2, 9) else 0.01 * (k % 3)
+                    e, n = 500000 + 100 * k, 5600000 + 150 * line
+                    name = "n" * 300 if (line, k) == (0, 9) else f"E{line}_{k}"
+                    de = (1 if line == 0 else 0) + 0.01 * (k % 3)
                     f.write(f"begin photo_parameters {name}\n"
                             f" GIVEN_parameters {e} {n} 1000 0 0 0\n"
                             f" EO_parameters {e + de} {n + 0.01 * (k % 2)}"
                             " 1000.05 0 0 0\n")
         page = run_report(report, edge, work)
-        check_texts("a long name at the edge", page, failures)
-        check_vectors("a long name at the edge", page, failures)
+        check_texts("a cut vector at the edge", page, failures)
+        check_vectors("a cut vector at the edge", page, failures)
+        with open(page, encoding="utf-8") as f:
+            if "class='clipped'" not in f.read().split("</svg>")[0]:
+                failures.append("a cut vector at the edge: none cut")
 
         # Hundreds of areas: numbers and names each clear of the others and
         # of the rings, or left out and counted.

@@ -307,15 +307,23 @@ class FigureWriter {
     out_ << "<g class='axis-titles' fill='" << k_dark_grey << "'>\n";
     const std::string across = std::string(metres ? "East, m (" : "Easting (") +
                                east + ") \xe2\x86\x92";
+    // Between the coordinates under the panel, else after them, else at
+    // the foot.
+    const double y = p.y + p.height + 16;
     const double cx = p.x + p.width / 2;
-    double y = p.y + p.height + 16;
     const TextBox under = text_box(cx, y, across, 12, Anchor::middle);
-    if (!boxes_.free_within(
+    const TextBox after =
+        text_box(p.x + p.width + k_apart, y, across, 12, Anchor::start);
+    if (boxes_.free_within(
             {under.x0 - k_apart, under.y0, under.x1 + k_apart, under.y1},
             {p.x, 0, p.x + p.width, layout_.height})) {
-      y = layout_.height - 8;
+      text(cx, y, across, Anchor::middle);
+    } else if (boxes_.free(
+                   {after.x0, after.y0, after.x1 + k_apart, after.y1})) {
+      text(after.x0, y, across, Anchor::start);
+    } else {
+      text(cx, layout_.height - 8, across, Anchor::middle);
     }
-    text(cx, y, across, Anchor::middle);
     const std::string up = std::string(metres ? "North, m (" : "Northing (") +
                            north + ") \xe2\x86\x92";
     double x = p.x - 6;
@@ -405,7 +413,9 @@ class FigureWriter {
     out_ << "<g class='line-numbers' fill='" << k_line_number_grey
          << "' font-size='" << k_line_number_size << "'>\n";
     for (const LineNumber& n : layout_.line_numbers) {
+      // Left of the line's first mark, else over it, else beside.
       place_label(std::array{Place{n.x, n.y, Anchor::end},
+                             Place{n.x + 6, n.y - 2, Anchor::middle},
                              Place{n.x + 12, n.y, Anchor::start},
                              Place{n.x, n.y + 18, Anchor::end},
                              Place{n.x + 12, n.y + 18, Anchor::start}},
