@@ -185,21 +185,24 @@ class FigureWriter {
     return mark.used && !mark.pinned && !layout_.panels[mark.panel].overview;
   }
 
-  // A ringed mark's vector, or one cut: the others are no longer than the
-  // marks stand apart.
+  // A ringed mark's vector, one longer than the marks stand apart, or one
+  // that may be cut at the panel's edge: most are short, within the dots.
   void take_vector(const Mark& mark) {
     const Panel& panel = layout_.panels[mark.panel];
-    if (!mark.marked && !(mark.d[d_xy] * panel.magnification * panel.scale >
-                          panel.clip_pixels)) {
+    const double reach = mark.d[d_xy] * panel.magnification * panel.scale;
+    const double edge =
+        std::min({mark.x - panel.x, panel.x + panel.width - mark.x,
+                  mark.y - panel.y, panel.y + panel.height - mark.y});
+    if (!mark.marked && !(reach > panel.vector_pixels) && !(reach >= edge)) {
       return;
     }
-    const auto [dx, dy, clipped] = vector_of(mark);
+    const Vector v = vector_of(mark);
     constexpr double k_step = 4;  // boxes this far apart, half as wide
-    const double length = std::hypot(dx, dy);
+    const double length = std::hypot(v.dx, v.dy);
     const auto steps = static_cast<std::size_t>(std::ceil(length / k_step));
     for (std::size_t k = 1; k <= steps; ++k) {
       const double t = static_cast<double>(k) / static_cast<double>(steps);
-      boxes_.take(mark_box(mark.x + t * dx, mark.y + t * dy, k_step / 2));
+      boxes_.take(mark_box(mark.x + t * v.dx, mark.y + t * v.dy, k_step / 2));
     }
   }
 
@@ -469,10 +472,10 @@ class FigureWriter {
   }
 
   void write_vector(const Mark& mark) {
-    const auto [dx, dy, clipped] = vector_of(mark);
+    const Vector v = vector_of(mark);
     out_ << "<line x1='" << px(mark.x) << "' y1='" << px(mark.y) << "' x2='"
-         << px(mark.x + dx) << "' y2='" << px(mark.y + dy) << '\'';
-    if (clipped) {
+         << px(mark.x + v.dx) << "' y2='" << px(mark.y + v.dy) << '\'';
+    if (v.clipped) {
       out_ << " class='clipped' stroke-dasharray='4 2'";
     }
     out_ << "/>\n";
