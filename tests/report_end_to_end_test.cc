@@ -235,15 +235,15 @@ TEST_F(ReportTest, FixtureSummaryPageAndCsv) {
 TEST_F(ReportTest, GeoJsonOfTheFixture) {
   fs::copy_file(fs::path(PHOTO2EO_TESTS_DIR) / "fixtures" / "photo",
                 work() / "photo");
-  Outcome r = run("--geojson p.geojson --crs EPSG:2180");
+  Outcome r = run("--geojson p.geojson --crs EPSG:32633");
   EXPECT_EQ(0, r.status);
   EXPECT_EQ("", r.err);
   EXPECT_NE(std::string::npos,
-            r.out.find(native("crs               EPSG:2180\n")));
+            r.out.find(native("crs               EPSG:32633\n")));
   std::string json = read_file(work() / "p.geojson");
   EXPECT_EQ(0U, json.find("{\"type\":\"FeatureCollection\",\"crs\":{\"type\":"
                           "\"name\",\"properties\":{\"name\":"
-                          "\"urn:ogc:def:crs:EPSG::2180\"}},\"features\":["));
+                          "\"urn:ogc:def:crs:EPSG::32633\"}},\"features\":["));
   std::size_t features = 0;
   for (std::size_t at = 0;
        (at = json.find(R"({"type":"Feature",)", at)) != std::string::npos;
@@ -270,7 +270,7 @@ TEST_F(ReportTest, GeoJsonOfTheFixture) {
                       "\"given_z\":null,\"de\":null"));
   EXPECT_NE(std::string::npos,
             read_file(work() / "photo-report.html")
-                .find("Coordinate reference system: <code>EPSG:2180</code>"));
+                .find("Coordinate reference system: <code>EPSG:32633</code>"));
   // Without --crs, positions in metres draw a warning; the status stays 0.
   r = run("--geojson p.geojson");
   EXPECT_EQ(0, r.status);
@@ -280,59 +280,6 @@ TEST_F(ReportTest, GeoJsonOfTheFixture) {
   EXPECT_EQ(1U, count_lines(r.err));
   EXPECT_EQ(std::string::npos, read_file(work() / "p.geojson").find("\"crs\""));
   EXPECT_EQ(std::string::npos, r.out.find("crs "));
-}
-
-// --crs is looked up in PROJ's database: the page names the system's kind
-// and unit; a deprecated one is taken with a warning naming its replacement.
-TEST_F(ReportTest, CrsFromTheDatabase) {
-  fs::copy_file(fs::path(PHOTO2EO_TESTS_DIR) / "fixtures" / "photo",
-                work() / "photo");
-  const struct {
-    std::string crs;
-    std::string warning;  // empty for none
-    std::string page;
-    std::string lengths, heights;  // as the summary and the page name them
-  } cases[] = {
-      {"EPSG:2180", "", "<code>EPSG:2180</code> (projected, metre).", "m", "m"},
-      {"EPSG:2227", "", "<code>EPSG:2227</code> (projected, US survey foot).",
-       "US survey foot", "US survey foot"},
-      {"EPSG:4807", "", "<code>EPSG:4807</code> (geographic 2D, grad).", "m",
-       "m"},
-      {"IGNF:LAMB93", "", "<code>IGNF:LAMB93</code> (projected, metre).", "m",
-       "m"},
-      {"EPSG:7407", "",
-       "<code>EPSG:7407</code> (compound: EPSG:32037 (projected, US survey "
-       "foot), heights in US survey foot).",
-       "US survey foot", "US survey foot"},
-      {"EPSG:5498", "",
-       "<code>EPSG:5498</code> (compound: EPSG:4269 (geographic 2D, degree), "
-       "heights in metre).",
-       "m", "m"},
-      {"EPSG:2156",
-       "photo2eo-report: warning: EPSG:2156 is deprecated; its replacement "
-       "is EPSG:2195\n",
-       "<code>EPSG:2156</code> (projected, metre).", "m", "m"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.crs);
-    const Outcome r = run("--geojson p.geojson --crs " + c.crs);
-    EXPECT_EQ(0, r.status);
-    EXPECT_EQ(native(c.warning), r.err);
-    EXPECT_NE(std::string::npos,
-              r.out.find(native("crs               " + c.crs + "\n")));
-    EXPECT_NE(std::string::npos,
-              r.out.find(native("lengths           " + c.lengths +
-                                "\nheights           " + c.heights + "\n")));
-    EXPECT_NE(std::string::npos, read_file(work() / "photo-report.html")
-                                     .find("in " + c.heights + ".</p>"));
-    EXPECT_NE(std::string::npos,
-              read_file(work() / "photo-report.html")
-                  .find("<p>Coordinate reference system: " + c.page + "</p>"));
-    const std::string urn =
-        "urn:ogc:def:crs:" + c.crs.substr(0, c.crs.find(':')) +
-        "::" + c.crs.substr(c.crs.find(':') + 1);
-    EXPECT_NE(std::string::npos, read_file(work() / "p.geojson").find(urn));
-  }
 }
 
 // Lines flown east and west in turn with a shift, an along-track and a
@@ -482,6 +429,97 @@ std::string lines_with_offsets(int lines, int photographs, double sigma,
     }
   }
   return photo;
+}
+
+// --crs is looked up in PROJ's database: the page names the system's kind
+// and unit; a deprecated one is taken with a warning naming its replacement.
+// The fixture's positions (UTM 33N) lie outside the projected systems' areas
+// of use, which a warning says; the geographic ones get positions of their
+// own, in their areas.
+TEST_F(ReportTest, CrsFromTheDatabase) {
+  fs::copy_file(fs::path(PHOTO2EO_TESTS_DIR) / "fixtures" / "photo",
+                work() / "photo");
+  const auto lonlat = [](double lon, double lat) {
+    std::string photo;
+    for (int k = 0; k < 6; ++k) {
+      photo += photo_block(photo_name('P', 0, k), lon + 0.001 * k, lat, 300,
+                           {1e-6, 1e-6, 0.1});
+    }
+    return photo;
+  };
+  const struct {
+    std::string crs;
+    std::string warning;  // empty for none
+    std::string page;
+    std::string lengths, heights;  // as the summary and the page name them
+    std::string height_system;
+    std::string project;  // empty for the fixture, outside the area of use
+  } cases[] = {
+      {"EPSG:2180", "", "<code>EPSG:2180</code> (projected, metre).", "m", "m",
+       "as given", ""},
+      {"EPSG:2227", "", "<code>EPSG:2227</code> (projected, US survey foot).",
+       "US survey foot", "US survey foot", "as given", ""},
+      // NTF (Paris): grads from the Paris meridian.
+      {"EPSG:4807", "", "<code>EPSG:4807</code> (geographic 2D, grad).", "m",
+       "m", "as given", lonlat(2, 53)},
+      {"IGNF:LAMB93", "", "<code>IGNF:LAMB93</code> (projected, metre).", "m",
+       "m", "as given", ""},
+      {"EPSG:7407", "",
+       "<code>EPSG:7407</code> (compound: EPSG:32037 (projected, US survey "
+       "foot), heights in US survey foot).",
+       "US survey foot", "US survey foot",
+       "National Geodetic Vertical Datum 1929", ""},
+      {"EPSG:5498", "",
+       "<code>EPSG:5498</code> (compound: EPSG:4269 (geographic 2D, degree), "
+       "heights in metre).",
+       "m", "m", "North American Vertical Datum 1988", lonlat(-100, 40)},
+      {"EPSG:4979", "",
+       "<code>EPSG:4979</code> (geographic 3D, degree, "
+       "heights in metre).",
+       "m", "m", "ellipsoidal", lonlat(19, 50)},
+      {"EPSG:2156",
+       "photo2eo-report: warning: EPSG:2156 is deprecated; its replacement "
+       "is EPSG:2195\n",
+       "<code>EPSG:2156</code> (projected, metre).", "m", "m", "as given", ""},
+  };
+  write_file(work() / "fixture", read_file(work() / "photo"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.crs);
+    write_file(work() / "photo",
+               c.project.empty() ? read_file(work() / "fixture") : c.project);
+    const Outcome r = run("--geojson p.geojson --crs " + c.crs);
+    EXPECT_EQ(0, r.status);
+    const std::string outside =
+        c.project.empty()
+            ? "photo2eo-report: warning: the positions of 15 photographs lie "
+              "outside the area of use of " +
+                  c.crs + ", the furthest "
+            : "";
+    EXPECT_EQ(0U, r.err.find(native(c.warning + outside))) << r.err;
+    EXPECT_EQ(c.project.empty() ? 1U : 0U,
+              count_lines(r.err) - count_lines(c.warning));
+    EXPECT_NE(std::string::npos,
+              r.out.find(native("crs               " + c.crs + "\n")));
+    EXPECT_NE(
+        std::string::npos,
+        r.out.find(native("heights           " + c.heights +
+                          "\nheight system     " + c.height_system + "\n")));
+    EXPECT_NE(std::string::npos,
+              r.out.find(native("lengths           " + c.lengths + "\n")));
+    const std::string page = read_file(work() / "photo-report.html");
+    EXPECT_NE(std::string::npos, page.find("eights in " + c.heights));
+    EXPECT_NE(std::string::npos,
+              page.find("<p>Height system: " + c.height_system + ".</p>"));
+    EXPECT_NE(std::string::npos,
+              page.find("<p>Coordinate reference system: " + c.page + "</p>"));
+    EXPECT_EQ(c.project.empty(),
+              page.find("<p class='warning'>the positions of 15 photographs "
+                        "lie outside") != std::string::npos);
+    const std::string urn =
+        "urn:ogc:def:crs:" + c.crs.substr(0, c.crs.find(':')) +
+        "::" + c.crs.substr(c.crs.find(':') + 1);
+    EXPECT_NE(std::string::npos, read_file(work() / "p.geojson").find(urn));
+  }
 }
 
 // The line of `text` that starts with `start`; empty where none does.
@@ -738,15 +776,38 @@ TEST_F(ReportTest, LocalGridStaysPlanar) {
     std::string arguments;
     std::string lengths;  // as the summary names them; empty for none
     std::string page;
+    std::string err;  // the warning's start; empty for none
+    double furthest;  // from the system's projected bounds
   } cases[] = {
-      {"", "", " units) and turns"},
-      {"--crs EPSG:2180", "m", "<p>Lengths in m, heights in m.</p>"},
+      {"", "", " units) and turns", "", 0},
+      {"--crs EPSG:2180", "m", "<p>Lengths in m, heights in m",
+       "the positions of 96 photographs lie outside the area of use of "
+       "EPSG:2180, the furthest ",
+       0},
+      // Given as New York's state plane, whose bounds begin at E 911908.4,
+      // N 110510.8 (US survey feet): G1_1 at E 20, N 10 lies furthest.
+      {"--crs EPSG:2263", "US survey foot",
+       "<p>Lengths in US survey foot, heights in US survey foot.</p>",
+       "the positions of 96 photographs lie outside the area of use of "
+       "EPSG:2263, the furthest ",
+       std::hypot(911908.4 - 20, 110510.8 - 10)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);
     const Outcome r = run(c.arguments);
     ASSERT_EQ(0, r.status);
-    EXPECT_EQ("", r.err);
+    if (c.err.empty()) {
+      EXPECT_EQ("", r.err);
+    } else {
+      const std::string warning = "photo2eo-report: warning: " + c.err;
+      ASSERT_EQ(0U, r.err.find(warning)) << r.err;
+      EXPECT_EQ(1U, count_lines(r.err));
+      if (c.furthest > 0) {
+        EXPECT_NEAR(c.furthest, std::stod(r.err.substr(warning.size())), 1);
+      }
+      EXPECT_NE(std::string::npos, read_file(work() / "photo-report.html")
+                                       .find("<p class='warning'>" + c.err));
+    }
     EXPECT_NE(std::string::npos,
               r.out.find(native("flight lines             8\n")));
     for (const auto& [row, value] : {std::pair{"shift E", truth.shift_e},
@@ -907,7 +968,13 @@ TEST_F(ReportTest, GeographicBlockInMetres) {
     SCOPED_TRACE(arguments);
     const Outcome r = run(arguments);
     ASSERT_EQ(0, r.status) << r.err;
-    EXPECT_EQ("", r.err);
+    // NTF (Paris) counts longitude from Paris: 21 grads east of it lies
+    // beyond France.
+    EXPECT_EQ(arguments.find("4807") == std::string::npos
+                  ? std::string()
+                  : "photo2eo-report: warning: the positions of 80 "
+                    "photographs lie outside the area of use of EPSG:4807",
+              r.err.substr(0, r.err.find(", the furthest")));
     EXPECT_NE(std::string::npos,
               r.out.find(native("flight lines             8\n")));
     EXPECT_NE(std::string::npos, r.out.find(native("lengths           m\n")));
@@ -1113,7 +1180,7 @@ TEST_F(ReportTest, DevicesAreWrittenInPlace) {
     device = (root() / "null").string();
   }
   const Outcome r = run("-o " + device + " --csv " + device + " --geojson " +
-                        device + " --crs EPSG:2180");
+                        device + " --crs EPSG:32633");
   EXPECT_EQ(0, r.status) << r.err;
   EXPECT_EQ("", r.err);
   EXPECT_EQ(0U, r.out.find(native("photographs             17\n"))) << r.out;

@@ -29,10 +29,32 @@ void write_units(PageContext& page) {
                 "latitude \xcf\x86, \xce\x94\xce\xbb wrapped to half a circle; "
                 "the map scales longitude by cos \xcf\x86. Heights in "
              << settings.height_unit << ".</p>\n";
+  } else if (page.view.mercator()) {
+    page.out << "<p>Positions in " << settings.position_unit
+             << " of a Mercator projection, inverse-projected from Mercator "
+                "to latitude and longitude on the ellipsoid: every length "
+                "(dX, dY, dXY, dXYZ, steps, along, cross, the terms and the "
+                "figures) is in metres on the ground, in a local frame as for "
+                "longitude and latitude, not on the grid. Heights in "
+             << settings.height_unit << ".</p>\n";
+  } else {
+    page.out << "<p>Lengths in " << settings.length_unit << ", heights in "
+             << settings.height_unit;
+    if (const std::string scale = grid_scale_text(settings, "\xe2\x80\x93");
+        !scale.empty()) {
+      page.out << "; " << escape_markup(scale);
+    }
+    page.out << ".</p>\n";
+  }
+  if (page.options.crs.empty()) {
     return;
   }
-  page.out << "<p>Lengths in " << settings.length_unit << ", heights in "
-           << settings.height_unit << ".</p>\n";
+  page.out << "<p>Height system: "
+           << escape_markup(height_system_text(settings)) << ".</p>\n";
+  if (!page.options.area_warning.empty()) {
+    page.out << "<p class='warning'>"
+             << escape_markup(page.options.area_warning) << ".</p>\n";
+  }
 }
 
 // What a reviewer wants first, with units.
