@@ -1085,6 +1085,126 @@ TEST_F(ReportTest, GeographicLineHasItsAzimuth) {
                                    .find("</td><td>8</td><td>45.0000</td>"));
 }
 
+// Pseudo-Mercator at 51 N, where the grid is 1.59 times the ground: EO 1 m
+// east and 1 m north of GIVEN on the ground reads dXY 1.414 m, not the
+// grid's 2.25. The grid from the sphere of WGS 84's semi-major axis, the
+// ground offsets from the ellipsoid's radii of curvature.
+TEST_F(ReportTest, MercatorLengthsAreOnTheGround) {
+  const auto grid = [](double lon, double lat) {
+    return Difference{
+        k_a * lon * k_degree,
+        k_a * std::log(std::tan(std::numbers::pi / 4 + lat * k_degree / 2)), 0};
+  };
+  std::string photo;
+  for (int line = 0; line < 4; ++line) {
+    for (int k = 0; k < 10; ++k) {
+      const double lat = 51 + 0.003 * line;
+      const double lon = 7 + 0.0015 * k;
+      const double phi = lat * k_degree;
+      const Difference given = grid(lon, lat);
+      const Difference eo =
+          grid(lon + 1 / (normal_radius(phi) * std::cos(phi) * k_degree),
+               lat + 1 / (meridian_radius(phi) * k_degree));
+      photo += photo_block(photo_name('M', line, k), given.e, given.n, 300,
+                           {eo.e - given.e, eo.n - given.n, 0.1});
+    }
+  }
+  write_file(work() / "photo", photo);
+  const Outcome r = run("--crs EPSG:3857");
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ("", r.err);
+  EXPECT_NEAR(std::sqrt(2.0), value_after(r.out, "dXY", 1),
+              0.005 * std::sqrt(2.0));
+  EXPECT_NE(std::string::npos,
+            r.out.find(native("positions         m, inverse-projected from "
+                              "Mercator to latitude and longitude\n"
+                              "lengths           m\n")));
+  EXPECT_NE(std::string::npos, read_file(work() / "photo-report.html")
+                                   .find("inverse-projected from Mercator to "
+                                         "latitude and longitude"));
+}
+
+// LAEA Europe strays from 1 over its area of use (0.959 to 1.043): its
+// lengths are said to be grid lengths, in the summary and on the page.
+// UTM's stay within 0.999 to 1.001 and are not.
+TEST_F(ReportTest, GridScaleIsNamedWhereItStrays) {
+  std::string photo;
+  for (int k = 0; k < 6; ++k) {
+    photo += photo_block(photo_name('L', 0, k), 4321000 + 100.0 * k, 3210000,
+                         300, {0.1, 0.1, 0.1});
+  }
+  write_file(work() / "photo", photo);
+  Outcome r = run("--crs EPSG:3035");
+  ASSERT_EQ(0, r.status) << r.err;
+  const std::string label = "grid scale        grid lengths; grid scale ";
+  const std::size_t at = r.out.find(label);
+  ASSERT_NE(std::string::npos, at) << r.out;
+  std::istringstream range(r.out.substr(at + label.size()));
+  double low = 0;
+  double high = 0;
+  char dash = 0;
+  std::string rest;
+  range >> low >> dash >> high;
+  std::getline(range, rest);
+  EXPECT_TRUE(low <= 0.959 && low > 0.95 && dash == '-' && high >= 1.043 &&
+              high < 1.05)
+      << low << dash << high;
+  EXPECT_EQ(" over this CRS's area of use", rest.substr(0, rest.find('\r')));
+  EXPECT_NE(std::string::npos, read_file(work() / "photo-report.html")
+                                   .find("; grid lengths; grid scale "));
+  r = run("--crs EPSG:32632");
+  EXPECT_EQ(std::string::npos, r.out.find("grid scale"));
+}
+
+// Latitude beyond a quarter circle in the system's own angle unit is no
+// latitude: values written latitude first without --axes ne are refused;
+// with it, taken.
+TEST_F(ReportTest, ValuesThatCannotBeLatitudeAreRefused) {
+  const struct {
+    std::string arguments;
+    double first, second;  // value 1 and 2 of GIVEN and EO
+    int status;
+    std::string err;
+  } cases[] = {
+      {"--crs EPSG:4326", 50, 120, 2,
+       "photo2eo-report: --crs EPSG:4326: photograph 'P0_0' has EO latitude "
+       "(value 2) 120, beyond \xc2\xb1"
+       "90 degree: if the values are in the "
+       "other order, --axes ne says so\n"},
+      {"--crs EPSG:4326 --axes ne", 50, 120, 0, ""},
+      {"--crs EPSG:4326 --axes ne", 120, 50, 2,
+       "photo2eo-report: --crs EPSG:4326: photograph 'P0_0' has EO latitude "
+       "(value 1) 120, beyond \xc2\xb1"
+       "90 degree: if the values are in the "
+       "other order, --axes en says so\n"},
+      // Grads: 95 is a latitude, 101 is not.
+      {"--crs EPSG:4807 --angle-unit gon", 2, 95, 0, ""},
+      {"--crs EPSG:4807 --angle-unit gon", 2, 101, 2,
+       "photo2eo-report: --crs EPSG:4807: photograph 'P0_0' has EO latitude "
+       "(value 2) 101, beyond \xc2\xb1"
+       "100 grad: if the values are in the "
+       "other order, --axes ne says so\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments + " " + std::to_string(c.second));
+    std::string photo;
+    for (int k = 0; k < 4; ++k) {
+      photo += photo_block(photo_name('P', 0, k), c.first + 1e-4 * k, c.second,
+                           300, {1e-6, 1e-6, 0.1});
+    }
+    write_file(work() / "photo", photo);
+    fs::remove(work() / "photo-report.html");
+    const Outcome r = run(c.arguments);
+    EXPECT_EQ(c.status, r.status);
+    if (c.status == 0) {
+      EXPECT_EQ(std::string::npos, r.err.find("--axes")) << r.err;
+    } else {
+      EXPECT_EQ(native(c.err), r.err);
+      EXPECT_EQ(std::vector<std::string>{"photo"}, files());
+    }
+  }
+}
+
 // A file without a photograph is no project: nothing is written or
 // replaced. Photographs without a pair of sets to compare are reported, with
 // a warning.
