@@ -397,8 +397,9 @@ def areas_of_use(db):
 
 
 # Points a side of the grid on which a projected system's area of use is
-# projected: its edges give the bounds, the whole grid the range of scale.
+# projected for the range of scale, and along each edge for the bounds.
 GRID = 33
+EDGE = 257
 
 
 def projected_extents(proj_db, rows, areas):
@@ -422,9 +423,18 @@ def projected_extents(proj_db, rows, areas):
         lon, lat = numpy.meshgrid(numpy.linspace(west, east, GRID),
                                   numpy.linspace(south, north, GRID))
         lon, lat = lon.ravel(), lat.ravel()
+        along = numpy.linspace(0, 1, EDGE)
+        edge_lon = numpy.concatenate((west + (east - west) * along,
+                                      west + (east - west) * along,
+                                      numpy.full(EDGE, west),
+                                      numpy.full(EDGE, east), lon))
+        edge_lat = numpy.concatenate((numpy.full(EDGE, south),
+                                      numpy.full(EDGE, north),
+                                      south + (north - south) * along,
+                                      south + (north - south) * along, lat))
         try:
             projection = pyproj.Proj(pyproj.CRS.from_authority(key[1], key[2]))
-            x, y = projection(lon, lat)
+            x, y = projection(edge_lon, edge_lat)
             factors = projection.get_factors(lon, lat)
         except (pyproj.exceptions.CRSError, pyproj.exceptions.ProjError):
             continue
