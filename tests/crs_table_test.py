@@ -31,6 +31,7 @@ NAMED = [
     "EPSG:4326",    # geographic 2D, degree, latitude first
     "EPSG:4979",    # geographic 3D, heights in metre
     "EPSG:4807",    # geographic 2D in grad, Paris meridian
+    "EPSG:4806",    # Rome meridian, given in sexagesimal degrees
     "EPSG:4267",    # ellipsoid given by a and b (Clarke 1866)
     "EPSG:4157",    # ellipsoid in Clarke's foot
     "EPSG:4978",    # geocentric
@@ -259,8 +260,13 @@ def against_pyproj(code, ours, proj_db, usages):
         horizontal.to_authority(), 0) == 1 else None
     area = ours["area"]
     if horizontal.is_geographic and aou is not None and area is not None:
-        if any(abs(a - b) > 1e-4 for a, b in zip(area, aou.bounds)):
-            problems.append(f"area {area} != {aou.bounds}")
+        # In the system's own longitudes, from its prime meridian.
+        meridian = math.degrees(horizontal.prime_meridian.longitude *
+                                horizontal.prime_meridian.unit_conversion_factor)
+        expected = (aou.west - meridian, aou.south, aou.east - meridian,
+                    aou.north)
+        if any(abs(a - b) > 1e-4 for a, b in zip(area, expected)):
+            problems.append(f"area {area} != {expected}")
     elif horizontal.is_projected and aou is not None and area is not None:
         base = horizontal.geodetic_crs
         if base.prime_meridian.longitude == 0 and \

@@ -451,6 +451,35 @@ def projected_extents(proj_db, rows, areas):
     return result
 
 
+def prime_meridians(proj_db, db, rows):
+    """Degrees east of Greenwich of the prime meridian of each geodetic row
+    whose meridian is another: PROJ reads the database's units (some are
+    sexagesimal, without a factor)."""
+    if "prime_meridian_code" not in columns(db, "geodetic_datum"):
+        return {}
+    import warnings
+    import pyproj
+    pyproj.datadir.set_data_dir(os.path.dirname(os.path.abspath(proj_db)))
+    warnings.simplefilter("ignore")
+    result = {}
+    for auth, code in db.rows(
+            "SELECT c.auth_name, c.code FROM geodetic_crs c JOIN "
+            "geodetic_datum d ON d.auth_name = c.datum_auth_name AND "
+            "d.code = c.datum_code JOIN prime_meridian p ON "
+            "p.auth_name = d.prime_meridian_auth_name AND "
+            "p.code = d.prime_meridian_code WHERE p.longitude != 0"):
+        key = ("geodetic_crs", auth, str(code))
+        if key not in rows or rows[key].refusal != "none":
+            continue
+        try:
+            meridian = pyproj.CRS.from_authority(auth, code).prime_meridian
+        except pyproj.exceptions.CRSError:
+            continue
+        result[key] = math.degrees(meridian.longitude *
+                                   meridian.unit_conversion_factor)
+    return result
+
+
 def height_systems(db, rows):
     """The vertical datum's name by vertical and compound row key."""
     if "datum_code" not in columns(db, "vertical_crs") or \
@@ -532,6 +561,13 @@ def write_table(db, output, proj_db):
     extents = ({} if proj_db.endswith(".sql")
                else projected_extents(proj_db, rows, areas))
     heights = height_systems(db, rows)
+    # A geographic row's area in its own longitudes, counted from its prime
+    # meridian.
+    if not proj_db.endswith(".sql"):
+        for key, meridian in prime_meridians(proj_db, db, rows).items():
+            if key in areas:
+                west, south, east, north = areas[key]
+                areas[key] = (west - meridian, south, east - meridian, north)
     kept = sorted((k for k, r in rows.items() if storable(r)),
                   key=lambda k: sort_key(rows[k]))
     if len(kept) >= NONE16:
