@@ -18,7 +18,7 @@ Planar inverse_mercator(const MercatorProjection& projection, Planar at) {
   }
   // The series from conformal to geodetic latitude, to e^8 (below 1e-10
   // radians for the Earth's ellipsoids), its sines of 2, 4, 6 and 8 chi
-  // from one sine and one cosine.
+  // from those of chi.
   const double e2 = projection.e2;
   const double e4 = e2 * e2;
   const double e6 = e4 * e2;
@@ -27,8 +27,13 @@ Planar inverse_mercator(const MercatorProjection& projection, Planar at) {
   const double c4 = 7 * e4 / 48 + 29 * e6 / 240 + 811 * e8 / 11520;
   const double c6 = 7 * e6 / 120 + 81 * e8 / 1120;
   const double c8 = 4279 * e8 / 161280;
-  const double s2 = std::sin(2 * chi);
-  const double k2 = std::cos(2 * chi);
+  // sin and cos of chi from t = tan(pi/4 - chi/2) without calling them:
+  // fewer library functions whose last bits may differ between platforms.
+  const double u = t > 1 ? 1 / t : t;
+  const double sin_chi = (1 - u * u) / (1 + u * u) * (t > 1 ? -1 : 1);
+  const double cos_chi = 2 * u / (1 + u * u);
+  const double s2 = 2 * sin_chi * cos_chi;
+  const double k2 = cos_chi * cos_chi - sin_chi * sin_chi;
   const double s4 = 2 * s2 * k2;
   const double k4 = k2 * k2 - s2 * s2;
   const double s6 = s4 * k2 + k4 * s2;
