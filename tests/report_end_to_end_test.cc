@@ -1168,21 +1168,18 @@ TEST_F(ReportTest, ValuesThatCannotBeLatitudeAreRefused) {
   } cases[] = {
       {"--crs EPSG:4326", 50, 120, 2,
        "photo2eo-report: --crs EPSG:4326: photograph 'P0_0' has EO latitude "
-       "(value 2) 120, beyond \xc2\xb1"
-       "90 degree: if the values are in the "
+       "(value 2) 120, beyond +-90 degree: if the values are in the "
        "other order, --axes ne says so\n"},
       {"--crs EPSG:4326 --axes ne", 50, 120, 0, ""},
       {"--crs EPSG:4326 --axes ne", 120, 50, 2,
        "photo2eo-report: --crs EPSG:4326: photograph 'P0_0' has EO latitude "
-       "(value 1) 120, beyond \xc2\xb1"
-       "90 degree: if the values are in the "
+       "(value 1) 120, beyond +-90 degree: if the values are in the "
        "other order, --axes en says so\n"},
       // Grads: 95 is a latitude, 101 is not.
       {"--crs EPSG:4807 --angle-unit gon", 2, 95, 0, ""},
       {"--crs EPSG:4807 --angle-unit gon", 2, 101, 2,
        "photo2eo-report: --crs EPSG:4807: photograph 'P0_0' has EO latitude "
-       "(value 2) 101, beyond \xc2\xb1"
-       "100 grad: if the values are in the "
+       "(value 2) 101, beyond +-100 grad: if the values are in the "
        "other order, --axes ne says so\n"},
   };
   for (const auto& c : cases) {

@@ -56,7 +56,7 @@ std::optional<std::string> latitude_refusal(const ProjectView& view,
         text += first ? "1" : "2";
         text += ") ";
         text += number_text(latitude);
-        text += ", beyond \xc2\xb1";
+        text += ", beyond +-";
         text += number_text(limit);
         text += ' ';
         text += system.unit->name;
