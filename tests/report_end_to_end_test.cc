@@ -513,7 +513,7 @@ TEST_F(ReportTest, CrsFromTheDatabase) {
     EXPECT_NE(std::string::npos,
               page.find("<p>Coordinate reference system: " + c.page + "</p>"));
     EXPECT_EQ(c.project.empty(),
-              page.find("<p class='warning'>the positions of 15 photographs "
+              page.find("<p class='warning'>The positions of 15 photographs "
                         "lie outside") != std::string::npos);
     const std::string urn =
         "urn:ogc:def:crs:" + c.crs.substr(0, c.crs.find(':')) +
@@ -805,8 +805,9 @@ TEST_F(ReportTest, LocalGridStaysPlanar) {
       if (c.furthest > 0) {
         EXPECT_NEAR(c.furthest, std::stod(r.err.substr(warning.size())), 1);
       }
-      EXPECT_NE(std::string::npos, read_file(work() / "photo-report.html")
-                                       .find("<p class='warning'>" + c.err));
+      EXPECT_NE(std::string::npos,
+                read_file(work() / "photo-report.html")
+                    .find("<p class='warning'>T" + c.err.substr(1)));
     }
     EXPECT_NE(std::string::npos,
               r.out.find(native("flight lines             8\n")));

@@ -1,3 +1,4 @@
+#include <cctype>
 #include <string>
 
 #include "report/layout/line_chart.h"
@@ -46,14 +47,14 @@ void write_units(PageContext& page) {
     }
     page.out << ".</p>\n";
   }
-  if (page.options.crs.empty()) {
-    return;
-  }
   page.out << "<p>Height system: "
            << escape_markup(height_system_text(settings)) << ".</p>\n";
   if (!page.options.area_warning.empty()) {
-    page.out << "<p class='warning'>"
-             << escape_markup(page.options.area_warning) << ".</p>\n";
+    // The console's sentence, begun with a capital.
+    std::string warning = page.options.area_warning;
+    warning.front() = static_cast<char>(
+        std::toupper(static_cast<unsigned char>(warning.front())));
+    page.out << "<p class='warning'>" << escape_markup(warning) << ".</p>\n";
   }
 }
 
