@@ -7,6 +7,7 @@
 #include "common/project_file.h"
 #include "report/command_line.h"
 #include "report/model/collector.h"
+#include "report/model/crs_checks.h"
 #include "report/outputs/display.h"
 #include "report/outputs/formats.h"
 #include "report/outputs/page.h"
@@ -15,6 +16,9 @@
 
 namespace photo2eo {
 namespace {
+
+// As for a usage error: the data cannot be what --crs says.
+constexpr int k_refused_data = 2;
 
 // The run once the command line is taken: the outputs made, the project
 // read and analysed, each output written, all committed, the summary shown.
@@ -46,13 +50,27 @@ int write_report(const ReportOptions& options, std::ostream& out,
     return 1;
   }
   ProjectView view(photographs, view_settings(options));
+  std::optional<OutsideArea> outside;
+  if (options.coordinate_system) {
+    if (const auto refusal =
+            latitude_refusal(view, *options.coordinate_system)) {
+      report_failure(err, "--crs " + options.crs + ": " + *refusal);
+      return k_refused_data;
+    }
+    outside = outside_area_of_use(view, *options.coordinate_system);
+  }
   const Analysis analysis = analyse(view, options.groups);
   if (analysis.degrees_guessed) {
     err << k_program << ": warning: " << k_degrees_guessed << '\n';
   }
 
-  const PageOptions page =
+  PageOptions page =
       page_options(options.photo, options.crs, options.coordinate_system);
+  if (outside) {
+    page.area_warning =
+        outside_area_warning(*outside, *options.coordinate_system);
+    err << k_program << ": warning: " << page.area_warning << '\n';
+  }
   OutputNotes notes;
   if (!outputs.write({view, analysis, page}, notes, error) ||
       !outputs.commit(error)) {

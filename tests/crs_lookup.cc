@@ -3,7 +3,10 @@
 // line per system, tab-separated fields, "-" where there is none:
 //   name kind horizontal horizontal_kind unit factor vertical_unit factor
 //   semi_major_axis inverse_flattening deprecated replacements
-// or the name and "refused" and why.
+//   mercator area grid_scale height_system
+// (mercator: spherical,central_meridian,scale,false_easting,false_northing;
+// area: west,south,east,north; grid_scale: least,greatest) or the name and
+// "refused" and why.
 
 #include <cstdio>
 #include <iostream>
@@ -22,6 +25,20 @@ std::string number(double value) {
 
 std::string unit(const std::optional<photo2eo::CrsUnit>& unit) {
   return unit ? std::string(unit->name) + '\t' + number(unit->factor) : "-\t-";
+}
+
+// The values joined by commas.
+template <typename... Values>
+std::string joined(Values... values) {
+  std::string text;
+  const auto add = [&text](double value) {
+    if (!text.empty()) {
+      text += ',';
+    }
+    text += number(value);
+  };
+  (add(values), ...);
+  return text;
 }
 
 }  // namespace
@@ -50,7 +67,24 @@ int main(int argc, char* argv[]) {
                             number(system->ellipsoid->inverse_flattening)
                       : "-\t-")
               << '\t' << (system->deprecated ? 1 : 0) << '\t'
-              << (replacements.empty() ? "-" : replacements) << '\n';
+              << (replacements.empty() ? "-" : replacements) << '\t';
+    if (const auto& m = system->mercator) {
+      std::cout << (m->spherical ? 1 : 0) << ','
+                << joined(m->central_meridian, m->scale, m->false_easting,
+                          m->false_northing);
+    } else {
+      std::cout << '-';
+    }
+    const auto& area = system->area;
+    const auto& scale = system->grid_scale;
+    std::cout << '\t'
+              << (area
+                      ? joined(area->west, area->south, area->east, area->north)
+                      : "-")
+              << '\t' << (scale ? joined((*scale)[0], (*scale)[1]) : "-")
+              << '\t'
+              << (system->height_system.empty() ? "-" : system->height_system)
+              << '\n';
   }
   return std::cout.good() ? 0 : 1;
 }

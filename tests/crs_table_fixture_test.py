@@ -6,6 +6,7 @@ names, replacements and refusals, and the lookup over it.
 
     crs_table_fixture_test.py FIXTURE_CRS_LOOKUP
 """
+import math
 import subprocess
 import sys
 
@@ -14,16 +15,21 @@ US_FOOT = 0.30480060960121924
 GRS80 = (6378137.0, 298.257222101)
 # Clarke 1858 in Clarke's feet, given by a and b.
 CLARKE = (20926348 * 0.3047972654, 20926348 / (20926348 - 20855233))
+_F = 1 / GRS80[1]
+GRS80_SCALE_AT_30 = math.cos(30 * DEGREE) / math.sqrt(
+    1 - _F * (2 - _F) * math.sin(30 * DEGREE) ** 2)
 
 
 def system(name, kind, unit=None, vertical=None, ellipsoid=None,
            horizontal=None, horizontal_kind=None, deprecated=False,
-           replacements=()):
+           replacements=(), mercator=None, area=None, height_system=None):
     return {"name": name, "kind": kind,
             "horizontal": horizontal or name,
             "horizontal_kind": horizontal_kind or kind,
             "unit": unit, "vertical_unit": vertical, "ellipsoid": ellipsoid,
-            "deprecated": deprecated, "replacements": list(replacements)}
+            "deprecated": deprecated, "replacements": list(replacements),
+            "mercator": mercator, "area": area, "grid_scale": None,
+            "height_system": height_system}
 
 
 UNKNOWN = "is not a coordinate reference system known here (EPSG dataset " \
@@ -49,16 +55,37 @@ CASES = [
     ("EPSG:2006", system("EPSG:2006", "projected", ("metre", 1.0),
                          ellipsoid=GRS80, deprecated=True,
                          replacements=["EPSG:2001"])),
+    # Mercator: (spherical, central meridian in radians, scale at the
+    # equator, false easting and northing in metres).
+    ("EPSG:2008", system("EPSG:2008", "projected", ("metre", 1.0),
+                         ellipsoid=GRS80, mercator=(1, 0, 1, 0, 0))),
+    # Variant B: the scale that keeps 30 degrees true.
+    ("EPSG:2009", system("EPSG:2009", "projected", ("metre", 1.0),
+                         ellipsoid=GRS80,
+                         mercator=(0, 0, GRS80_SCALE_AT_30, 0, 500))),
+    # Transverse Mercator is not inverted, nor a Mercator whose latitude of
+    # origin is not the equator.
+    ("EPSG:2010", system("EPSG:2010", "projected", ("metre", 1.0),
+                         ellipsoid=GRS80)),
+    ("EPSG:2011", system("EPSG:2011", "projected", ("metre", 1.0),
+                         ellipsoid=GRS80)),
+    # Its parameters in grads and US survey feet.
+    ("ESRI:104", system("ESRI:104", "projected", ("US survey foot", US_FOOT),
+                        ellipsoid=CLARKE,
+                        mercator=(0, 10 * 0.01570796326794895, 0.99,
+                                  1000 * US_FOOT, 0))),
     ("EPSG:2007", UNKNOWN),
     ("EPSG:02007", UNKNOWN),
     ("EPSG:4294967296", UNKNOWN),
     # "degree (supplier to define representation)" is the degree.
+    # Its two areas of use as one box.
     ("EPSG:4001", system("EPSG:4001", "geographic 2D", ("degree", DEGREE),
-                         ellipsoid=GRS80)),
+                         ellipsoid=GRS80, area=(10, 40, 25, 55))),
     ("EPSG:4002", system("EPSG:4002", "geographic 2D",
                          ("grad", 0.01570796326794895), ellipsoid=CLARKE)),
     ("EPSG:4003", system("EPSG:4003", "geographic 3D", ("degree", DEGREE),
-                         vertical=("metre", 1.0), ellipsoid=GRS80)),
+                         vertical=("metre", 1.0), ellipsoid=GRS80,
+                         height_system="ellipsoidal")),
     ("EPSG:4004", system("EPSG:4004", "geocentric", ("metre", 1.0),
                          ellipsoid=GRS80)),
     ("EPSG:4005", "cannot be used: PROJ's database gives its unit, "
@@ -70,12 +97,14 @@ CASES = [
     ("EPSG:4008", "cannot be used: PROJ's database gives its unit, "
                   "sexagesimal DMS, no conversion factor"),
     ("EPSG:5001", system("EPSG:5001", "vertical",
-                         vertical=("US survey foot", US_FOOT))),
+                         vertical=("US survey foot", US_FOOT),
+                         height_system="Fixture Vertical Datum 1")),
     ("EPSG:5800", system("EPSG:5800", "engineering", ("metre", 1.0))),
     ("EPSG:7001", system("EPSG:7001", "compound", ("metre", 1.0),
                          vertical=("US survey foot", US_FOOT),
                          ellipsoid=GRS80, horizontal="EPSG:2001",
-                         horizontal_kind="projected")),
+                         horizontal_kind="projected",
+                         height_system="Fixture Vertical Datum 1")),
     # Refused as its horizontal part is.
     ("EPSG:7002", "cannot be used: PROJ's database gives its unit, "
                   "sexagesimal DMS, no conversion factor"),
@@ -88,8 +117,10 @@ CASES = [
                            ellipsoid=GRS80)),
     ("IGNF:LAMB_2", system("IGNF:LAMB_2", "projected", ("metre", 1.0),
                            ellipsoid=GRS80)),
+    # Across the antimeridian: the first area of use, west above east.
     ("IGNF:RGF93G", system("IGNF:RGF93G", "geographic 2D",
-                           ("degree", DEGREE), ellipsoid=GRS80)),
+                           ("degree", DEGREE), ellipsoid=GRS80,
+                           area=(170, -50, -170, -30))),
     ("IGNF:Z9", system("IGNF:Z9", "vertical",
                        vertical=("US survey foot", US_FOOT))),
     ("IGNF:LAMB", UNKNOWN),
@@ -105,7 +136,12 @@ def parse(line):
     if fields[1] == "refused":
         return fields[2]
     (name, kind, horizontal, horizontal_kind, unit, factor, vertical,
-     vertical_factor, a, inverse_f, deprecated, replacements) = fields
+     vertical_factor, a, inverse_f, deprecated, replacements, mercator, area,
+     grid_scale, height_system) = fields
+
+    def numbers(text):
+        return None if text == "-" else tuple(
+            float(v) for v in text.split(","))
     return {"name": name, "kind": kind, "horizontal": horizontal,
             "horizontal_kind": horizontal_kind,
             "unit": None if unit == "-" else (unit, float(factor)),
@@ -114,7 +150,10 @@ def parse(line):
             "ellipsoid": None if a == "-" else (float(a), float(inverse_f)),
             "deprecated": deprecated == "1",
             "replacements": [] if replacements == "-" else
-            replacements.split(",")}
+            replacements.split(","),
+            "mercator": numbers(mercator), "area": numbers(area),
+            "grid_scale": numbers(grid_scale),
+            "height_system": None if height_system == "-" else height_system}
 
 
 def main():

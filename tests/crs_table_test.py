@@ -2,16 +2,18 @@
 """Holds photo2eo-report's table of coordinate reference systems, as its
 lookup answers (the crs_lookup program), against PROJ's own projinfo: kind,
 horizontal and vertical units with their factors, ellipsoid, a compound
-system's horizontal part, deprecation and replacements. The sample: named
-systems of every kind, and every 150th system of each table of PROJ's
-database.
+system's horizontal part, deprecation and replacements; and against pyproj:
+Mercator parameters, areas of use, projected bounds, grid scale and height
+system. The sample: named systems of every kind, and every 150th system of
+each table of PROJ's database.
 
     crs_table_test.py CRS_LOOKUP PROJ_DB
 
-Exits 77 (skipped) when projinfo (Debian's proj-bin) is not installed.
+Without projinfo (Debian's proj-bin) only pyproj's part runs.
 """
 import json
 import math
+import os
 import re
 import shutil
 import sqlite3
@@ -29,6 +31,7 @@ NAMED = [
     "EPSG:4326",    # geographic 2D, degree, latitude first
     "EPSG:4979",    # geographic 3D, heights in metre
     "EPSG:4807",    # geographic 2D in grad, Paris meridian
+    "EPSG:4806",    # Rome meridian, given in sexagesimal degrees
     "EPSG:4267",    # ellipsoid given by a and b (Clarke 1866)
     "EPSG:4157",    # ellipsoid in Clarke's foot
     "EPSG:4978",    # geocentric
@@ -44,7 +47,18 @@ NAMED = [
     "ESRI:9712",    # ESRI projected
     "ESRI:54009",   # ESRI, only as text
     "ESRI:104199",  # ESRI on a sphere
+    "EPSG:3857",    # pseudo-Mercator
+    "EPSG:3395",    # Mercator, variant A
+    "EPSG:3388",    # Mercator, variant B
+    "ESRI:53004",   # Mercator on a sphere
+    "IGNF:WGS84WMSV",  # IGNF's pseudo-Mercator
+    "EPSG:3035",    # LAEA Europe: grid scale 0.959 to 1.043
+    "EPSG:2263",    # state plane, feet: bounds E 911908 to 1596308
+    "EPSG:7406",    # compound on NGVD29
 ]
+MERCATOR_METHODS = ("Popular Visualisation Pseudo Mercator",
+                    "Mercator (variant A)", "Mercator (variant B)",
+                    "Mercator (1SP) (Spherical)", "Mercator (Spherical)")
 SAMPLE_STRIDE = 150
 CODE = re.compile(r"[A-Za-z0-9_]+")
 KINDS = {"ProjectedCRS": "projected", "VerticalCRS": "vertical",
@@ -197,13 +211,101 @@ def compare(code, ours, proj, superseded_by):
     return [f"{code}: {p}" for p in problems]
 
 
+def usage_counts(proj_db):
+    """How many areas of use each geodetic or projected system has."""
+    db = sqlite3.connect("file:" + proj_db + "?mode=ro", uri=True)
+    return {(a, str(c)): n for a, c, n in db.execute(
+        "SELECT object_auth_name, object_code, count(*) FROM usage WHERE "
+        "object_table_name IN ('geodetic_crs', 'projected_crs') "
+        "GROUP BY object_auth_name, object_code")}
+
+
+def against_pyproj(code, ours, proj_db, usages):
+    """The projection data held against pyproj's view of the same database:
+    a Mercator's false origin and scale where it maps the central meridian
+    at the equator, areas of use, projected bounds within 0.1 % of their
+    size, the grid scale at the area's centre within the tabulated range,
+    and the height system."""
+    import warnings
+    import pyproj
+    pyproj.datadir.set_data_dir(os.path.dirname(os.path.abspath(proj_db)))
+    warnings.simplefilter("ignore")
+    crs = pyproj.CRS.from_user_input(code)
+    problems = []
+    horizontal = crs.sub_crs_list[0] if crs.is_compound else crs
+    method = (horizontal.coordinate_operation.method_name
+              if horizontal.is_projected else None)
+    mercator = ours["mercator"]
+    if (method in MERCATOR_METHODS) != (mercator is not None):
+        problems.append(f"method {method}, Mercator {mercator}")
+    unit = ours["unit"][1] if ours["unit"] else 1.0
+    if mercator is not None:
+        spherical, central, scale, false_e, false_n = mercator
+        projection = pyproj.Proj(horizontal)
+        x, y = projection(math.degrees(central), 0.0)
+        factors = projection.get_factors(math.degrees(central), 0.0)
+        if not (math.isclose(x * unit, false_e, abs_tol=1e-6) and
+                math.isclose(y * unit, false_n, abs_tol=1e-6) and
+                math.isclose(factors.parallel_scale, scale, rel_tol=1e-9)):
+            problems.append(f"Mercator {mercator}: PROJ maps its central "
+                            f"meridian at the equator to {x} {y}, scale "
+                            f"{factors.parallel_scale}")
+        # On a sphere either formulae hold.
+        if horizontal.ellipsoid.inverse_flattening != 0 and spherical != (
+                method == "Popular Visualisation Pseudo Mercator" or
+                "Spherical" in method):
+            problems.append(f"spherical {spherical} for {method}")
+    # PROJ names a system's first area of use, the table all of them.
+    aou = horizontal.area_of_use if usages.get(
+        horizontal.to_authority(), 0) == 1 else None
+    area = ours["area"]
+    if horizontal.is_geographic and aou is not None and area is not None:
+        # In the system's own longitudes, from its prime meridian.
+        meridian = math.degrees(horizontal.prime_meridian.longitude *
+                                horizontal.prime_meridian.unit_conversion_factor)
+        expected = (aou.west - meridian, aou.south, aou.east - meridian,
+                    aou.north)
+        if any(abs(a - b) > 1e-4 for a, b in zip(area, expected)):
+            problems.append(f"area {area} != {expected}")
+    elif horizontal.is_projected and aou is not None and area is not None:
+        base = horizontal.geodetic_crs
+        if base.prime_meridian.longitude == 0 and \
+                base.axis_info[0].unit_name == "degree":
+            bounds = pyproj.Transformer.from_crs(
+                base, horizontal, always_xy=True).transform_bounds(
+                    *aou.bounds, densify_pts=41)
+            size = max(bounds[2] - bounds[0], bounds[3] - bounds[1])
+            if all(map(math.isfinite, bounds)) and any(
+                    abs(a - b) > 1e-3 * size for a, b in zip(area, bounds)):
+                problems.append(f"bounds {area} != {bounds}")
+        scale = ours["grid_scale"]
+        if scale is not None:
+            factors = pyproj.Proj(horizontal).get_factors(
+                (aou.west + aou.east) / 2 if aou.west <= aou.east else
+                (aou.west + aou.east + 360) / 2, (aou.south + aou.north) / 2)
+            for s in (factors.meridional_scale, factors.parallel_scale):
+                if math.isfinite(s) and not scale[0] <= s <= scale[1]:
+                    problems.append(f"scale {s} at the centre beyond {scale}")
+    if crs.is_compound:
+        expected = crs.sub_crs_list[1].datum.name
+    elif crs.is_vertical:
+        expected = crs.datum.name
+    elif crs.is_geographic and len(crs.axis_info) == 3:
+        expected = "ellipsoidal"
+    else:
+        expected = None
+    if ours["height_system"] != expected:
+        problems.append(f"height system {ours['height_system']!r} != "
+                        f"{expected!r}")
+    return [f"{code}: {p}" for p in problems]
+
+
 def main():
     lookup, proj_db = sys.argv[1], sys.argv[2]
-    if not shutil.which("projinfo"):
-        print("skipped: no projinfo (proj-bin)")
-        return 77
+    with_projinfo = shutil.which("projinfo") is not None
     codes = NAMED + [c for c in sample(proj_db) if c not in NAMED]
     ours = table(lookup, codes)
+    usages = usage_counts(proj_db)
     superseded_by = supersession(proj_db)
     failures = []
     kinds = set()
@@ -224,15 +326,18 @@ def main():
                 failures.append(f"{code}: refused: {refusal}")
             continue
         kinds.add(ours[code]["kind"])
-        failures += compare(code, ours[code], projinfo(code),
-                            superseded_by)
+        failures += against_pyproj(code, ours[code], proj_db, usages)
+        if with_projinfo:
+            failures += compare(code, ours[code], projinfo(code),
+                                superseded_by)
     for kind in ("projected", "geographic 2D", "geographic 3D", "geocentric",
                  "vertical", "compound"):
         if kind not in kinds:
             failures.append(f"no {kind} system in the sample")
     for failure in failures:
         print(failure)
-    print(f"{len(codes)} systems held against projinfo, "
+    print(f"{len(codes)} systems held against "
+          f"{'projinfo and ' if with_projinfo else ''}pyproj, "
           f"{len(failures)} differences")
     return 1 if failures else 0
 

@@ -235,15 +235,15 @@ TEST_F(ReportTest, FixtureSummaryPageAndCsv) {
 TEST_F(ReportTest, GeoJsonOfTheFixture) {
   fs::copy_file(fs::path(PHOTO2EO_TESTS_DIR) / "fixtures" / "photo",
                 work() / "photo");
-  Outcome r = run("--geojson p.geojson --crs EPSG:2180");
+  Outcome r = run("--geojson p.geojson --crs EPSG:32633");
   EXPECT_EQ(0, r.status);
   EXPECT_EQ("", r.err);
   EXPECT_NE(std::string::npos,
-            r.out.find(native("crs               EPSG:2180\n")));
+            r.out.find(native("crs               EPSG:32633\n")));
   std::string json = read_file(work() / "p.geojson");
   EXPECT_EQ(0U, json.find("{\"type\":\"FeatureCollection\",\"crs\":{\"type\":"
                           "\"name\",\"properties\":{\"name\":"
-                          "\"urn:ogc:def:crs:EPSG::2180\"}},\"features\":["));
+                          "\"urn:ogc:def:crs:EPSG::32633\"}},\"features\":["));
   std::size_t features = 0;
   for (std::size_t at = 0;
        (at = json.find(R"({"type":"Feature",)", at)) != std::string::npos;
@@ -270,7 +270,7 @@ TEST_F(ReportTest, GeoJsonOfTheFixture) {
                       "\"given_z\":null,\"de\":null"));
   EXPECT_NE(std::string::npos,
             read_file(work() / "photo-report.html")
-                .find("Coordinate reference system: <code>EPSG:2180</code>"));
+                .find("Coordinate reference system: <code>EPSG:32633</code>"));
   // Without --crs, positions in metres draw a warning; the status stays 0.
   r = run("--geojson p.geojson");
   EXPECT_EQ(0, r.status);
@@ -280,59 +280,6 @@ TEST_F(ReportTest, GeoJsonOfTheFixture) {
   EXPECT_EQ(1U, count_lines(r.err));
   EXPECT_EQ(std::string::npos, read_file(work() / "p.geojson").find("\"crs\""));
   EXPECT_EQ(std::string::npos, r.out.find("crs "));
-}
-
-// --crs is looked up in PROJ's database: the page names the system's kind
-// and unit; a deprecated one is taken with a warning naming its replacement.
-TEST_F(ReportTest, CrsFromTheDatabase) {
-  fs::copy_file(fs::path(PHOTO2EO_TESTS_DIR) / "fixtures" / "photo",
-                work() / "photo");
-  const struct {
-    std::string crs;
-    std::string warning;  // empty for none
-    std::string page;
-    std::string lengths, heights;  // as the summary and the page name them
-  } cases[] = {
-      {"EPSG:2180", "", "<code>EPSG:2180</code> (projected, metre).", "m", "m"},
-      {"EPSG:2227", "", "<code>EPSG:2227</code> (projected, US survey foot).",
-       "US survey foot", "US survey foot"},
-      {"EPSG:4807", "", "<code>EPSG:4807</code> (geographic 2D, grad).", "m",
-       "m"},
-      {"IGNF:LAMB93", "", "<code>IGNF:LAMB93</code> (projected, metre).", "m",
-       "m"},
-      {"EPSG:7407", "",
-       "<code>EPSG:7407</code> (compound: EPSG:32037 (projected, US survey "
-       "foot), heights in US survey foot).",
-       "US survey foot", "US survey foot"},
-      {"EPSG:5498", "",
-       "<code>EPSG:5498</code> (compound: EPSG:4269 (geographic 2D, degree), "
-       "heights in metre).",
-       "m", "m"},
-      {"EPSG:2156",
-       "photo2eo-report: warning: EPSG:2156 is deprecated; its replacement "
-       "is EPSG:2195\n",
-       "<code>EPSG:2156</code> (projected, metre).", "m", "m"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.crs);
-    const Outcome r = run("--geojson p.geojson --crs " + c.crs);
-    EXPECT_EQ(0, r.status);
-    EXPECT_EQ(native(c.warning), r.err);
-    EXPECT_NE(std::string::npos,
-              r.out.find(native("crs               " + c.crs + "\n")));
-    EXPECT_NE(std::string::npos,
-              r.out.find(native("lengths           " + c.lengths +
-                                "\nheights           " + c.heights + "\n")));
-    EXPECT_NE(std::string::npos, read_file(work() / "photo-report.html")
-                                     .find("in " + c.heights + ".</p>"));
-    EXPECT_NE(std::string::npos,
-              read_file(work() / "photo-report.html")
-                  .find("<p>Coordinate reference system: " + c.page + "</p>"));
-    const std::string urn =
-        "urn:ogc:def:crs:" + c.crs.substr(0, c.crs.find(':')) +
-        "::" + c.crs.substr(c.crs.find(':') + 1);
-    EXPECT_NE(std::string::npos, read_file(work() / "p.geojson").find(urn));
-  }
 }
 
 // Lines flown east and west in turn with a shift, an along-track and a
@@ -482,6 +429,97 @@ std::string lines_with_offsets(int lines, int photographs, double sigma,
     }
   }
   return photo;
+}
+
+// --crs is looked up in PROJ's database: the page names the system's kind
+// and unit; a deprecated one is taken with a warning naming its replacement.
+// The fixture's positions (UTM 33N) lie outside the projected systems' areas
+// of use, which a warning says; the geographic ones get positions of their
+// own, in their areas.
+TEST_F(ReportTest, CrsFromTheDatabase) {
+  fs::copy_file(fs::path(PHOTO2EO_TESTS_DIR) / "fixtures" / "photo",
+                work() / "photo");
+  const auto lonlat = [](double lon, double lat) {
+    std::string photo;
+    for (int k = 0; k < 6; ++k) {
+      photo += photo_block(photo_name('P', 0, k), lon + 0.001 * k, lat, 300,
+                           {1e-6, 1e-6, 0.1});
+    }
+    return photo;
+  };
+  const struct {
+    std::string crs;
+    std::string warning;  // empty for none
+    std::string page;
+    std::string lengths, heights;  // as the summary and the page name them
+    std::string height_system;
+    std::string project;  // empty for the fixture, outside the area of use
+  } cases[] = {
+      {"EPSG:2180", "", "<code>EPSG:2180</code> (projected, metre).", "m", "m",
+       "as given", ""},
+      {"EPSG:2227", "", "<code>EPSG:2227</code> (projected, US survey foot).",
+       "US survey foot", "US survey foot", "as given", ""},
+      // NTF (Paris): grads from the Paris meridian.
+      {"EPSG:4807", "", "<code>EPSG:4807</code> (geographic 2D, grad).", "m",
+       "m", "as given", lonlat(2, 53)},
+      {"IGNF:LAMB93", "", "<code>IGNF:LAMB93</code> (projected, metre).", "m",
+       "m", "as given", ""},
+      {"EPSG:7407", "",
+       "<code>EPSG:7407</code> (compound: EPSG:32037 (projected, US survey "
+       "foot), heights in US survey foot).",
+       "US survey foot", "US survey foot",
+       "National Geodetic Vertical Datum 1929", ""},
+      {"EPSG:5498", "",
+       "<code>EPSG:5498</code> (compound: EPSG:4269 (geographic 2D, degree), "
+       "heights in metre).",
+       "m", "m", "North American Vertical Datum 1988", lonlat(-100, 40)},
+      {"EPSG:4979", "",
+       "<code>EPSG:4979</code> (geographic 3D, degree, "
+       "heights in metre).",
+       "m", "m", "ellipsoidal", lonlat(19, 50)},
+      {"EPSG:2156",
+       "photo2eo-report: warning: EPSG:2156 is deprecated; its replacement "
+       "is EPSG:2195\n",
+       "<code>EPSG:2156</code> (projected, metre).", "m", "m", "as given", ""},
+  };
+  write_file(work() / "fixture", read_file(work() / "photo"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.crs);
+    write_file(work() / "photo",
+               c.project.empty() ? read_file(work() / "fixture") : c.project);
+    const Outcome r = run("--geojson p.geojson --crs " + c.crs);
+    EXPECT_EQ(0, r.status);
+    const std::string outside =
+        c.project.empty()
+            ? "photo2eo-report: warning: the positions of 15 photographs lie "
+              "outside the area of use of " +
+                  c.crs + ", the furthest "
+            : "";
+    EXPECT_EQ(0U, r.err.find(native(c.warning + outside))) << r.err;
+    EXPECT_EQ(c.project.empty() ? 1U : 0U,
+              count_lines(r.err) - count_lines(c.warning));
+    EXPECT_NE(std::string::npos,
+              r.out.find(native("crs               " + c.crs + "\n")));
+    EXPECT_NE(
+        std::string::npos,
+        r.out.find(native("heights           " + c.heights +
+                          "\nheight system     " + c.height_system + "\n")));
+    EXPECT_NE(std::string::npos,
+              r.out.find(native("lengths           " + c.lengths + "\n")));
+    const std::string page = read_file(work() / "photo-report.html");
+    EXPECT_NE(std::string::npos, page.find("eights in " + c.heights));
+    EXPECT_NE(std::string::npos,
+              page.find("<p>Height system: " + c.height_system + ".</p>"));
+    EXPECT_NE(std::string::npos,
+              page.find("<p>Coordinate reference system: " + c.page + "</p>"));
+    EXPECT_EQ(c.project.empty(),
+              page.find("<p class='warning'>The positions of 15 photographs "
+                        "lie outside") != std::string::npos);
+    const std::string urn =
+        "urn:ogc:def:crs:" + c.crs.substr(0, c.crs.find(':')) +
+        "::" + c.crs.substr(c.crs.find(':') + 1);
+    EXPECT_NE(std::string::npos, read_file(work() / "p.geojson").find(urn));
+  }
 }
 
 // The line of `text` that starts with `start`; empty where none does.
@@ -738,15 +776,39 @@ TEST_F(ReportTest, LocalGridStaysPlanar) {
     std::string arguments;
     std::string lengths;  // as the summary names them; empty for none
     std::string page;
+    std::string err;  // the warning's start; empty for none
+    double furthest;  // from the system's projected bounds
   } cases[] = {
-      {"", "", " units) and turns"},
-      {"--crs EPSG:2180", "m", "<p>Lengths in m, heights in m.</p>"},
+      {"", "", " units) and turns", "", 0},
+      {"--crs EPSG:2180", "m", "<p>Lengths in m, heights in m",
+       "the positions of 96 photographs lie outside the area of use of "
+       "EPSG:2180, the furthest ",
+       0},
+      // Given as New York's state plane, whose bounds begin at E 911908.4,
+      // N 110510.8 (US survey feet): G1_1 at E 20, N 10 lies furthest.
+      {"--crs EPSG:2263", "US survey foot",
+       "<p>Lengths in US survey foot, heights in US survey foot.</p>",
+       "the positions of 96 photographs lie outside the area of use of "
+       "EPSG:2263, the furthest ",
+       std::hypot(911908.4 - 20, 110510.8 - 10)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);
     const Outcome r = run(c.arguments);
     ASSERT_EQ(0, r.status);
-    EXPECT_EQ("", r.err);
+    if (c.err.empty()) {
+      EXPECT_EQ("", r.err);
+    } else {
+      const std::string warning = "photo2eo-report: warning: " + c.err;
+      ASSERT_EQ(0U, r.err.find(warning)) << r.err;
+      EXPECT_EQ(1U, count_lines(r.err));
+      if (c.furthest > 0) {
+        EXPECT_NEAR(c.furthest, std::stod(r.err.substr(warning.size())), 1);
+      }
+      EXPECT_NE(std::string::npos,
+                read_file(work() / "photo-report.html")
+                    .find("<p class='warning'>T" + c.err.substr(1)));
+    }
     EXPECT_NE(std::string::npos,
               r.out.find(native("flight lines             8\n")));
     for (const auto& [row, value] : {std::pair{"shift E", truth.shift_e},
@@ -907,7 +969,13 @@ TEST_F(ReportTest, GeographicBlockInMetres) {
     SCOPED_TRACE(arguments);
     const Outcome r = run(arguments);
     ASSERT_EQ(0, r.status) << r.err;
-    EXPECT_EQ("", r.err);
+    // NTF (Paris) counts longitude from Paris: 21 grads east of it lies
+    // beyond France.
+    EXPECT_EQ(arguments.find("4807") == std::string::npos
+                  ? std::string()
+                  : "photo2eo-report: warning: the positions of 80 "
+                    "photographs lie outside the area of use of EPSG:4807",
+              r.err.substr(0, r.err.find(", the furthest")));
     EXPECT_NE(std::string::npos,
               r.out.find(native("flight lines             8\n")));
     EXPECT_NE(std::string::npos, r.out.find(native("lengths           m\n")));
@@ -1018,6 +1086,123 @@ TEST_F(ReportTest, GeographicLineHasItsAzimuth) {
                                    .find("</td><td>8</td><td>45.0000</td>"));
 }
 
+// Pseudo-Mercator at 51 N, where the grid is 1.59 times the ground: EO 1 m
+// east and 1 m north of GIVEN on the ground reads dXY 1.414 m, not the
+// grid's 2.25. The grid from the sphere of WGS 84's semi-major axis, the
+// ground offsets from the ellipsoid's radii of curvature.
+TEST_F(ReportTest, MercatorLengthsAreOnTheGround) {
+  const auto grid = [](double lon, double lat) {
+    return Difference{
+        k_a * lon * k_degree,
+        k_a * std::log(std::tan(std::numbers::pi / 4 + lat * k_degree / 2)), 0};
+  };
+  std::string photo;
+  for (int line = 0; line < 4; ++line) {
+    for (int k = 0; k < 10; ++k) {
+      const double lat = 51 + 0.003 * line;
+      const double lon = 7 + 0.0015 * k;
+      const double phi = lat * k_degree;
+      const Difference given = grid(lon, lat);
+      const Difference eo =
+          grid(lon + 1 / (normal_radius(phi) * std::cos(phi) * k_degree),
+               lat + 1 / (meridian_radius(phi) * k_degree));
+      photo += photo_block(photo_name('M', line, k), given.e, given.n, 300,
+                           {eo.e - given.e, eo.n - given.n, 0.1});
+    }
+  }
+  write_file(work() / "photo", photo);
+  const Outcome r = run("--crs EPSG:3857");
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ("", r.err);
+  EXPECT_NEAR(std::sqrt(2.0), value_after(r.out, "dXY", 1),
+              0.005 * std::sqrt(2.0));
+  EXPECT_NE(std::string::npos,
+            r.out.find(native("positions         m, inverse-projected from "
+                              "Mercator to latitude and longitude\n"
+                              "lengths           m\n")));
+  EXPECT_NE(std::string::npos, read_file(work() / "photo-report.html")
+                                   .find("inverse-projected from Mercator to "
+                                         "latitude and longitude"));
+}
+
+// LAEA Europe strays from 1 over its area of use (0.959 to 1.043): its
+// lengths are said to be grid lengths, in the summary and on the page.
+// UTM's stay within 0.999 to 1.001 and are not.
+TEST_F(ReportTest, GridScaleIsNamedWhereItStrays) {
+  std::string photo;
+  for (int k = 0; k < 6; ++k) {
+    photo += photo_block(photo_name('L', 0, k), 4321000 + 100.0 * k, 3210000,
+                         300, {0.1, 0.1, 0.1});
+  }
+  write_file(work() / "photo", photo);
+  Outcome r = run("--crs EPSG:3035");
+  ASSERT_EQ(0, r.status) << r.err;
+  const std::string label = "grid scale        grid lengths; grid scale ";
+  const std::size_t at = r.out.find(label);
+  ASSERT_NE(std::string::npos, at) << r.out;
+  std::istringstream range(r.out.substr(at + label.size()));
+  double low = 0;
+  double high = 0;
+  char dash = 0;
+  std::string rest;
+  range >> low >> dash >> high;
+  std::getline(range, rest);
+  EXPECT_TRUE(low <= 0.959 && low > 0.95 && dash == '-' && high >= 1.043 &&
+              high < 1.05)
+      << low << dash << high;
+  EXPECT_EQ(" over this CRS's area of use", rest.substr(0, rest.find('\r')));
+  EXPECT_NE(std::string::npos, read_file(work() / "photo-report.html")
+                                   .find("; grid lengths; grid scale "));
+  r = run("--crs EPSG:32632");
+  EXPECT_EQ(std::string::npos, r.out.find("grid scale"));
+}
+
+// Latitude beyond a quarter circle in the system's own angle unit is no
+// latitude: values written latitude first without --axes ne are refused;
+// with it, taken.
+TEST_F(ReportTest, ValuesThatCannotBeLatitudeAreRefused) {
+  const struct {
+    std::string arguments;
+    double first, second;  // value 1 and 2 of GIVEN and EO
+    int status;
+    std::string err;
+  } cases[] = {
+      {"--crs EPSG:4326", 50, 120, 2,
+       "photo2eo-report: --crs EPSG:4326: photograph 'P0_0' has EO latitude "
+       "(value 2) 120, beyond +-90 degree: if the values are in the "
+       "other order, --axes ne says so\n"},
+      {"--crs EPSG:4326 --axes ne", 50, 120, 0, ""},
+      {"--crs EPSG:4326 --axes ne", 120, 50, 2,
+       "photo2eo-report: --crs EPSG:4326: photograph 'P0_0' has EO latitude "
+       "(value 1) 120, beyond +-90 degree: if the values are in the "
+       "other order, --axes en says so\n"},
+      // Grads: 95 is a latitude, 101 is not.
+      {"--crs EPSG:4807 --angle-unit gon", 2, 95, 0, ""},
+      {"--crs EPSG:4807 --angle-unit gon", 2, 101, 2,
+       "photo2eo-report: --crs EPSG:4807: photograph 'P0_0' has EO latitude "
+       "(value 2) 101, beyond +-100 grad: if the values are in the "
+       "other order, --axes ne says so\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments + " " + std::to_string(c.second));
+    std::string photo;
+    for (int k = 0; k < 4; ++k) {
+      photo += photo_block(photo_name('P', 0, k), c.first + 1e-4 * k, c.second,
+                           300, {1e-6, 1e-6, 0.1});
+    }
+    write_file(work() / "photo", photo);
+    fs::remove(work() / "photo-report.html");
+    const Outcome r = run(c.arguments);
+    EXPECT_EQ(c.status, r.status);
+    if (c.status == 0) {
+      EXPECT_EQ(std::string::npos, r.err.find("--axes")) << r.err;
+    } else {
+      EXPECT_EQ(native(c.err), r.err);
+      EXPECT_EQ(std::vector<std::string>{"photo"}, files());
+    }
+  }
+}
+
 // A file without a photograph is no project: nothing is written or
 // replaced. Photographs without a pair of sets to compare are reported, with
 // a warning.
@@ -1113,7 +1298,7 @@ TEST_F(ReportTest, DevicesAreWrittenInPlace) {
     device = (root() / "null").string();
   }
   const Outcome r = run("-o " + device + " --csv " + device + " --geojson " +
-                        device + " --crs EPSG:2180");
+                        device + " --crs EPSG:32633");
   EXPECT_EQ(0, r.status) << r.err;
   EXPECT_EQ("", r.err);
   EXPECT_EQ(0U, r.out.find(native("photographs             17\n"))) << r.out;

@@ -146,6 +146,15 @@ std::string listed(const std::vector<std::string>& names) {
   return text;
 }
 
+// The entry of `row` in `entries`, sorted by row.
+template <typename Entry>
+const Entry* entry_of(std::span<const Entry> entries, std::size_t row) {
+  const auto found = std::lower_bound(
+      entries.begin(), entries.end(), row,
+      [](const Entry& entry, std::size_t r) { return entry.row < r; });
+  return found != entries.end() && found->row == row ? &*found : nullptr;
+}
+
 CoordinateSystem system_of(std::size_t index) {
   const Row& row = crs_table::rows()[index];
   CoordinateSystem system;
@@ -153,10 +162,28 @@ CoordinateSystem system_of(std::size_t index) {
   system.kind = row.kind;
   system.horizontal = system.name;
   system.horizontal_kind = row.kind;
+  std::size_t horizontal = index;
   for (const std::uint16_t part :
        links_of(crs_table::horizontal_parts(), index)) {
     system.horizontal = name_of(part);
     system.horizontal_kind = crs_table::rows()[part].kind;
+    horizontal = part;
+  }
+  if (const auto* m = entry_of(crs_table::mercators(), horizontal)) {
+    system.mercator = *m;
+  }
+  if (const auto* e = entry_of(crs_table::extents(), horizontal)) {
+    system.area = CrsArea{e->west, e->south, e->east, e->north};
+    if (e->scale_max > 0) {
+      system.grid_scale = {e->scale_min, e->scale_max};
+    }
+  }
+  if (row.kind == CrsKind::geographic_3d) {
+    system.height_system = "ellipsoidal";
+  }
+  for (const std::uint16_t datum :
+       links_of(crs_table::vertical_datum_links(), index)) {
+    system.height_system = crs_table::vertical_datums()[datum];
   }
   system.unit = unit_of(row.unit);
   system.vertical_unit = unit_of(row.vertical_unit);

@@ -3,6 +3,7 @@
 // The coordinate reference system named by --crs, looked up in the table
 // made from PROJ's database at build time.
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -15,6 +16,16 @@ namespace photo2eo {
 
 using CrsUnit = crs_table::Unit;
 using CrsEllipsoid = crs_table::Ellipsoid;
+
+// West, south, east and north: degrees of a geographic system's area of use
+// (west above east across the antimeridian), or a projected system's area
+// of use projected, in its unit.
+struct CrsArea {
+  double west = 0;
+  double south = 0;
+  double east = 0;
+  double north = 0;
+};
 
 struct CoordinateSystem {
   std::string name;  // "EPSG:2180", the authority in capitals
@@ -32,6 +43,14 @@ struct CoordinateSystem {
   std::optional<CrsEllipsoid> ellipsoid;
   bool deprecated = false;
   std::vector<std::string> replacements;  // "EPSG:2195", ...
+  // Of the horizontal part: its Mercator projection, its area of use, and
+  // for a projected system the least and greatest grid scale over it.
+  std::optional<crs_table::MercatorRow> mercator;
+  std::optional<CrsArea> area;
+  std::optional<std::array<double, 2>> grid_scale;
+  // "ellipsoidal" for a geographic 3D system, the vertical datum of a
+  // compound or vertical one, else empty.
+  std::string height_system;
 };
 
 // The system that `crs` ("EPSG:2180", "IGNF:LAMB93"; the authority in any

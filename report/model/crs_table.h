@@ -67,6 +67,32 @@ struct Link {
   std::uint16_t to;
 };
 
+// A Mercator projection, for its inverse: the spherical formulae (on the
+// semi-major axis) or the ellipsoidal ones.
+struct MercatorRow {
+  std::uint16_t row;
+  bool spherical;
+  double central_meridian;  // radians
+  double scale;             // at the equator
+  double false_easting;     // metres
+  double false_northing;
+};
+
+// A geographic row's area of use in degrees (west, south, east, north; west
+// above east across the antimeridian), or a projected row's area of use
+// projected: easting and northing in its unit, with the least and greatest
+// grid scale (along meridians and parallels) over it; 0 for a geographic
+// row. Rounded outward.
+struct Extent {
+  std::uint16_t row;
+  float west;
+  float south;
+  float east;
+  float north;
+  float scale_min;
+  float scale_max;
+};
+
 // The dataset's version, e.g. "v10.076".
 std::string_view epsg_version();
 std::span<const Unit> units();
@@ -80,6 +106,13 @@ std::span<const Row> rows();
 std::span<const Link> horizontal_parts();
 std::span<const Link> replacements();
 std::span<const std::string_view> other_replacements();
+// Sorted by row.
+std::span<const MercatorRow> mercators();
+std::span<const Extent> extents();
+// The names of vertical datums, and per vertical or compound row its
+// datum's, sorted by row.
+std::span<const std::string_view> vertical_datums();
+std::span<const Link> vertical_datum_links();
 
 }  // namespace crs_table
 }  // namespace photo2eo

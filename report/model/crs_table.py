@@ -10,12 +10,18 @@ PROJ_DB may also be SQL text ending in .sql, as the tests' small database.
 
 Only what the report needs is kept: per system its kind, its horizontal unit
 (or angle unit), its ellipsoid, its vertical unit, its deprecation and
-replacements, and for a compound system its horizontal part. Systems of
+replacements, and for a compound system its horizontal part; the height
+system of vertical and compound systems (their vertical datum); the area of
+use of geographic systems; for projected ones the parameters of a Mercator
+projection, and from pyproj (Debian: python3-pyproj, PROJ itself) the
+projected bounds of the area of use and the range of grid scale over it.
+SQL text has no pyproj: its projected systems get no bounds. Systems of
 EPSG, ESRI and IGNF whose code can be typed (letters, digits and _) are
 kept; one that cannot be used (a unit the database gives no factor for, a
 definition held only as text, axes in different units) keeps a row that
 says why.
 """
+import math
 import os
 import pathlib
 import re
@@ -279,6 +285,242 @@ def replacements(db, rows):
     return result
 
 
+def columns(db, table):
+    return {row[1] for row in db.rows(f"PRAGMA table_info({table})")} \
+        if table in db.tables else set()
+
+
+# Mercator methods of the EPSG dataset; the spherical ones use the sphere of
+# the ellipsoid's semi-major axis.
+MERCATOR_METHODS = {
+    ("EPSG", "9804"): False,  # variant A, 1SP
+    ("EPSG", "9805"): False,  # variant B, 2SP
+    ("EPSG", "1024"): True,   # Popular Visualisation Pseudo Mercator
+    ("EPSG", "1026"): True,   # Mercator (Spherical)
+    ("EPSG", "9841"): True,   # Mercator (1SP) (Spherical)
+}
+LATITUDE_OF_ORIGIN = "8801"
+CENTRAL_MERIDIAN = "8802"
+SCALE_FACTOR = "8805"
+FALSE_EASTING = "8806"
+FALSE_NORTHING = "8807"
+STANDARD_PARALLEL = "8823"
+
+
+class Mercator:
+    """What the inverse needs: radians, metres, the scale at the equator."""
+
+    def __init__(self, spherical, central_meridian, scale, false_easting,
+                 false_northing):
+        self.spherical = spherical
+        self.central_meridian = central_meridian
+        self.scale = scale
+        self.false_easting = false_easting
+        self.false_northing = false_northing
+
+
+def mercators(db, rows, units):
+    """The Mercator projection of each projected row that has one, keyed as
+    the rows are; those whose parameters cannot be read are left out."""
+    if not {"conversion_auth_name", "conversion_code"} <= columns(
+            db, "projected_crs") or "conversion_table" not in db.tables:
+        return {}
+    params = ", ".join(f"c.param{i}_code, c.param{i}_value, "
+                       f"c.param{i}_uom_auth_name, c.param{i}_uom_code"
+                       for i in range(1, 8))
+    found = {}
+    for record in db.rows(
+            "SELECT p.auth_name, p.code, c.method_auth_name, c.method_code, "
+            + params + " FROM projected_crs p JOIN conversion_table c ON "
+            "c.auth_name = p.conversion_auth_name AND "
+            "c.code = p.conversion_code"):
+        auth, code, method_auth, method_code = record[:4]
+        spherical = MERCATOR_METHODS.get((method_auth, str(method_code)))
+        row = rows.get(("projected_crs", auth, str(code)))
+        if spherical is None or row is None or row.refusal != "none" or \
+                row.ellipsoid is None:
+            continue
+        values = {}
+        for i in range(4, len(record), 4):
+            p_code, value, u_auth, u_code = record[i:i + 4]
+            if p_code is None:
+                continue
+            factor = units.factor((u_auth, str(u_code))) if u_auth else 1.0
+            if value is None or factor is None:
+                values = None
+                break
+            values[str(p_code)] = value * factor
+        if values is None or values.get(LATITUDE_OF_ORIGIN, 0.0) != 0.0:
+            continue
+        if STANDARD_PARALLEL in values:
+            # Variant B: the scale at the equator that makes the standard
+            # parallel true to scale.
+            a, inverse_f = row.ellipsoid
+            f = 1 / inverse_f if inverse_f > 0 and not spherical else 0.0
+            sin = math.sin(values[STANDARD_PARALLEL])
+            scale = math.cos(values[STANDARD_PARALLEL]) / math.sqrt(
+                1 - f * (2 - f) * sin * sin)
+        else:
+            scale = values.get(SCALE_FACTOR, 1.0)
+        found[("projected_crs", auth, str(code))] = Mercator(
+            spherical, values.get(CENTRAL_MERIDIAN, 0.0), scale,
+            values.get(FALSE_EASTING, 0.0), values.get(FALSE_NORTHING, 0.0))
+    return found
+
+
+def areas_of_use(db):
+    """(west, south, east, north) in degrees by (table, authority, code):
+    the box around all of a system's usages, or where one crosses the
+    antimeridian (west > east) its first."""
+    if "usage" not in db.tables or "extent" not in db.tables:
+        return {}
+    boxes = {}
+    for table, auth, code, south, north, west, east in db.rows(
+            "SELECT u.object_table_name, u.object_auth_name, "
+            "u.object_code, e.south_lat, e.north_lat, e.west_lon, "
+            "e.east_lon FROM usage u JOIN extent e ON "
+            "e.auth_name = u.extent_auth_name AND e.code = u.extent_code "
+            "WHERE u.object_table_name IN ('geodetic_crs', 'projected_crs') "
+            "ORDER BY u.rowid"):
+        if None in (south, north, west, east):
+            continue
+        boxes.setdefault((table, auth, str(code)), []).append(
+            (west, south, east, north))
+    result = {}
+    for key, found in boxes.items():
+        if any(w > e for w, _, e, _ in found):
+            result[key] = found[0]
+        else:
+            result[key] = (min(b[0] for b in found), min(b[1] for b in found),
+                           max(b[2] for b in found), max(b[3] for b in found))
+    return result
+
+
+# Points a side of the grid on which a projected system's area of use is
+# projected for the range of scale, and along each edge for the bounds.
+GRID = 33
+EDGE = 257
+
+
+def projected_extents(proj_db, rows, areas):
+    """(west, south, east, north) in the system's unit, easting and northing,
+    and the least and greatest grid scale, by projected row key: the area of
+    use projected on a grid by PROJ. The scale is the scale along meridians
+    and along parallels (one and the same for a conformal projection)."""
+    import warnings
+    import numpy
+    import pyproj
+    pyproj.datadir.set_data_dir(os.path.dirname(os.path.abspath(proj_db)))
+    warnings.simplefilter("ignore")
+    result = {}
+    for key, row in rows.items():
+        area = areas.get(key)
+        if key[0] != "projected_crs" or row.refusal != "none" or not area:
+            continue
+        west, south, east, north = area
+        if east < west:
+            east += 360
+        lon, lat = numpy.meshgrid(numpy.linspace(west, east, GRID),
+                                  numpy.linspace(south, north, GRID))
+        lon, lat = lon.ravel(), lat.ravel()
+        along = numpy.linspace(0, 1, EDGE)
+        edge_lon = numpy.concatenate((west + (east - west) * along,
+                                      west + (east - west) * along,
+                                      numpy.full(EDGE, west),
+                                      numpy.full(EDGE, east), lon))
+        edge_lat = numpy.concatenate((numpy.full(EDGE, south),
+                                      numpy.full(EDGE, north),
+                                      south + (north - south) * along,
+                                      south + (north - south) * along, lat))
+        try:
+            projection = pyproj.Proj(pyproj.CRS.from_authority(key[1], key[2]))
+            x, y = projection(edge_lon, edge_lat)
+            factors = projection.get_factors(lon, lat)
+        except (pyproj.exceptions.CRSError, pyproj.exceptions.ProjError):
+            continue
+        placed = numpy.isfinite(x) & numpy.isfinite(y)
+        scales = numpy.concatenate((factors.meridional_scale,
+                                    factors.parallel_scale))
+        scales = scales[numpy.isfinite(scales) & (scales > 0)]
+        if not placed.any() or scales.size == 0:
+            continue
+        x, y = x[placed], y[placed]
+        result[key] = ((float(x.min()), float(y.min()), float(x.max()),
+                        float(y.max())),
+                       (float(scales.min()), float(scales.max())))
+    return result
+
+
+def prime_meridians(proj_db, db, rows):
+    """Degrees east of Greenwich of the prime meridian of each geodetic row
+    whose meridian is another: PROJ reads the database's units (some are
+    sexagesimal, without a factor)."""
+    if "prime_meridian_code" not in columns(db, "geodetic_datum"):
+        return {}
+    import warnings
+    import pyproj
+    pyproj.datadir.set_data_dir(os.path.dirname(os.path.abspath(proj_db)))
+    warnings.simplefilter("ignore")
+    result = {}
+    for auth, code in db.rows(
+            "SELECT c.auth_name, c.code FROM geodetic_crs c JOIN "
+            "geodetic_datum d ON d.auth_name = c.datum_auth_name AND "
+            "d.code = c.datum_code JOIN prime_meridian p ON "
+            "p.auth_name = d.prime_meridian_auth_name AND "
+            "p.code = d.prime_meridian_code WHERE p.longitude != 0"):
+        key = ("geodetic_crs", auth, str(code))
+        if key not in rows or rows[key].refusal != "none":
+            continue
+        try:
+            meridian = pyproj.CRS.from_authority(auth, code).prime_meridian
+        except pyproj.exceptions.CRSError:
+            continue
+        result[key] = math.degrees(meridian.longitude *
+                                   meridian.unit_conversion_factor)
+    return result
+
+
+def height_systems(db, rows):
+    """The vertical datum's name by vertical and compound row key."""
+    if "datum_code" not in columns(db, "vertical_crs") or \
+            "vertical_datum" not in db.tables:
+        return {}
+    datum = {(a, str(c)): n for a, c, n in db.rows(
+        "SELECT auth_name, code, name FROM vertical_datum")}
+    vertical = {}
+    for auth, code, d_auth, d_code in db.rows(
+            "SELECT auth_name, code, datum_auth_name, datum_code "
+            "FROM vertical_crs"):
+        name = datum.get((d_auth, str(d_code)))
+        if name is not None:
+            vertical[(auth, str(code))] = name
+    result = {("vertical_crs", a, c): n for (a, c), n in vertical.items()}
+    for auth, code, v_auth, v_code in db.rows(
+            "SELECT auth_name, code, vertical_crs_auth_name, "
+            "vertical_crs_code FROM compound_crs"):
+        name = vertical.get((v_auth, str(v_code)))
+        if name is not None:
+            result[("compound_crs", auth, str(code))] = name
+    return {k: n for k, n in result.items() if k in rows}
+
+
+def float_below(value):
+    """The greatest float (32 bits) not above `value`, as C++ text."""
+    import numpy
+    single = numpy.float32(value)
+    if float(single) > value:
+        single = numpy.nextafter(single, numpy.float32(-numpy.inf))
+    return cxx_number(float(single)) + "f"
+
+
+def float_above(value):
+    import numpy
+    single = numpy.float32(value)
+    if float(single) < value:
+        single = numpy.nextafter(single, numpy.float32(numpy.inf))
+    return cxx_number(float(single)) + "f"
+
+
 def array_head(element, name, count):
     # std::array, which may be empty, unlike a built-in array.
     return f"constexpr std::array<{element}, {count}> {name}{{{{\n"
@@ -311,9 +553,21 @@ def sort_key(row):
     return (AUTHORITIES.index(row.authority), code)
 
 
-def write_table(db, output):
+def write_table(db, output, proj_db):
     rows, units = read_rows(db)
     replaced = replacements(db, rows)
+    mercator = mercators(db, rows, units)
+    areas = areas_of_use(db)
+    extents = ({} if proj_db.endswith(".sql")
+               else projected_extents(proj_db, rows, areas))
+    heights = height_systems(db, rows)
+    # A geographic row's area in its own longitudes, counted from its prime
+    # meridian.
+    if not proj_db.endswith(".sql"):
+        for key, meridian in prime_meridians(proj_db, db, rows).items():
+            if key in areas:
+                west, south, east, north = areas[key]
+                areas[key] = (west - meridian, south, east - meridian, north)
     kept = sorted((k for k, r in rows.items() if storable(r)),
                   key=lambda k: sort_key(rows[k]))
     if len(kept) >= NONE16:
@@ -390,6 +644,44 @@ def write_table(db, output):
     out.append(array_head("Link", "k_replacement_data", len(links)))
     out += [f"    {{{i}, {target}}},\n" for i, target in links]
     out.append("}};\n\n")
+    out.append(array_head("MercatorRow", "k_mercator_data",
+                          sum(k in mercator for k in kept)))
+    for i, k in enumerate(kept):
+        if k in mercator:
+            m = mercator[k]
+            out.append(
+                f"    {{{i}, {'true' if m.spherical else 'false'}, "
+                f"{cxx_number(m.central_meridian)}, {cxx_number(m.scale)}, "
+                f"{cxx_number(m.false_easting)}, "
+                f"{cxx_number(m.false_northing)}}},\n")
+    out.append("}};\n\n")
+    # Geographic rows: their area of use in degrees; projected rows: its
+    # bounds projected, with the range of grid scale.
+    bounded = []
+    for i, k in enumerate(kept):
+        if k[0] == "geodetic_crs" and rows[k].kind != "geocentric" and \
+                k in areas:
+            bounded.append((i, areas[k], None))
+        elif k in extents:
+            bounded.append((i,) + extents[k])
+    out.append(array_head("Extent", "k_extent_data", len(bounded)))
+    for i, (west, south, east, north), scale in bounded:
+        low, high = (float_below(scale[0]), float_above(scale[1])) \
+            if scale else ("0.0f", "0.0f")
+        out.append(
+            f"    {{{i}, {float_below(west)}, {float_below(south)}, "
+            f"{float_above(east)}, {float_above(north)}, {low}, {high}}},\n")
+    out.append("}};\n\n")
+    datum_names = sorted(set(heights.values()))
+    out.append(array_head("std::string_view", "k_vertical_datum_data",
+                          len(datum_names)))
+    out += [f"    {cxx_string(name)},\n" for name in datum_names]
+    out.append("}};\n\n")
+    datums = [(i, datum_names.index(heights[k])) for i, k in enumerate(kept)
+              if k in heights]
+    out.append(array_head("Link", "k_vertical_datum_link_data", len(datums)))
+    out += [f"    {{{i}, {d}}},\n" for i, d in datums]
+    out.append("}};\n\n")
     out.append("}  // namespace\n\n")
     out.append(
         "std::span<const Unit> units() { return k_unit_data; }\n"
@@ -400,7 +692,13 @@ def write_table(db, output):
         "std::span<const Link> horizontal_parts() { return k_horizontal_data; }\n"
         "std::span<const Link> replacements() { return k_replacement_data; }\n"
         "std::span<const std::string_view> other_replacements() {\n"
-        "  return k_other_replacement_data;\n}\n\n")
+        "  return k_other_replacement_data;\n}\n"
+        "std::span<const MercatorRow> mercators() { return k_mercator_data; }\n"
+        "std::span<const Extent> extents() { return k_extent_data; }\n"
+        "std::span<const std::string_view> vertical_datums() {\n"
+        "  return k_vertical_datum_data;\n}\n"
+        "std::span<const Link> vertical_datum_links() {\n"
+        "  return k_vertical_datum_link_data;\n}\n\n")
     out.append("}  // namespace photo2eo::crs_table\n")
     text = "".join(out)
     # Replaced only when it changes, so that a new configuration does not
@@ -424,7 +722,7 @@ def main():
     if sys.argv[2] == "--version":
         print(db.version())
     else:
-        write_table(db, sys.argv[2])
+        write_table(db, sys.argv[2], sys.argv[1])
     return 0
 
 

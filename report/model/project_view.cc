@@ -48,7 +48,20 @@ void take_coordinate_system(const CoordinateSystem& system,
   settings.crs = true;
   const bool geographic = system.horizontal_kind == CrsKind::geographic_2d ||
                           system.horizontal_kind == CrsKind::geographic_3d;
-  if (geographic && system.unit) {
+  if (system.mercator && system.unit && system.ellipsoid) {
+    const CrsEllipsoid& ellipsoid = *system.ellipsoid;
+    const double f =
+        ellipsoid.inverse_flattening > 0 ? 1 / ellipsoid.inverse_flattening : 0;
+    const crs_table::MercatorRow& m = *system.mercator;
+    settings.ellipsoidal =
+        Ellipsoidal{1, ellipsoid.semi_major_axis, f,
+                    MercatorProjection{m.spherical, m.central_meridian, m.scale,
+                                       m.false_easting, m.false_northing,
+                                       system.unit->factor,
+                                       ellipsoid.semi_major_axis, f * (2 - f)}};
+    settings.position_unit = shown(*system.unit);
+    settings.length_unit = std::string("m");
+  } else if (geographic && system.unit) {
     // A system without an ellipsoid would have none: the mean Earth.
     const CrsEllipsoid ellipsoid =
         system.ellipsoid.value_or(CrsEllipsoid{6371008.8, 0});
@@ -63,6 +76,13 @@ void take_coordinate_system(const CoordinateSystem& system,
   }
   settings.height_unit = system.vertical_unit ? shown(*system.vertical_unit)
                                               : settings.length_unit;
+  settings.height_system = system.height_system;
+  // Mercator lengths are measured on the ellipsoid; any other projection's
+  // are grid lengths.
+  if (!system.mercator && system.grid_scale &&
+      ((*system.grid_scale)[0] < 0.999 || (*system.grid_scale)[1] > 1.001)) {
+    settings.grid_scale = system.grid_scale;
+  }
 }
 
 ProjectView::ProjectView(const Photographs& photographs,
@@ -73,8 +93,10 @@ ProjectView::ProjectView(const Photographs& photographs,
       flags_(photographs.size(), 0) {
   if (const auto& e = settings.ellipsoidal) {
     const double f = e->flattening;
-    ellipsoidal_ = Frame{e->radians, std::numbers::pi / e->radians,
-                         e->semi_major_axis, f * (2 - f)};
+    Frame frame{e->radians, std::numbers::pi / e->radians, e->semi_major_axis,
+                f * (2 - f)};
+    frame.mercator = e->mercator;
+    ellipsoidal_ = frame;
     take_map_reference();
   }
   for (std::size_t i = 0; i < photographs.size(); ++i) {
@@ -98,7 +120,7 @@ void ProjectView::take_map_reference() {
     if (set == nullptr) {
       continue;
     }
-    const Planar at = planar(*set);
+    const Planar at = angles(planar(*set));
     if (!(std::abs(at.n * frame.radians) <= std::numbers::pi / 2)) {
       continue;  // no latitude
     }
@@ -118,6 +140,10 @@ void ProjectView::take_map_reference() {
 
 Planar ProjectView::metric_step(Planar from, Planar to) const {
   const Frame& frame = *ellipsoidal_;
+  if (frame.mercator) {
+    from = angles(from);
+    to = angles(to);
+  }
   const double phi = (from.n / 2 + to.n / 2) * frame.radians;
   const Radii r = radii(frame.a, frame.e2, phi);
   const double d_lon = wrap_angle(to.e - from.e, frame.half_circle);
@@ -127,6 +153,7 @@ Planar ProjectView::metric_step(Planar from, Planar to) const {
 
 Planar ProjectView::on_map(Planar at) const {
   const Frame& frame = *ellipsoidal_;
+  at = angles(at);
   return {wrap_angle(at.e - frame.e0, frame.half_circle) * frame.east0,
           (at.n - frame.n0) * frame.north0};
 }

@@ -9,16 +9,19 @@
 
 #include "report/model/coordinate_system.h"
 #include "report/model/differences.h"
+#include "report/model/mercator.h"
 #include "report/model/photographs.h"
 #include "report/model/planar.h"
 
 namespace photo2eo {
 
-// Longitude and latitude on an ellipsoid, from a geographic --crs.
+// Longitude and latitude on an ellipsoid, from a geographic --crs, or
+// Mercator positions taken back to them.
 struct Ellipsoidal {
   double radians = 0;          // one unit of the positions' angles in radians
   double semi_major_axis = 0;  // metres
   double flattening = 0;
+  std::optional<MercatorProjection> mercator = {};  // radians is then 1
 };
 
 // The stage of the outlier test that judged a photograph used.
@@ -51,6 +54,11 @@ struct ViewSettings {
   // Set for geographic positions: every length is then measured in metres
   // in a local frame.
   std::optional<Ellipsoidal> ellipsoidal = {};
+  // "ellipsoidal", a vertical datum, or empty: heights as given.
+  std::string height_system = {};
+  // Lengths on a projection whose grid scale strays beyond 0.999-1.001 over
+  // its area of use: the least and greatest scale.
+  std::optional<std::array<double, 2>> grid_scale = {};
 };
 
 // Takes into `settings` what `system` says of lengths, heights and, for
@@ -94,7 +102,14 @@ class ProjectView {
     return ellipsoidal_ ? metric_step(from, to)
                         : Planar{to.e - from.e, to.n - from.n};
   }
-  bool geographic() const { return ellipsoidal_.has_value(); }
+  // Positions are longitude and latitude.
+  bool geographic() const {
+    return ellipsoidal_.has_value() && !ellipsoidal_->mercator;
+  }
+  // Positions are Mercator's, lengths measured on the ellipsoid.
+  bool mercator() const {
+    return ellipsoidal_.has_value() && ellipsoidal_->mercator.has_value();
+  }
 
   // A set's position on the map, in the unit of lengths; for longitude and
   // latitude, metres from a reference point of the project, the longitude
@@ -200,7 +215,14 @@ class ProjectView {
     double e2;                     // first eccentricity squared
     double e0 = 0, n0 = 0;         // the map's reference point, in the unit
     double east0 = 0, north0 = 0;  // metres a unit there, east and north
+    std::optional<MercatorProjection> mercator = {};
   };
+  // Longitude and latitude of a position as planar() gives it.
+  Planar angles(Planar at) const {
+    return ellipsoidal_->mercator
+               ? inverse_mercator(*ellipsoidal_->mercator, at)
+               : at;
+  }
   Planar metric_step(Planar from, Planar to) const;
   void take_map_reference();
   Planar on_map(Planar at) const;

@@ -39,8 +39,34 @@ double azimuth(double u_e, double u_n, AngleUnit unit, int decimals) {
   return value >= full ? 0 : value;
 }
 
+std::string grid_scale_text(const ViewSettings& settings,
+                            std::string_view dash) {
+  if (!settings.grid_scale) {
+    return {};
+  }
+  char text[96];
+  std::snprintf(text, sizeof text, "%.4f",
+                std::floor((*settings.grid_scale)[0] * 1e4) / 1e4);
+  std::string sentence = "grid lengths; grid scale ";
+  sentence += text;
+  sentence += dash;
+  std::snprintf(text, sizeof text, "%.4f",
+                std::ceil((*settings.grid_scale)[1] * 1e4) / 1e4);
+  sentence += text;
+  sentence += " over this CRS's area of use";
+  return sentence;
+}
+
+std::string height_system_text(const ViewSettings& settings) {
+  return settings.height_system.empty() ? "as given" : settings.height_system;
+}
+
 std::array<std::string, 2> position_texts(const ProjectView& view,
                                           std::size_t i, Planar on_map) {
+  if (view.mercator()) {
+    const Planar at = view.planar(*view.map_set(i));
+    return {fixed_text(at.e, 3), fixed_text(at.n, 3)};
+  }
   if (view.geographic()) {
     const Planar at = view.planar(*view.map_set(i));
     return {fixed_text(at.e, 9), fixed_text(at.n, 9)};

@@ -39,6 +39,15 @@ std::string format_length(double value);
 // [0, full circle) once rounded to `decimals`.
 double azimuth(double u_e, double u_n, AngleUnit unit, int decimals);
 
+// "grid lengths; grid scale 0.9588-1.0430 over this CRS's area of use", the
+// range rounded outward, `dash` between its ends; empty when the lengths
+// are not grid lengths that stray.
+std::string grid_scale_text(const ViewSettings& settings,
+                            std::string_view dash);
+
+// The height system: "ellipsoidal", a vertical datum, or "as given".
+std::string height_system_text(const ViewSettings& settings);
+
 // Where photograph `i`, drawn at `on_map`, stands as the page lists it:
 // easting and northing with 3 decimals; longitude and latitude as given,
 // with 9, rather than the map's metres.

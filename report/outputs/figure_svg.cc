@@ -301,8 +301,8 @@ class FigureWriter {
     std::string east = view_.settings().northing_first ? "value 2" : "value 1";
     std::string north = view_.settings().northing_first ? "value 1" : "value 2";
     // Longitude and latitude are drawn as metres from a point of the project.
-    const bool metres = view_.geographic();
-    if (metres) {
+    const bool metres = view_.geographic() || view_.mercator();
+    if (view_.geographic()) {
       east += ": longitude";
       north += ": latitude";
     }

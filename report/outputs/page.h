@@ -16,6 +16,8 @@ struct PageOptions {
   std::string modified;         // the file's modification time, as text
   std::string crs;              // the coordinate system named, or empty
   std::string crs_description;  // its kind and units
+  // That positions lie outside its area of use, or empty.
+  std::string area_warning;
 };
 
 // Why a project with photographs has no statistics: the page and the

@@ -1,3 +1,4 @@
+#include <cctype>
 #include <string>
 
 #include "report/layout/line_chart.h"
@@ -29,10 +30,32 @@ void write_units(PageContext& page) {
                 "latitude \xcf\x86, \xce\x94\xce\xbb wrapped to half a circle; "
                 "the map scales longitude by cos \xcf\x86. Heights in "
              << settings.height_unit << ".</p>\n";
-    return;
+  } else if (page.view.mercator()) {
+    page.out << "<p>Positions in " << settings.position_unit
+             << " of a Mercator projection, inverse-projected from Mercator "
+                "to latitude and longitude on the ellipsoid: every length "
+                "(dX, dY, dXY, dXYZ, steps, along, cross, the terms and the "
+                "figures) is in metres on the ground, in a local frame as for "
+                "longitude and latitude, not on the grid. Heights in "
+             << settings.height_unit << ".</p>\n";
+  } else {
+    page.out << "<p>Lengths in " << settings.length_unit << ", heights in "
+             << settings.height_unit;
+    if (const std::string scale = grid_scale_text(settings, "\xe2\x80\x93");
+        !scale.empty()) {
+      page.out << "; " << escape_markup(scale);
+    }
+    page.out << ".</p>\n";
   }
-  page.out << "<p>Lengths in " << settings.length_unit << ", heights in "
-           << settings.height_unit << ".</p>\n";
+  page.out << "<p>Height system: "
+           << escape_markup(height_system_text(settings)) << ".</p>\n";
+  if (!page.options.area_warning.empty()) {
+    // The console's sentence, begun with a capital.
+    std::string warning = page.options.area_warning;
+    warning.front() = static_cast<char>(
+        std::toupper(static_cast<unsigned char>(warning.front())));
+    page.out << "<p class='warning'>" << escape_markup(warning) << ".</p>\n";
+  }
 }
 
 // What a reviewer wants first, with units.

@@ -187,9 +187,18 @@ void write_summary(std::ostream& out, const ProjectView& view,
     const ViewSettings& settings = view.settings();
     if (view.geographic()) {
       out << pad("positions", 17) << ' ' << settings.position_unit << '\n';
+    } else if (view.mercator()) {
+      out << pad("positions", 17) << ' ' << settings.position_unit
+          << ", inverse-projected from Mercator to latitude and longitude\n";
     }
-    out << pad("lengths", 17) << ' ' << settings.length_unit << '\n'
-        << pad("heights", 17) << ' ' << settings.height_unit << '\n';
+    out << pad("lengths", 17) << ' ' << settings.length_unit << '\n';
+    if (const std::string scale = grid_scale_text(settings, "-");
+        !scale.empty()) {
+      out << pad("grid scale", 17) << ' ' << scale << '\n';
+    }
+    out << pad("heights", 17) << ' ' << settings.height_unit << '\n'
+        << pad("height system", 17) << ' ' << height_system_text(settings)
+        << '\n';
   }
 
   const auto row = [&](std::string_view label, const std::string& estimate,

@@ -1,0 +1,140 @@
+#include "report/model/crs_checks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+namespace photo2eo {
+namespace {
+
+bool is_geographic(const CoordinateSystem& system) {
+  return system.horizontal_kind == CrsKind::geographic_2d ||
+         system.horizontal_kind == CrsKind::geographic_3d;
+}
+
+// How far `v` lies outside [low, high], 0 within.
+double beyond(double v, double low, double high) {
+  return std::max({low - v, v - high, 0.0});
+}
+
+// Degrees east of the area's west edge, in [0, 360).
+double east_of(double lon, double west) {
+  const double d = std::fmod(lon - west, 360.0);
+  return d < 0 ? d + 360 : d;
+}
+
+std::string number_text(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", value);
+  return text;
+}
+
+}  // namespace
+
+std::optional<std::string> latitude_refusal(const ProjectView& view,
+                                            const CoordinateSystem& system) {
+  if (!is_geographic(system) || !system.unit) {
+    return std::nullopt;
+  }
+  const double limit = std::numbers::pi / 2 / system.unit->factor;
+  for (std::size_t i = 0; i < view.size(); ++i) {
+    const Photograph& p = view[i];
+    for (const OrientationValues* set :
+         {p.has_eo() ? &p.eo : nullptr, p.has_given() ? &p.given : nullptr}) {
+      if (set == nullptr) {
+        continue;
+      }
+      const double latitude = view.planar(*set).n;
+      if (std::isfinite(latitude) && std::abs(latitude) > limit) {
+        const bool first = view.settings().northing_first;
+        std::string text = "photograph '";
+        text += p.identifier;
+        text += "' has ";
+        text += set == &p.eo ? "EO" : "GIVEN";
+        text += " latitude (value ";
+        text += first ? "1" : "2";
+        text += ") ";
+        text += number_text(latitude);
+        text += ", beyond +-";
+        text += number_text(limit);
+        text += ' ';
+        text += system.unit->name;
+        text += ": if the values are in the other order, --axes ";
+        text += first ? "en" : "ne";
+        text += " says so";
+        return text;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<OutsideArea> outside_area_of_use(const ProjectView& view,
+                                               const CoordinateSystem& system) {
+  if (!system.area || !system.unit) {
+    return std::nullopt;
+  }
+  const CrsArea& area = *system.area;
+  const bool geographic = is_geographic(system);
+  const double to_degrees =
+      geographic ? system.unit->factor * 180 / std::numbers::pi : 1;
+  // Across the antimeridian west lies above east.
+  const double width = area.east >= area.west ? area.east - area.west
+                                              : area.east - area.west + 360;
+  const auto distance = [&](Planar at) {
+    if (!geographic) {
+      return std::hypot(beyond(at.e, area.west, area.east),
+                        beyond(at.n, area.south, area.north));
+    }
+    const double lon = east_of(at.e * to_degrees, area.west);
+    // West of the area, or east of it: the nearer way round.
+    const double d_lon = lon <= width ? 0 : std::min(lon - width, 360 - lon);
+    return std::hypot(d_lon, beyond(at.n * to_degrees, area.south, area.north));
+  };
+  OutsideArea outside;
+  outside.unit = geographic ? "degree" : std::string(system.unit->name);
+  for (std::size_t i = 0; i < view.size(); ++i) {
+    const Photograph& p = view[i];
+    double furthest = 0;
+    for (const OrientationValues* set :
+         {p.has_eo() ? &p.eo : nullptr, p.has_given() ? &p.given : nullptr}) {
+      if (set == nullptr) {
+        continue;
+      }
+      const Planar at = view.planar(*set);
+      if (std::isfinite(at.e) && std::isfinite(at.n)) {
+        furthest = std::max(furthest, distance(at));
+      }
+    }
+    if (furthest > 0) {
+      ++outside.photographs;
+      outside.furthest = std::max(outside.furthest, furthest);
+    }
+  }
+  if (outside.photographs == 0) {
+    return std::nullopt;
+  }
+  return outside;
+}
+
+std::string outside_area_warning(const OutsideArea& outside,
+                                 const CoordinateSystem& system) {
+  std::string text =
+      outside.photographs == 1 ? "the position of " : "the positions of ";
+  text += std::to_string(outside.photographs);
+  text += outside.photographs == 1 ? " photograph lies" : " photographs lie";
+  text += " outside the area of use of ";
+  text += system.name;
+  text += ", the furthest ";
+  char furthest[48];
+  std::snprintf(furthest, sizeof furthest,
+                outside.unit == "degree" ? "%.4f" : "%.1f", outside.furthest);
+  text += furthest;
+  text += ' ';
+  text += outside.unit;
+  text += " beyond it";
+  return text;
+}
+
+}  // namespace photo2eo
