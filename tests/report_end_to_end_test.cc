@@ -107,7 +107,9 @@ class ReportTest : public end_to_end::WorkDirectoryTest {
 // one line, no horizontal terms from one direction. Agreement: RMSEx 0.03
 // and RMSEy 0.04 (a ratio of 0.75), RMSEr 0.05, CE90 = 2.1460 * 0.035, CE95
 // = 2.4477 * 0.035, LE90 = 1.6449 * 0.0200, LE95 = 1.96 * 0.0200; dX and
-// dY do not vary: the ellipses are points at their means.
+// dY do not vary: the ellipses are points at their means. RMSE_3D is
+// dXYZ's rms; one line leaves the means' errors s / sqrt(n): 0 for dE and
+// dN, 0.0209 / sqrt(11) = 0.0063 for dZ.
 const std::string kFixtureSummary =
     "photographs             17\n"
     "with EO and GIVEN       13\n"
@@ -131,6 +133,21 @@ const std::string kFixtureSummary =
     "outliers left out: 1 (with them: rms dXY 0.2926, rms dZ 0.0200)\n"
     "\n"
     "flight lines             1\n"
+    "\n"
+    "agreement (ASPRS 2023)\n"
+    "RMSE_H               0.0500 units\n"
+    "RMSE_V               0.0200 units\n"
+    "RMSE_3D              0.0539 units\n"
+    "mean dE             +0.0300 units, std.error 0.0000 (s/sqrt(n))\n"
+    "mean dN             -0.0400 units, std.error 0.0000 (s/sqrt(n))\n"
+    "mean dZ             -0.0018 units, std.error 0.0063 (s/sqrt(n))\n"
+    "n                        11 (fewer than 30: too few for a product "
+    "accuracy statement)\n"
+    "s/sqrt(n): fewer than two flight lines; too small where a line's "
+    "photographs share an offset\n"
+    "agreement of adjusted (EO) and measured (GIVEN) camera positions, not a "
+    "product accuracy test: an adjustment that used the GIVEN positions as "
+    "observations makes it look better than it is\n"
     "\n"
     "systematic     estimate  std.error         p\n"
     "shift E             n/a        n/a       n/a\n"

@@ -54,7 +54,8 @@ TEST(AgreementTest, EllipseAxesAndAzimuth) {
   }
 }
 
-// dX as the northing: the azimuth is taken from dY.
+// dX as the northing: the azimuth is taken from dY, and NSSDA's x (RMSEx,
+// the centre's first value) is the easting, dY.
 TEST(AgreementTest, EllipseFollowsTheAxisOrder) {
   ProjectStatistics statistics;
   statistics.components[d_x] = {.n = 5, .rms = 2, .mean = 0.5, .std = 2};
@@ -67,8 +68,15 @@ TEST(AgreementTest, EllipseFollowsTheAxisOrder) {
   EXPECT_NEAR(70.6701, en.ce90_ellipse.azimuth, 1e-4);
   EXPECT_NEAR(19.3299, ne.ce90_ellipse.azimuth, 1e-4);
   EXPECT_DOUBLE_EQ(en.ce95_ellipse.semi_major, ne.ce95_ellipse.semi_major);
-  EXPECT_EQ(0.5, ne.centre_x);
-  EXPECT_EQ(-0.25, ne.centre_y);
+  EXPECT_EQ(0.5, en.centre_x);
+  EXPECT_EQ(-0.25, en.centre_y);
+  EXPECT_EQ(-0.25, ne.centre_x);
+  EXPECT_EQ(0.5, ne.centre_y);
+  EXPECT_EQ(2, en.rmse_x);
+  EXPECT_EQ(1, en.rmse_y);
+  EXPECT_EQ(1, ne.rmse_x);
+  EXPECT_EQ(2, ne.rmse_y);
+  EXPECT_DOUBLE_EQ(en.rmse_r, ne.rmse_r);
   statistics.components[d_x].n = 1;
   EXPECT_FALSE(agreement(statistics, false).ellipse) << "no covariance of one";
 }

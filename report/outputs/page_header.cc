@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "report/layout/line_chart.h"
 #include "report/outputs/display.h"
@@ -28,11 +30,58 @@ void write_units(PageContext& page) {
                 "the radii of curvature of the ellipsoid at the photograph's "
                 "latitude \xcf\x86, \xce\x94\xce\xbb wrapped to half a circle; "
                 "the map scales longitude by cos \xcf\x86. Heights in "
-             << settings.height_unit << ".</p>\n";
+             << settings.height_unit_name << ".</p>\n";
     return;
   }
-  page.out << "<p>Lengths in " << settings.length_unit << ", heights in "
-           << settings.height_unit << ".</p>\n";
+  page.out << "<p>Lengths in " << settings.length_unit_name << ", heights in "
+           << settings.height_unit_name << ".</p>\n";
+}
+
+// The 2023 standard's figures: the block the summary gives, and what they
+// are.
+void write_accuracy(PageContext& page) {
+  const Agreement& a = page.analysis.agreement;
+  const ViewSettings& settings = page.view.settings();
+  const std::vector<AccuracyRow> rows = accuracy_rows(a, settings);
+  const auto list = [&](std::size_t from, std::size_t to) {
+    std::string text;
+    for (std::size_t r = from; r < to; ++r) {
+      text += r == from ? "" : ", ";
+      text += rows[r].label;
+      text += ' ';
+      text += rows[r].text;
+    }
+    return escape_markup(text);
+  };
+  // RMSE_H, RMSE_V, RMSE_3D; the three means; the folded rows; n.
+  const std::size_t folded_end = rows.size() - 1;
+  page.out << "<dt>Agreement (ASPRS 2023)</dt><dd>" << list(0, 3) << "; n "
+           << a.n;
+  if (a.n > 0 && a.n < k_standard_checkpoints) {
+    page.out << ", fewer than the " << k_standard_checkpoints
+             << " checkpoints the standard asks for a product accuracy "
+                "statement";
+  }
+  page.out << ".<br/>" << list(3, 6);
+  if (std::any_of(rows.begin() + 3, rows.begin() + 6,
+                  [](const AccuracyRow& row) {
+                    return row.text.find("(s/sqrt(n))") != std::string::npos;
+                  })) {
+    page.out << " (" << escape_markup(k_mean_fallback) << ')';
+  } else if (a.n > 0) {
+    page.out << " (standard errors from the flight lines' means, each line "
+                "with an offset of its own)";
+  }
+  page.out << ".<br/>";
+  if (const std::string conversion = conversion_sentence(settings);
+      !conversion.empty()) {
+    page.out << escape_markup(conversion) << ".<br/>";
+  }
+  page.out << "This is the " << k_agreement_meaning << ".</dd>\n";
+  if (folded_end > 6) {
+    page.out << "<dt>GIVEN accuracy folded in</dt><dd>" << list(6, folded_end)
+             << ": " << escape_markup(folded_sentence(settings)) << ".</dd>\n";
+  }
 }
 
 // What a reviewer wants first, with units.
@@ -63,6 +112,7 @@ void write_key_figures(PageContext& page) {
     }
     page.out << "</dd>\n";
   }
+  write_accuracy(page);
   page.out << "<dt>Photographs</dt><dd>" << page.statistics.used << " used, "
            << page.statistics.outliers
            << (page.statistics.outliers == 1 ? " outlier" : " outliers")
@@ -78,7 +128,7 @@ void write_key_figures(PageContext& page) {
     page.out << "<dt>Set apart</dt><dd>";
     for (const std::size_t l : fit.set_apart) {
       page.out << (l == fit.set_apart.front() ? "" : "; ")
-               << set_apart_text(fit, l);
+               << escape_markup(set_apart_text(fit, l));
     }
     page.out << "; terms fitted without "
              << (fit.set_apart.size() == 1 ? "it" : "them") << "</dd>\n";
