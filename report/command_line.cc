@@ -164,9 +164,11 @@ std::string unit_refusal(const ReportOptions& options) {
     return "--height-unit needs the unit of lengths too, to convert heights "
            "into it: --unit or --crs";
   }
+  // The database's factors are rounded otherwise than 1200 / 3937.
   if (system && system->vertical_unit &&
-      named_unit(options.height_unit)->metres !=
-          system->vertical_unit->factor) {
+      std::abs(named_unit(options.height_unit)->metres -
+               system->vertical_unit->factor) >
+          1e-9 * system->vertical_unit->factor) {
     return "--height-unit: '" + options.height_unit + "' is not the unit of " +
            system->name + "'s heights (" +
            std::string(system->vertical_unit->name) + ")";

@@ -43,10 +43,11 @@ void write_accuracy(PageContext& page) {
   const Agreement& a = page.analysis.agreement;
   const ViewSettings& settings = page.view.settings();
   const std::vector<AccuracyRow> rows = accuracy_rows(a, settings);
-  const auto list = [&](std::size_t from, std::size_t to) {
+  const auto list = [&](std::size_t from, std::size_t to,
+                        std::string_view separator = ", ") {
     std::string text;
     for (std::size_t r = from; r < to; ++r) {
-      text += r == from ? "" : ", ";
+      text += r == from ? "" : separator;
       text += rows[r].label;
       text += ' ';
       text += rows[r].text;
@@ -62,7 +63,7 @@ void write_accuracy(PageContext& page) {
              << " checkpoints the standard asks for a product accuracy "
                 "statement";
   }
-  page.out << ".<br/>" << list(3, 6);
+  page.out << ".<br/>" << list(3, 6, "; ");
   if (std::any_of(rows.begin() + 3, rows.begin() + 6,
                   [](const AccuracyRow& row) {
                     return row.text.find("(s/sqrt(n))") != std::string::npos;
