@@ -1179,6 +1179,31 @@ TEST_F(ReportTest, RmsexIsTheEastingWhateverTheAxes) {
                       "easting</td></tr>"));
 }
 
+// Differences east only, in degrees: RMSEy 0 is below 0.6 RMSEx, the rule
+// of the exact radii. Without --crs the positions look like degrees and
+// CE90 and CE95 read n/a: nothing is said of how they were found.
+TEST_F(ReportTest, NoWordOnRadiiThatReadNa) {
+  std::string photo;
+  for (int k = 0; k < 8; ++k) {
+    photo +=
+        photo_block(photo_name('D', 1, k), 19 + 0.001 * k, 50, 300,
+                    {k % 2 == 0 ? 2e-6 : -1e-6, 0, k % 2 == 0 ? 0.1 : -0.2});
+  }
+  write_file(work() / "photo", photo);
+  const std::string sentence = "CE90 and CE95 are the exact radii";
+  const Outcome guessed = run("");
+  ASSERT_EQ(0, guessed.status);
+  EXPECT_EQ("CE90                n/a", summary_line(guessed.out, "CE90"));
+  EXPECT_EQ("RMSE_3D                 n/a",
+            summary_line(guessed.out, "RMSE_3D"));
+  EXPECT_EQ(std::string::npos, guessed.out.find(sentence));
+  EXPECT_EQ(std::string::npos,
+            read_file(work() / "photo-report.html").find("exact radius"));
+  const Outcome metres = run("--crs EPSG:4326");
+  ASSERT_EQ(0, metres.status);
+  EXPECT_NE(std::string::npos, metres.out.find(sentence));
+}
+
 // A file without a photograph is no project: nothing is written or
 // replaced. Photographs without a pair of sets to compare are reported, with
 // a warning.

@@ -485,7 +485,8 @@ void write_agreement(PageContext& page) {
   }
   page.out << "<table class='agreement'>\n<tr><th>figure</th><th>value</th>"
               "<th>formula</th></tr>\n";
-  const bool exact = a.rule == CircularRule::exact;
+  // CE90 and CE95 read n/a for degrees: no rule gave them.
+  const bool exact = a.horizontal && a.rule == CircularRule::exact;
   // The factors as the formulas quote them.
   const auto times = [](double factor) {
     return fixed_text(factor, 4) + " \xc2\xb7 ";
@@ -521,7 +522,7 @@ void write_agreement(PageContext& page) {
               "from north (grid north on a projection), is given where |r| "
               "&gt; "
            << fixed_text(k_ellipse_correlation, 1) << ".</p>\n";
-  if (a.available && a.horizontal && exact) {
+  if (a.available && exact) {
     page.out << "<p>The smaller of RMSE<sub>X</sub> and RMSE<sub>Y</sub> is "
                 "under "
              << fixed_text(k_circular_ratio, 1)
