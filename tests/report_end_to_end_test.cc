@@ -1097,7 +1097,10 @@ TEST_F(ReportTest, HeightsMeetLengthsInTheirUnit) {
     const Outcome r = run(c.options);
     ASSERT_EQ(0, r.status) << r.err;
     std::istringstream dxyz(summary_line(r.out, "dXYZ"));
-    std::string name, n, rms, mean;
+    std::string name;
+    std::string n;
+    std::string rms;
+    std::string mean;
     dxyz >> name >> n >> rms >> mean;
     EXPECT_EQ(c.dxyz, rms);
     EXPECT_EQ(c.dxyz, mean);

@@ -30,11 +30,16 @@ void write_units(PageContext& page) {
                 "the radii of curvature of the ellipsoid at the photograph's "
                 "latitude \xcf\x86, \xce\x94\xce\xbb wrapped to half a circle; "
                 "the map scales longitude by cos \xcf\x86. Heights in "
-             << settings.height_unit_name << ".</p>\n";
-    return;
+             << settings.height_unit_name << '.';
+  } else {
+    page.out << "<p>Lengths in " << settings.length_unit_name << ", heights in "
+             << settings.height_unit_name << '.';
   }
-  page.out << "<p>Lengths in " << settings.length_unit_name << ", heights in "
-           << settings.height_unit_name << ".</p>\n";
+  if (const std::string conversion = conversion_sentence(settings);
+      !conversion.empty()) {
+    page.out << ' ' << escape_markup(conversion) << '.';
+  }
+  page.out << "</p>\n";
 }
 
 // The 2023 standard's figures: the block the summary gives, and what they
