@@ -1205,6 +1205,11 @@ TEST_F(ReportTest, NoWordOnRadiiThatReadNa) {
   const Outcome metres = run("--crs EPSG:4326");
   ASSERT_EQ(0, metres.status);
   EXPECT_NE(std::string::npos, metres.out.find(sentence));
+  // --unit says the values are lengths: no guess of degrees.
+  const Outcome named = run("--unit m");
+  ASSERT_EQ(0, named.status);
+  EXPECT_EQ("", named.err);
+  EXPECT_NE(std::string::npos, named.out.find(sentence));
 }
 
 // A file without a photograph is no project: nothing is written or

@@ -220,7 +220,8 @@ std::array<float, 2> ProjectView::judge(std::size_t i, OutlierStage stage,
 }
 
 bool looks_like_degrees(const ProjectView& view) {
-  if (view.settings().crs) {
+  // --unit says what the lengths are, as --crs does.
+  if (view.settings().crs || view.settings().length_metres > 0) {
     return false;
   }
   DegreeTest test;

@@ -255,7 +255,7 @@ class ProjectView {
   LargeVector<std::array<float, 2>> scores_;
 };
 
-// Without --crs, with a photograph used: every position of both sets
+// Without --crs or --unit, with a photograph used: every position of both sets
 // within +-180 and +-90, and either all of them within less than 1 unit east
 // and north or the median horizontal difference below a thousandth of the
 // median height difference: degrees, most likely.
