@@ -36,6 +36,16 @@ constexpr std::string_view k_usage_tail =
     "      --axes en|ne            value 1 is easting and value 2 northing "
     "(en,\n"
     "                              the default), or the other way round (ne)\n"
+    "      --unit m|ft|ftUS        unit of lengths without --crs\n"
+    "      --height-unit m|ft|ftUS\n"
+    "                              unit of heights where --crs gives none "
+    "(a\n"
+    "                              2D system) or with --unit; converted into\n"
+    "                              the unit of lengths where they meet\n"
+    "      --given-accuracy H[,V]  the GIVEN positions' own RMSE_H and "
+    "RMSE_V,\n"
+    "                              in the unit of lengths: folded into the\n"
+    "                              figures in rows of their own\n"
     "      --outlier-factor F      outlier beyond F robust standard "
     "deviations,\n"
     "                              widened for a scale from few photographs\n"
@@ -62,6 +72,9 @@ enum : int {
   k_outlier_factor,
   k_group_prefix,
   k_group,
+  k_unit,
+  k_height_unit,
+  k_given_accuracy,
   k_version,
   k_first_output  // and on: the outputs without a short option, in turn
 };
@@ -72,6 +85,9 @@ constexpr option k_other_options[] = {
     {"outlier-factor", required_argument, nullptr, k_outlier_factor},
     {"group-prefix", required_argument, nullptr, k_group_prefix},
     {"group", required_argument, nullptr, k_group},
+    {"unit", required_argument, nullptr, k_unit},
+    {"height-unit", required_argument, nullptr, k_height_unit},
+    {"given-accuracy", required_argument, nullptr, k_given_accuracy},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, k_version},
     {nullptr, 0, nullptr, 0},
@@ -114,7 +130,79 @@ const std::string& short_options() {
   return text;
 }
 
+constexpr std::string_view k_unit_choices = "m, ft or ftUS";
+
+// A length of --given-accuracy: digits, a point and an exponent only, so
+// that no space, hexadecimal or "inf" slips through strtod.
+std::optional<double> plain_length(std::string_view text) {
+  if (text.empty() ||
+      text.find_first_not_of("0123456789.eE+-") != std::string_view::npos ||
+      (text.front() != '.' && (text.front() < '0' || text.front() > '9'))) {
+    return std::nullopt;
+  }
+  const std::string copy(text);
+  char* end = nullptr;
+  const double value = std::strtod(copy.c_str(), &end);
+  if (*end != '\0' || !std::isfinite(value) || value < 0) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// Why --unit and --height-unit cannot be taken with what --crs names;
+// empty when they can.
+std::string unit_refusal(const ReportOptions& options) {
+  const std::optional<CoordinateSystem>& system = options.coordinate_system;
+  if (!options.unit.empty() && system) {
+    return "--unit and --crs: the coordinate system names the unit of "
+           "lengths";
+  }
+  if (options.height_unit.empty()) {
+    return {};
+  }
+  if (!system && options.unit.empty()) {
+    return "--height-unit needs the unit of lengths too, to convert heights "
+           "into it: --unit or --crs";
+  }
+  // The database's factors are rounded otherwise than 1200 / 3937.
+  if (system && system->vertical_unit &&
+      std::abs(named_unit(options.height_unit)->metres -
+               system->vertical_unit->factor) >
+          1e-9 * system->vertical_unit->factor) {
+    return "--height-unit: '" + options.height_unit + "' is not the unit of " +
+           system->name + "'s heights (" +
+           std::string(system->vertical_unit->name) + ")";
+  }
+  return {};
+}
+
 }  // namespace
+
+const NamedUnit* named_unit(std::string_view option) {
+  for (const NamedUnit& unit : k_named_units) {
+    if (unit.option == option) {
+      return &unit;
+    }
+  }
+  return nullptr;
+}
+
+std::optional<GivenAccuracy> given_accuracy_named(std::string_view text) {
+  const std::size_t comma = text.find(',');
+  GivenAccuracy accuracy;
+  const auto horizontal = plain_length(text.substr(0, comma));
+  if (!horizontal) {
+    return std::nullopt;
+  }
+  accuracy.horizontal = *horizontal;
+  if (comma != std::string_view::npos) {
+    accuracy.vertical = plain_length(text.substr(comma + 1));
+    if (!accuracy.vertical) {
+      return std::nullopt;
+    }
+  }
+  return accuracy;
+}
 
 std::array<std::optional<std::string>, k_output_count> default_output_names() {
   std::array<std::optional<std::string>, k_output_count> names;
@@ -228,6 +316,23 @@ Parsed parse_command_line(int argc, char* argv[], ReportOptions& options,
         options.groups.pattern = argument;
         break;
       }
+      case k_unit:
+      case k_height_unit:
+        if (named_unit(argument) == nullptr) {
+          return wrong_value(c == k_unit ? "--unit" : "--height-unit",
+                             k_unit_choices);
+        }
+        (c == k_unit ? options.unit : options.height_unit) = argument;
+        break;
+      case k_given_accuracy:
+        if (const auto accuracy = given_accuracy_named(argument)) {
+          options.given_horizontal = accuracy->horizontal;
+          options.given_vertical = accuracy->vertical;
+        } else {
+          return wrong_value("--given-accuracy",
+                             "H or H,V: lengths of 0 or more");
+        }
+        break;
       case 'h':
         return Parsed::help;
       case k_version:
@@ -239,6 +344,9 @@ Parsed parse_command_line(int argc, char* argv[], ReportOptions& options,
   }
   if (options.groups.prefix > 0 && !options.groups.pattern.empty()) {
     error = "--group-prefix and --group: one way to group at most";
+    return Parsed::usage_error;
+  }
+  if (error = unit_refusal(options); !error.empty()) {
     return Parsed::usage_error;
   }
   if (argc - optind > 1) {
@@ -299,6 +407,15 @@ ViewSettings view_settings(const ReportOptions& options) {
   if (options.coordinate_system) {
     take_coordinate_system(*options.coordinate_system, settings);
   }
+  if (const NamedUnit* unit = named_unit(options.unit)) {
+    take_length_unit(unit->name, unit->metres, settings);
+    take_height_unit(unit->name, unit->metres, settings);
+  }
+  if (const NamedUnit* unit = named_unit(options.height_unit)) {
+    take_height_unit(unit->name, unit->metres, settings);
+  }
+  settings.given_horizontal = options.given_horizontal;
+  settings.given_vertical = options.given_vertical;
   return settings;
 }
 

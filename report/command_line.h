@@ -33,7 +33,35 @@ struct ReportOptions {
   bool northing_first = false;
   double outlier_factor = 3;
   GroupRule groups;  // --group-prefix or --group
+  // --unit and --height-unit: "m", "ft" or "ftUS" as typed.
+  std::string unit;
+  std::string height_unit;
+  // --given-accuracy H[,V], in the unit of lengths.
+  std::optional<double> given_horizontal;
+  std::optional<double> given_vertical;
 };
+
+// A unit --unit and --height-unit name: its name as the coordinate systems
+// give it and the metres in one.
+struct NamedUnit {
+  std::string_view option;  // "ftUS"
+  std::string_view name;    // "US survey foot"
+  double metres;
+};
+inline constexpr std::array<NamedUnit, 3> k_named_units = {{
+    {"m", "metre", 1},
+    {"ft", "foot", 0.3048},
+    {"ftUS", "US survey foot", 1200.0 / 3937},
+}};
+const NamedUnit* named_unit(std::string_view option);
+
+// The lengths of --given-accuracy, "H" or "H,V": each a finite number at
+// least 0, written plainly; nullopt for anything else.
+struct GivenAccuracy {
+  double horizontal = 0;
+  std::optional<double> vertical;
+};
+std::optional<GivenAccuracy> given_accuracy_named(std::string_view text);
 
 // The text --help shows and a usage error follows.
 const std::string& usage();

@@ -124,6 +124,89 @@ TEST(CommandLineTest, GroupingOptions) {
   }
 }
 
+// --unit, --height-unit and --given-accuracy: what each takes, what they
+// refuse together with --crs, and the settings they make.
+TEST(CommandLineTest, UnitAndAccuracyOptions) {
+  struct Case {
+    std::vector<std::string> words;
+    std::string error;  // empty: the settings below are read
+    std::string lengths = "units", heights = "units";
+    double scale = 1;  // lengths in one unit of heights
+    std::optional<double> given_h = {}, given_v = {};
+  };
+  const std::string accuracy = "' is not H or H,V: lengths of 0 or more";
+  const double us_foot = 1200.0 / 3937;
+  const Case cases[] = {
+      {{"--unit", "ftUS"}, "", "ftUS", "ftUS"},
+      {{"--unit", "ft", "--height-unit", "m"}, "", "ft", "m", 1 / 0.3048},
+      {{"--height-unit", "m", "--unit", "ftUS"}, "", "ftUS", "m", 1 / us_foot},
+      {{"--crs", "EPSG:2263", "--height-unit", "m"},
+       "",
+       "ftUS",
+       "m",
+       1 / us_foot},
+      {{"--crs", "EPSG:4326", "--height-unit", "ft"}, "", "m", "ft", 0.3048},
+      {{"--crs", "EPSG:7406", "--height-unit", "ftUS"},
+       "",
+       "m",
+       "ftUS",
+       us_foot},
+      {{"--crs", "EPSG:7406"}, "", "m", "ftUS", us_foot},
+      {{"--crs", "EPSG:7406", "--height-unit", "m"},
+       "--height-unit: 'm' is not the unit of EPSG:7406's heights (US survey "
+       "foot)"},
+      {{"--unit", "m", "--crs", "EPSG:2180"},
+       "--unit and --crs: the coordinate system names the unit of lengths"},
+      {{"--crs", "EPSG:2180", "--unit", "m"},
+       "--unit and --crs: the coordinate system names the unit of lengths"},
+      {{"--height-unit", "m"},
+       "--height-unit needs the unit of lengths too, to convert heights into "
+       "it: --unit or --crs"},
+      {{"--unit", "yd"}, "--unit: 'yd' is not m, ft or ftUS"},
+      {{"--unit", "M"}, "--unit: 'M' is not m, ft or ftUS"},
+      {{"--height-unit", ""}, "--height-unit: '' is not m, ft or ftUS"},
+      {{"--given-accuracy", "0.05"}, "", "units", "units", 1, 0.05},
+      {{"--given-accuracy", "0.05,0.08"}, "", "units", "units", 1, 0.05, 0.08},
+      {{"--given-accuracy", "0,.5e-1"}, "", "units", "units", 1, 0, 0.05},
+      {{"--given-accuracy", ""}, "--given-accuracy: '" + accuracy},
+      {{"--given-accuracy", ","}, "--given-accuracy: '," + accuracy},
+      {{"--given-accuracy", "0.05,"}, "--given-accuracy: '0.05," + accuracy},
+      {{"--given-accuracy", ",0.08"}, "--given-accuracy: ',0.08" + accuracy},
+      {{"--given-accuracy", "-0.05"}, "--given-accuracy: '-0.05" + accuracy},
+      {{"--given-accuracy", "0.05,-1"},
+       "--given-accuracy: '0.05,-1" + accuracy},
+      {{"--given-accuracy", "inf"}, "--given-accuracy: 'inf" + accuracy},
+      {{"--given-accuracy", "nan,1"}, "--given-accuracy: 'nan,1" + accuracy},
+      {{"--given-accuracy", "1e999"}, "--given-accuracy: '1e999" + accuracy},
+      {{"--given-accuracy", "0x1p-3"}, "--given-accuracy: '0x1p-3" + accuracy},
+      {{"--given-accuracy", " 0.05"}, "--given-accuracy: ' 0.05" + accuracy},
+      {{"--given-accuracy", "0.05 "}, "--given-accuracy: '0.05 " + accuracy},
+      {{"--given-accuracy", "5cm"}, "--given-accuracy: '5cm" + accuracy},
+      {{"--given-accuracy", "0.05,0.08,0.1"},
+       "--given-accuracy: '0.05,0.08,0.1" + accuracy},
+  };
+  for (const Case& c : cases) {
+    std::string trace;
+    for (const std::string& word : c.words) {
+      trace += word + ' ';
+    }
+    SCOPED_TRACE(trace);
+    ReportOptions options;
+    std::string error;
+    EXPECT_EQ(c.error.empty() ? Parsed::run : Parsed::usage_error,
+              parse(c.words, options, error));
+    EXPECT_EQ(c.error, error);
+    if (c.error.empty()) {
+      const ViewSettings settings = view_settings(options);
+      EXPECT_EQ(c.lengths, settings.length_unit);
+      EXPECT_EQ(c.heights, settings.height_unit);
+      EXPECT_NEAR(c.scale, settings.height_scale(), 1e-15);
+      EXPECT_EQ(c.given_h, settings.given_horizontal);
+      EXPECT_EQ(c.given_v, settings.given_vertical);
+    }
+  }
+}
+
 // The outputs' lines of the usage come from the table, in its order and at
 // the column of the others.
 TEST(CommandLineTest, UsageShowsEachOutput) {

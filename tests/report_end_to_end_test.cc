@@ -107,7 +107,9 @@ class ReportTest : public end_to_end::WorkDirectoryTest {
 // one line, no horizontal terms from one direction. Agreement: RMSEx 0.03
 // and RMSEy 0.04 (a ratio of 0.75), RMSEr 0.05, CE90 = 2.1460 * 0.035, CE95
 // = 2.4477 * 0.035, LE90 = 1.6449 * 0.0200, LE95 = 1.96 * 0.0200; dX and
-// dY do not vary: the ellipses are points at their means.
+// dY do not vary: the ellipses are points at their means. RMSE_3D is
+// dXYZ's rms; one line leaves the means' errors s / sqrt(n): 0 for dE and
+// dN, 0.0209 / sqrt(11) = 0.0063 for dZ.
 const std::string kFixtureSummary =
     "photographs             17\n"
     "with EO and GIVEN       13\n"
@@ -131,6 +133,21 @@ const std::string kFixtureSummary =
     "outliers left out: 1 (with them: rms dXY 0.2926, rms dZ 0.0200)\n"
     "\n"
     "flight lines             1\n"
+    "\n"
+    "agreement (ASPRS 2023)\n"
+    "RMSE_H               0.0500 units\n"
+    "RMSE_V               0.0200 units\n"
+    "RMSE_3D              0.0539 units\n"
+    "mean dE             +0.0300 units, std.error 0.0000 (s/sqrt(n))\n"
+    "mean dN             -0.0400 units, std.error 0.0000 (s/sqrt(n))\n"
+    "mean dZ             -0.0018 units, std.error 0.0063 (s/sqrt(n))\n"
+    "n                        11 (fewer than 30: too few for a product "
+    "accuracy statement)\n"
+    "s/sqrt(n): fewer than two flight lines; too small where a line's "
+    "photographs share an offset\n"
+    "agreement of adjusted (EO) and measured (GIVEN) camera positions, not a "
+    "product accuracy test: an adjustment that used the GIVEN positions as "
+    "observations makes it look better than it is\n"
     "\n"
     "systematic     estimate  std.error         p\n"
     "shift E             n/a        n/a       n/a\n"
@@ -1203,6 +1220,183 @@ TEST_F(ReportTest, ValuesThatCannotBeLatitudeAreRefused) {
   }
 }
 
+// The line of `summary` that starts with `label` and a space, without its
+// end; empty when there is none.
+std::string summary_line(const std::string& summary, const std::string& label) {
+  std::size_t at =
+      summary.rfind(label + ' ', 0) == 0 ? 0 : summary.find('\n' + label + ' ');
+  if (at == std::string::npos) {
+    return "";
+  }
+  at += summary[at] == '\n' ? 1 : 0;
+  const std::size_t end = summary.find_first_of("\r\n", at);
+  return summary.substr(at, end - at);
+}
+
+// Heights in another unit than lengths are taken into the unit of lengths
+// wherever they meet dX and dY. EPSG:7406 (NAD27 longitude and latitude on
+// Clarke 1866, NGVD29 heights in US survey feet) with dX 1.001 m east and
+// dZ 10 ftUS: dXYZ sqrt(1.001^2 + 3.048006^2) = 3.2082 m. EPSG:2263 (US
+// survey feet, two-dimensional) with --height-unit m, dX 3 and dY 4 ftUS
+// and dZ 1 m: dXYZ sqrt(25 + 3.2808333^2) = 5.9803 ftUS.
+TEST_F(ReportTest, HeightsMeetLengthsInTheirUnit) {
+  constexpr double clarke_a = 6378206.4;
+  constexpr double clarke_f = 1 / 294.978698213898;
+  const double e2 = clarke_f * (2 - clarke_f);
+  const double phi = 40 * k_degree;
+  const double east =
+      1.001 / (clarke_a / std::sqrt(1 - e2 * std::sin(phi) * std::sin(phi)) *
+               std::cos(phi) * k_degree);
+  std::string geographic;
+  std::string projected;
+  for (int k = 0; k < 6; ++k) {
+    geographic += photo_block(photo_name('G', 1, k), -75 + 0.001 * k, 40, 100,
+                              {east, 0, 10});
+    projected += photo_block(photo_name('P', 1, k), 1000000 + 300.0 * k, 200000,
+                             100, {3, 4, 1});
+  }
+  const struct {
+    std::string photo, options;
+    std::string dxyz, rmse_v, rmse_3d, conversion, heights;
+  } cases[] = {
+      {geographic, "--crs EPSG:7406", "3.2082",
+       "RMSE_V              10.0000 ftUS", "RMSE_3D              3.2082 m",
+       "dXYZ and RMSE_3D take heights in m: 1 ftUS = 0.30480061 m",
+       "heights           US survey foot"},
+      {projected, "--crs EPSG:2263 --height-unit m", "5.9803",
+       "RMSE_V               1.0000 m", "RMSE_3D              5.9803 ftUS",
+       "dXYZ and RMSE_3D take heights in ftUS: 1 m = 3.28083333 ftUS",
+       "heights           m"},
+      {projected, "--unit ftUS --height-unit m", "5.9803",
+       "RMSE_V               1.0000 m", "RMSE_3D              5.9803 ftUS",
+       "dXYZ and RMSE_3D take heights in ftUS: 1 m = 3.28083333 ftUS",
+       "heights           m"},
+      // One unit: heights as they are.
+      {projected, "--unit ftUS", "5.0990", "RMSE_V               1.0000 ftUS",
+       "RMSE_3D              5.0990 ftUS", "",
+       "heights           US survey foot"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    write_file(work() / "photo", c.photo);
+    const Outcome r = run(c.options);
+    ASSERT_EQ(0, r.status) << r.err;
+    std::istringstream dxyz(summary_line(r.out, "dXYZ"));
+    std::string name;
+    std::string n;
+    std::string rms;
+    std::string mean;
+    dxyz >> name >> n >> rms >> mean;
+    EXPECT_EQ(c.dxyz, rms);
+    EXPECT_EQ(c.dxyz, mean);
+    EXPECT_EQ(c.rmse_v, summary_line(r.out, "RMSE_V"));
+    EXPECT_EQ(c.rmse_3d, summary_line(r.out, "RMSE_3D"));
+    EXPECT_EQ(c.heights, summary_line(r.out, "heights"));
+    EXPECT_EQ(c.conversion.empty(),
+              r.out.find("take heights in") == std::string::npos);
+    const std::string page = read_file(work() / "photo-report.html");
+    const std::string key = page.substr(page.find("<dl class='key-figures'>"));
+    EXPECT_NE(std::string::npos,
+              key.find(c.rmse_3d.substr(0, 7) + ' ' + c.dxyz + ' '))
+        << "the page's RMSE_3D";
+    if (!c.conversion.empty()) {
+      EXPECT_NE(std::string::npos, r.out.find(native(c.conversion + "\n")));
+      EXPECT_NE(std::string::npos, key.find(c.conversion + ".<br/>"));
+    }
+  }
+}
+
+// --given-accuracy adds its rows to the 2023 block and changes nothing else:
+// without them the summary is the fixture's. RMSE_H 0.05 and RMSE_V 0.02
+// with the GIVEN's 0.05 and 0.08: sqrt(0.005) = 0.0707, sqrt(0.0068) =
+// 0.0825.
+TEST_F(ReportTest, GivenAccuracyAddsItsRowsOnly) {
+  fs::copy_file(fs::path(PHOTO2EO_TESTS_DIR) / "fixtures" / "photo",
+                work() / "photo");
+  const std::string folded_h = "RMSE_H folded        0.0707 units\n";
+  const std::string folded_v = "RMSE_V folded        0.0825 units\n";
+  const std::string sentence_h =
+      "with the GIVEN accuracy folded in, sqrt(RMSE^2 + GIVEN^2), the GIVEN "
+      "positions' own RMSE_H 0.0500 units";
+  const std::string sentence_end =
+      " (--given-accuracy): not the EO's accuracy\n";
+  const struct {
+    std::string option;
+    std::string added;
+  } cases[] = {
+      {"--given-accuracy 0.05,0.08", sentence_h + " and RMSE_V 0.0800 units" +
+                                         sentence_end + folded_h + folded_v},
+      {"--given-accuracy 0.05", sentence_h + sentence_end + folded_h},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.option);
+    const Outcome r = run(c.option);
+    ASSERT_EQ(0, r.status);
+    const std::size_t at = r.out.find(native(c.added));
+    ASSERT_NE(std::string::npos, at) << r.out;
+    EXPECT_EQ(native(kFixtureSummary),
+              r.out.substr(0, at) + r.out.substr(at + native(c.added).size()));
+    const std::string page = read_file(work() / "photo-report.html");
+    EXPECT_NE(std::string::npos,
+              page.find("<dt>GIVEN accuracy folded in</dt><dd>RMSE_H folded "
+                        "0.0707 units"));
+  }
+}
+
+// With --axes ne value 1 is the northing: RMSEx and the means are still
+// of the easting (the fixture's dY, -0.04), and the ellipses' centre names
+// the table's dY first.
+TEST_F(ReportTest, RmsexIsTheEastingWhateverTheAxes) {
+  fs::copy_file(fs::path(PHOTO2EO_TESTS_DIR) / "fixtures" / "photo",
+                work() / "photo");
+  const Outcome r = run("--axes ne");
+  ASSERT_EQ(0, r.status);
+  EXPECT_EQ("RMSEx            0.0400", summary_line(r.out, "RMSEx"));
+  EXPECT_EQ("RMSEy            0.0300", summary_line(r.out, "RMSEy"));
+  EXPECT_EQ("RMSEr            0.0500", summary_line(r.out, "RMSEr"));
+  EXPECT_EQ("mean dE             -0.0400 units, std.error 0.0000 (s/sqrt(n))",
+            summary_line(r.out, "mean dE"));
+  EXPECT_EQ("mean dN             +0.0300 units, std.error 0.0000 (s/sqrt(n))",
+            summary_line(r.out, "mean dN"));
+  EXPECT_NE(
+      std::string::npos,
+      summary_line(r.out, "CE90 ellipse").find("centre dY -0.0400 dX 0.0300"));
+  EXPECT_NE(std::string::npos,
+            read_file(work() / "photo-report.html")
+                .find("<tr><td>RMSEx</td><td>0.0400</td><td>RMSE of dY, the "
+                      "easting</td></tr>"));
+}
+
+// Differences east only, in degrees: RMSEy 0 is below 0.6 RMSEx, the rule
+// of the exact radii. Without --crs the positions look like degrees and
+// CE90 and CE95 read n/a: nothing is said of how they were found.
+TEST_F(ReportTest, NoWordOnRadiiThatReadNa) {
+  std::string photo;
+  for (int k = 0; k < 8; ++k) {
+    photo +=
+        photo_block(photo_name('D', 1, k), 19 + 0.001 * k, 50, 300,
+                    {k % 2 == 0 ? 2e-6 : -1e-6, 0, k % 2 == 0 ? 0.1 : -0.2});
+  }
+  write_file(work() / "photo", photo);
+  const std::string sentence = "CE90 and CE95 are the exact radii";
+  const Outcome guessed = run("");
+  ASSERT_EQ(0, guessed.status);
+  EXPECT_EQ("CE90                n/a", summary_line(guessed.out, "CE90"));
+  EXPECT_EQ("RMSE_3D                 n/a",
+            summary_line(guessed.out, "RMSE_3D"));
+  EXPECT_EQ(std::string::npos, guessed.out.find(sentence));
+  EXPECT_EQ(std::string::npos,
+            read_file(work() / "photo-report.html").find("exact radius"));
+  const Outcome metres = run("--crs EPSG:4326");
+  ASSERT_EQ(0, metres.status);
+  EXPECT_NE(std::string::npos, metres.out.find(sentence));
+  // --unit says the values are lengths: no guess of degrees.
+  const Outcome named = run("--unit m");
+  ASSERT_EQ(0, named.status);
+  EXPECT_EQ("", named.err);
+  EXPECT_NE(std::string::npos, named.out.find(sentence));
+}
+
 // A file without a photograph is no project: nothing is written or
 // replaced. Photographs without a pair of sets to compare are reported, with
 // a warning.
@@ -1370,6 +1564,24 @@ TEST_F(ReportTest, UsageErrors) {
       {"--help=all", "option '--help' takes no argument"},
       {"--angle-unit grad", "--angle-unit: 'grad' is not deg, gon or rad"},
       {"--axes xy", "--axes: 'xy' is not en or ne"},
+      {"--unit yd", "--unit: 'yd' is not m, ft or ftUS"},
+      {"--height-unit", "option '--height-unit' needs an argument"},
+      {"--crs EPSG:2180 --unit m",
+       "--unit and --crs: the coordinate system names the unit of lengths"},
+      {"--height-unit ft",
+       "--height-unit needs the unit of lengths too, to convert heights into "
+       "it: --unit or --crs"},
+      {"--crs EPSG:7406 --height-unit m",
+       "--height-unit: 'm' is not the unit of EPSG:7406's heights (US survey "
+       "foot)"},
+      {"--given-accuracy ''",
+       "--given-accuracy: '' is not H or H,V: lengths of 0 or more"},
+      {"--given-accuracy -0.05",
+       "--given-accuracy: '-0.05' is not H or H,V: lengths of 0 or more"},
+      {"--given-accuracy 0.05,",
+       "--given-accuracy: '0.05,' is not H or H,V: lengths of 0 or more"},
+      {"--given-accuracy 0.05,inf",
+       "--given-accuracy: '0.05,inf' is not H or H,V: lengths of 0 or more"},
       {"--outlier-factor 0", "--outlier-factor: '0' is not a positive number"},
       {"--outlier-factor 3x",
        "--outlier-factor: '3x' is not a positive number"},

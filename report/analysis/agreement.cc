@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
+#include <vector>
+
+#include "report/analysis/random_effects.h"
 
 namespace photo2eo {
 namespace {
@@ -73,16 +77,27 @@ ErrorEllipse error_ellipse(double sd_e, double sd_n, double r,
   return result;
 }
 
+double root_sum_square(double a, double b) {
+  const double squares = a * a + b * b;
+  return std::isfinite(squares) ? std::sqrt(squares) : std::hypot(a, b);
+}
+
 Agreement agreement(const ProjectStatistics& statistics, bool degrees_guessed,
-                    bool northing_first) {
+                    bool northing_first, double height_scale) {
   Agreement result;
-  const ComponentStatistics& x = statistics.components[d_x];
+  // NSSDA's x is the easting.
+  const ComponentStatistics& x =
+      statistics.components[northing_first ? d_y : d_x];
+  const ComponentStatistics& y =
+      statistics.components[northing_first ? d_x : d_y];
   if (x.n == 0) {
     return result;
   }
+  result.n = x.n;
+  result.northing_first = northing_first;
   result.horizontal = !degrees_guessed;
   result.rmse_x = x.rms;
-  result.rmse_y = statistics.components[d_y].rms;
+  result.rmse_y = y.rms;
   result.rmse_r = std::hypot(result.rmse_x, result.rmse_y);
   const double smaller = std::min(result.rmse_x, result.rmse_y);
   const double larger = std::max(result.rmse_x, result.rmse_y);
@@ -95,25 +110,93 @@ Agreement agreement(const ProjectStatistics& statistics, bool degrees_guessed,
     result.ce90 = circular_radius(result.rmse_x, result.rmse_y, 0.90);
     result.ce95 = circular_radius(result.rmse_x, result.rmse_y, 0.95);
   }
-  const ComponentStatistics& y = statistics.components[d_y];
   if (x.n > 1) {
     result.centre_x = x.mean;
     result.centre_y = y.mean;
-    const double sd_e = northing_first ? y.std : x.std;
-    const double sd_n = northing_first ? x.std : y.std;
     const double r = statistics.correlation_xy;
     result.correlation = r;
-    result.ce90_ellipse = error_ellipse(sd_e, sd_n, r, 0.90);
-    result.ce95_ellipse = error_ellipse(sd_e, sd_n, r, 0.95);
+    result.ce90_ellipse = error_ellipse(x.std, y.std, r, 0.90);
+    result.ce95_ellipse = error_ellipse(x.std, y.std, r, 0.95);
     result.ellipse = std::isfinite(result.ce95_ellipse.semi_major) &&
                      std::isfinite(x.mean) && std::isfinite(y.mean);
   }
   result.rmse_z = statistics.components[d_z].rms;
   result.le90 = k_le90_factor * result.rmse_z;
   result.le95 = k_le95_factor * result.rmse_z;
+  result.rmse_3d = root_sum_square(result.rmse_r, result.rmse_z * height_scale);
   // Differences near the largest double: no figure, rather than infinity.
   result.available = std::isfinite(result.ce95) && std::isfinite(result.le95) &&
-                     std::isfinite(result.rmse_r);
+                     std::isfinite(result.rmse_r) &&
+                     std::isfinite(result.rmse_3d);
+  return result;
+}
+
+std::array<MeanError, k_mean_components> mean_errors(
+    const FlightLines& lines, const ProjectStatistics& statistics,
+    bool degrees_guessed, bool northing_first) {
+  std::array<MeanError, k_mean_components> result;
+  // The noise of one photograph, pooled within the lines.
+  std::array<double, k_mean_components> sigma2{};
+  double within_degrees = 0;
+  std::vector<const FlightLine*> used;
+  for (const FlightLine& line : lines.lines) {
+    if (line.used > 0) {
+      used.push_back(&line);
+      sigma2[0] += line.spread_e;
+      sigma2[1] += std::max(0.0, line.spread - line.spread_e);
+      sigma2[2] += line.spread_z;
+      within_degrees += static_cast<double>(line.used - 1);
+    }
+  }
+  for (double& s : sigma2) {
+    s = within_degrees > 0 ? s / within_degrees : 0;
+  }
+  const std::array<Component, k_mean_components> of_input = {
+      northing_first ? d_y : d_x, northing_first ? d_x : d_y, d_z};
+  std::vector<MeanObservation> observations;
+  observations.reserve(used.size());
+  for (std::size_t c = 0; c < k_mean_components; ++c) {
+    if (c < 2 && degrees_guessed) {
+      continue;
+    }
+    MeanError& m = result[c];
+    if (used.size() >= 2) {
+      observations.clear();
+      for (const FlightLine* line : used) {
+        const double mean = c == 0   ? line->mean_de
+                            : c == 1 ? line->mean_dn
+                                     : line->mean_dz;
+        observations.push_back(
+            {{1, 0, 0, 0, 0},
+             mean,
+             sigma2[c] / static_cast<double>(line->used),
+             0,
+             0,
+             static_cast<std::uint32_t>(observations.size())});
+      }
+      const RandomEffectsFit fit =
+          fit_random_effects(observations, 1, 1, 1, k_no_line);
+      if (fit.ok && fit.degrees[0] >= 0.5) {
+        m.value = fit.estimate[0][0];
+        m.error = std::sqrt(std::max(0.0, fit.weighted_squares[0]) /
+                            fit.degrees[0] * fit.inverse[0][0][0]);
+        m.line_model = true;
+        m.available = std::isfinite(m.value) && std::isfinite(m.error);
+        if (m.available) {
+          continue;
+        }
+      }
+      m = MeanError{};
+    }
+    const ComponentStatistics& s = statistics.components[of_input[c]];
+    if (s.n == 0 || !std::isfinite(s.mean)) {
+      continue;
+    }
+    m.available = true;
+    m.value = s.mean;
+    m.error = s.n < 2 ? std::numeric_limits<double>::quiet_NaN()
+                      : s.std / std::sqrt(static_cast<double>(s.n));
+  }
   return result;
 }
 

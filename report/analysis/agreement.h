@@ -1,5 +1,9 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
+
+#include "report/analysis/flight_lines.h"
 #include "report/analysis/statistics.h"
 
 namespace photo2eo {
@@ -45,25 +49,59 @@ inline constexpr double k_ellipse_correlation = 0.3;
 ErrorEllipse error_ellipse(double sd_e, double sd_n, double r,
                            double probability);
 
+// The mean of one component, easting, northing or height, with its
+// standard error.
+struct MeanError {
+  bool available = false;
+  double value = 0;
+  double error = 0;  // NaN where nothing tells it: one photograph
+  // True: from the lines' means, each the mean plus an offset of its line
+  // (its component's own tau^2) plus its noise; the error Hartung-Knapp
+  // scaled. False: fewer than two lines, the photographs' mean and
+  // s / sqrt(n), which photographs of one line sharing an offset make too
+  // small.
+  bool line_model = false;
+};
+inline constexpr std::size_t k_mean_components = 3;  // east, north, height
+
 // Agreement figures over the photographs counted (used, no outlier).
+// RMSEx and RMSEy are of easting and northing, whatever the order of the
+// values; RMSEr is RMSE_H, RMSEz RMSE_V.
 struct Agreement {
   bool available = false;  // false when nothing is counted
   // False when the positions look like degrees: then only the height's
   // figures are given.
   bool horizontal = false;
+  std::size_t n = 0;  // the photographs counted
   double rmse_x = 0, rmse_y = 0, rmse_r = 0, ce90 = 0, ce95 = 0;
   double rmse_z = 0, le90 = 0, le95 = 0;
+  // sqrt(RMSE_H^2 + RMSE_V^2), RMSE_V first taken into the unit of lengths.
+  double rmse_3d = 0;
+  std::array<MeanError, k_mean_components> means{};
   CircularRule rule = CircularRule::approximation;
   // The error ellipses beside CE90 and CE95: given with the horizontal
   // figures once two photographs are counted.
   bool ellipse = false;
-  double centre_x = 0, centre_y = 0;  // the mean dX and dY
+  double centre_x = 0, centre_y = 0;  // the mean easting and northing
+  bool northing_first = false;        // dX of the tables is the northing
   double correlation = 0;             // of dX and dY
   ErrorEllipse ce90_ellipse, ce95_ellipse;
 };
-// `northing_first`: dX is the northing, for the ellipses' azimuth.
+// `northing_first`: dX is the northing. `height_scale`: the unit of
+// lengths in one unit of heights, where heights meet lengths (RMSE_3D).
 Agreement agreement(const ProjectStatistics& statistics, bool degrees_guessed,
-                    bool northing_first = false);
+                    bool northing_first = false, double height_scale = 1);
+
+// The means of easting, northing and height (`lines` measured; in input
+// order for the fallback from `statistics`); n/a horizontally when
+// `degrees_guessed`.
+std::array<MeanError, k_mean_components> mean_errors(
+    const FlightLines& lines, const ProjectStatistics& statistics,
+    bool degrees_guessed, bool northing_first);
+
+// sqrt(a^2 + b^2): a figure with the GIVEN positions' own accuracy folded
+// in, or RMSE_3D of RMSE_H and RMSE_V.
+double root_sum_square(double a, double b);
 
 // The radius of the circle about the centre that holds `probability` of a
 // normal distribution with standard deviations `a` and `b` along two

@@ -54,7 +54,8 @@ TEST(AgreementTest, EllipseAxesAndAzimuth) {
   }
 }
 
-// dX as the northing: the azimuth is taken from dY.
+// dX as the northing: the azimuth is taken from dY, and NSSDA's x (RMSEx,
+// the centre's first value) is the easting, dY.
 TEST(AgreementTest, EllipseFollowsTheAxisOrder) {
   ProjectStatistics statistics;
   statistics.components[d_x] = {.n = 5, .rms = 2, .mean = 0.5, .std = 2};
@@ -67,8 +68,15 @@ TEST(AgreementTest, EllipseFollowsTheAxisOrder) {
   EXPECT_NEAR(70.6701, en.ce90_ellipse.azimuth, 1e-4);
   EXPECT_NEAR(19.3299, ne.ce90_ellipse.azimuth, 1e-4);
   EXPECT_DOUBLE_EQ(en.ce95_ellipse.semi_major, ne.ce95_ellipse.semi_major);
-  EXPECT_EQ(0.5, ne.centre_x);
-  EXPECT_EQ(-0.25, ne.centre_y);
+  EXPECT_EQ(0.5, en.centre_x);
+  EXPECT_EQ(-0.25, en.centre_y);
+  EXPECT_EQ(-0.25, ne.centre_x);
+  EXPECT_EQ(0.5, ne.centre_y);
+  EXPECT_EQ(2, en.rmse_x);
+  EXPECT_EQ(1, en.rmse_y);
+  EXPECT_EQ(1, ne.rmse_x);
+  EXPECT_EQ(2, ne.rmse_y);
+  EXPECT_DOUBLE_EQ(en.rmse_r, ne.rmse_r);
   statistics.components[d_x].n = 1;
   EXPECT_FALSE(agreement(statistics, false).ellipse) << "no covariance of one";
 }
@@ -145,6 +153,77 @@ TEST(AgreementTest, EllipsesHoldTheirShareOnDiagonalLines) {
   RecordProperty("ce90_percent", std::to_string(ce90));
   RecordProperty("ce95_percent", std::to_string(ce95));
   RecordProperty("circle_ce90_percent", std::to_string(circle));
+}
+
+// Lines whose means scatter by more than their noise: the mean's error is
+// that of the line means (sd of the means over sqrt(L) with lines alike),
+// several times s / sqrt(n) of the photographs. One line: the photographs'
+// mean and s / sqrt(n), said so. Degrees: only the height's.
+TEST(AgreementTest, MeansTakeTheirErrorFromTheLines) {
+  FlightLines lines;
+  const double offsets[] = {0.1, -0.1, 0.1, -0.1};
+  for (const double offset : offsets) {
+    FlightLine line;
+    line.used = 10;
+    line.mean_de = 0.05 + offset / 10;
+    line.mean_dn = -0.02;
+    line.mean_dz = offset;
+    line.spread_e = 9 * 1e-4;  // sd 0.01 within the line
+    line.spread = line.spread_e + 9 * 1e-4;
+    line.spread_z = 9 * 1e-4;
+    lines.lines.push_back(line);
+  }
+  FlightLine empty;  // no photograph used: no part in the fit
+  empty.mean_dz = 5;
+  lines.lines.push_back(empty);
+  ProjectStatistics statistics;
+  statistics.components[d_x] = {
+      .n = 40, .rms = 0.05, .mean = 0.05, .std = 0.02};
+  statistics.components[d_y] = {
+      .n = 40, .rms = 0.02, .mean = -0.02, .std = 0.01};
+  statistics.components[d_z] = {.n = 40, .rms = 0.1, .mean = 0, .std = 0.1};
+
+  const auto means = mean_errors(lines, statistics, false, false);
+  for (const MeanError& m : means) {
+    EXPECT_TRUE(m.available);
+    EXPECT_TRUE(m.line_model);
+  }
+  EXPECT_NEAR(0.05, means[0].value, 1e-12);
+  EXPECT_NEAR(-0.02, means[1].value, 1e-12);
+  EXPECT_NEAR(0, means[2].value, 1e-12);
+  // The means' sd, sqrt(4 * 0.01 / 3), over sqrt(4); s / sqrt(n) would be
+  // 0.1 / sqrt(40) = 0.0158.
+  EXPECT_NEAR(std::sqrt(0.04 / 3) / 2, means[2].error, 1e-9);
+  EXPECT_NEAR(std::sqrt(0.0004 / 3) / 2, means[0].error, 1e-9);
+
+  const auto degrees = mean_errors(lines, statistics, true, false);
+  EXPECT_FALSE(degrees[0].available);
+  EXPECT_FALSE(degrees[1].available);
+  EXPECT_TRUE(degrees[2].available);
+
+  lines.lines.resize(1);
+  const auto one = mean_errors(lines, statistics, false, true);
+  for (const MeanError& m : one) {
+    EXPECT_TRUE(m.available);
+    EXPECT_FALSE(m.line_model);
+  }
+  // Northing first: the easting is the table's dY.
+  EXPECT_EQ(-0.02, one[0].value);
+  EXPECT_NEAR(0.01 / std::sqrt(40.0), one[0].error, 1e-15);
+  EXPECT_EQ(0.05, one[1].value);
+  EXPECT_NEAR(0.1 / std::sqrt(40.0), one[2].error, 1e-15);
+}
+
+// RMSE_3D takes RMSE_V into the unit of lengths first.
+TEST(AgreementTest, Rmse3dInTheUnitOfLengths) {
+  ProjectStatistics statistics;
+  statistics.components[d_x] = {.n = 5, .rms = 0.6, .mean = 0, .std = 0.6};
+  statistics.components[d_y] = {.n = 5, .rms = 0.8, .mean = 0, .std = 0.8};
+  statistics.components[d_z] = {.n = 5, .rms = 2, .mean = 0, .std = 2};
+  EXPECT_DOUBLE_EQ(std::sqrt(5.0), agreement(statistics, false).rmse_3d);
+  EXPECT_DOUBLE_EQ(std::sqrt(1 + 0.25),
+                   agreement(statistics, false, false, 0.25).rmse_3d);
+  EXPECT_EQ(5U, agreement(statistics, false).n);
 }
 
 }  // namespace

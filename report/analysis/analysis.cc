@@ -33,8 +33,12 @@ Analysis analyse(ProjectView& view, const GroupRule& rule) {
                            1, fitted_terms(analysis.systematic))));
   analysis.lines_off_model = analysis.systematic.off_model();
   analysis.lines_shown = lines_shown(analysis.lines, k_max_lines);
-  analysis.agreement = agreement(analysis.statistics, analysis.degrees_guessed,
-                                 view.settings().northing_first);
+  analysis.agreement =
+      agreement(analysis.statistics, analysis.degrees_guessed,
+                view.settings().northing_first, view.settings().height_scale());
+  analysis.agreement.means =
+      mean_errors(analysis.lines, analysis.statistics, analysis.degrees_guessed,
+                  view.settings().northing_first);
   analysis.areas = find_areas(view);
   AreaTerms area_terms = fit_area_systematics(analysis.lines, analysis.areas,
                                               analysis.degrees_guessed);

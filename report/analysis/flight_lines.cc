@@ -219,6 +219,7 @@ void measure_lines(const ProjectView& view, FlightLines& lines) {
     line.mean_dz += delta_z / n;
     const double after_e = h.e - line.mean_de;
     const double after_n = h.n - line.mean_dn;
+    line.spread_e += delta_e * after_e;
     line.spread += delta_e * after_e + delta_n * after_n;
     line.spread_along +=
         line.along(delta_e, delta_n) * line.along(after_e, after_n);

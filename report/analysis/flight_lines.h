@@ -27,6 +27,7 @@ struct FlightLine {
   double mean_domega = 0, mean_dphi = 0, mean_dkappa = 0;
   double rms_dxy = 0;
   double spread = 0;    // sum of |d - mean| squared over easting and northing
+  double spread_e = 0;  // its easting's share
   double spread_z = 0;  // sum of (dZ - mean) squared
   double spread_along = 0, spread_cross = 0;  // the same along and across
   // The standard errors of its mean along, across and in height, allowing

@@ -47,13 +47,14 @@ std::optional<Differences> differences(const Photograph& photograph,
   return d;
 }
 
-void take_lengths(Differences& d) {
+void take_lengths(Differences& d, double height_scale) {
   // hypot only where the squares overflow: it is several times slower.
+  const double z = d[d_z] * height_scale;
   const double xy = d[d_x] * d[d_x] + d[d_y] * d[d_y];
-  const double xyz = xy + d[d_z] * d[d_z];
+  const double xyz = xy + z * z;
   d[d_xy] = std::isfinite(xy) ? std::sqrt(xy) : std::hypot(d[d_x], d[d_y]);
   d[d_xyz] =
-      std::isfinite(xyz) ? std::sqrt(xyz) : std::hypot(d[d_x], d[d_y], d[d_z]);
+      std::isfinite(xyz) ? std::sqrt(xyz) : std::hypot(d[d_x], d[d_y], z);
 }
 
 unsigned overflowing(const Differences& d) {

@@ -25,8 +25,9 @@ using Differences = std::array<double, k_components>;
 std::optional<Differences> differences(const Photograph& photograph,
                                        double half);
 
-// dXY and dXYZ of `d` from its dX, dY and dZ.
-void take_lengths(Differences& d);
+// dXY and dXYZ of `d` from its dX, dY and dZ; dZ times `height_scale`
+// in dXYZ, where heights are in another unit than lengths.
+void take_lengths(Differences& d, double height_scale = 1);
 
 // True when every one of the twelve values is readable.
 bool all_readable(const Photograph& photograph);

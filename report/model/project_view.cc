@@ -40,11 +40,31 @@ Radii radii(double a, double e2, double phi) {
 
 }  // namespace
 
+std::string unit_symbol(std::string_view name) {
+  return name == "metre"            ? std::string("m")
+         : name == "foot"           ? std::string("ft")
+         : name == "US survey foot" ? std::string("ftUS")
+                                    : std::string(name);
+}
+
+void take_length_unit(std::string_view name, double metres,
+                      ViewSettings& settings) {
+  settings.length_unit = unit_symbol(name);
+  settings.length_unit_name =
+      name == "metre" ? std::string("m") : std::string(name);
+  settings.length_metres = metres;
+}
+
+void take_height_unit(std::string_view name, double metres,
+                      ViewSettings& settings) {
+  settings.height_unit = unit_symbol(name);
+  settings.height_unit_name =
+      name == "metre" ? std::string("m") : std::string(name);
+  settings.height_metres = metres;
+}
+
 void take_coordinate_system(const CoordinateSystem& system,
                             ViewSettings& settings) {
-  const auto shown = [](const CrsUnit& unit) {
-    return unit.name == "metre" ? std::string("m") : std::string(unit.name);
-  };
   settings.crs = true;
   const bool geographic = system.horizontal_kind == CrsKind::geographic_2d ||
                           system.horizontal_kind == CrsKind::geographic_3d;
@@ -59,8 +79,10 @@ void take_coordinate_system(const CoordinateSystem& system,
                                        m.false_easting, m.false_northing,
                                        system.unit->factor,
                                        ellipsoid.semi_major_axis, f * (2 - f)}};
-    settings.position_unit = shown(*system.unit);
-    settings.length_unit = std::string("m");
+    settings.position_unit = system.unit->name == "metre"
+                                 ? std::string("m")
+                                 : std::string(system.unit->name);
+    take_length_unit("metre", 1, settings);
   } else if (geographic && system.unit) {
     // A system without an ellipsoid would have none: the mean Earth.
     const CrsEllipsoid ellipsoid =
@@ -70,12 +92,21 @@ void take_coordinate_system(const CoordinateSystem& system,
         ellipsoid.inverse_flattening > 0 ? 1 / ellipsoid.inverse_flattening
                                          : 0};
     settings.position_unit = std::string(system.unit->name);
-    settings.length_unit = std::string("m");
+    take_length_unit("metre", 1, settings);
   } else if (system.unit) {
-    settings.length_unit = shown(*system.unit);
+    take_length_unit(system.unit->name, system.unit->factor, settings);
   }
-  settings.height_unit = system.vertical_unit ? shown(*system.vertical_unit)
-                                              : settings.length_unit;
+  if (system.vertical_unit) {
+    take_height_unit(system.vertical_unit->name, system.vertical_unit->factor,
+                     settings);
+  } else if (system.mercator && system.unit) {
+    // Heights as given: in the grid's unit, not the ground lengths' metres.
+    take_height_unit(system.unit->name, system.unit->factor, settings);
+  } else {
+    settings.height_unit = settings.length_unit;
+    settings.height_unit_name = settings.length_unit_name;
+    settings.height_metres = settings.length_metres;
+  }
   settings.height_system = system.height_system;
   // Mercator lengths are measured on the ellipsoid; any other projection's
   // are grid lengths.
@@ -90,6 +121,7 @@ ProjectView::ProjectView(const Photographs& photographs,
     : photographs_(photographs),
       settings_(settings),
       half_(half_circle(settings.angle_unit)),
+      height_scale_(settings.height_scale()),
       flags_(photographs.size(), 0) {
   if (const auto& e = settings.ellipsoidal) {
     const double f = e->flattening;
@@ -101,8 +133,8 @@ ProjectView::ProjectView(const Photographs& photographs,
   }
   for (std::size_t i = 0; i < photographs.size(); ++i) {
     // In metres, differences of finite angles may still overflow.
-    if (complete(photographs[i]) &&
-        (!ellipsoidal_ || overflowing(*differences(i)) == 0)) {
+    if (complete(photographs[i]) && ((!ellipsoidal_ && height_scale_ == 1) ||
+                                     overflowing(*differences(i)) == 0)) {
       flags_[i] = k_used;
     }
   }
@@ -164,7 +196,7 @@ void ProjectView::in_metres(const Photograph& photograph,
   const Planar first_second = planar(h.e, h.n);  // back to input order
   d[d_x] = first_second.e;
   d[d_y] = first_second.n;
-  take_lengths(d);
+  take_lengths(d, height_scale_);
 }
 
 const OrientationValues* ProjectView::map_set(std::size_t i) const {
@@ -220,7 +252,8 @@ std::array<float, 2> ProjectView::judge(std::size_t i, OutlierStage stage,
 }
 
 bool looks_like_degrees(const ProjectView& view) {
-  if (view.settings().crs) {
+  // --unit says what the lengths are, as --crs does.
+  if (view.settings().crs || view.settings().length_metres > 0) {
     return false;
   }
   DegreeTest test;

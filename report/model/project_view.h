@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "report/model/coordinate_system.h"
@@ -47,10 +48,31 @@ struct ViewSettings {
   bool northing_first = false;  // value 1 is northing, value 2 easting
   double outlier_factor = 3;
   bool crs = false;  // --crs named the system
-  // Named on every length and height: "units" without --crs.
+  // Named after every length and height: "units" without --crs or --unit;
+  // m, ft and ftUS by their symbols, any other unit by its name.
   std::string length_unit = "units";
   std::string height_unit = "units";
+  // The units as the summary's lines name them: "m", else the name.
+  std::string length_unit_name = "units";
+  std::string height_unit_name = "units";
   std::string position_unit = {};  // of longitude and latitude: "degree"
+  // Metres in one unit of lengths and of heights; 0 where not known.
+  double length_metres = 0;
+  double height_metres = 0;
+  // --given-accuracy: the GIVEN positions' own RMSE_H and RMSE_V, in the
+  // unit of lengths.
+  std::optional<double> given_horizontal = {};
+  std::optional<double> given_vertical = {};
+  // The unit of lengths in one unit of heights: where a height meets
+  // lengths (dXYZ, RMSE_3D) it is taken into their unit first; 1 where
+  // either unit is not known.
+  double height_scale() const {
+    return length_metres > 0 && height_metres > 0
+               ? height_metres / length_metres
+               : 1;
+  }
+  // Both units known and different: a figure that holds both says so.
+  bool units_differ() const { return height_scale() != 1; }
   // Set for geographic positions: every length is then measured in metres
   // in a local frame.
   std::optional<Ellipsoidal> ellipsoidal = {};
@@ -65,6 +87,14 @@ struct ViewSettings {
 // longitude and latitude, the ellipsoid.
 void take_coordinate_system(const CoordinateSystem& system,
                             ViewSettings& settings);
+
+// How a unit is named after a number: "m", "ft", "ftUS", else its name.
+std::string unit_symbol(std::string_view name);
+// Takes a unit of lengths or heights (`metres` in one) into `settings`.
+void take_length_unit(std::string_view name, double metres,
+                      ViewSettings& settings);
+void take_height_unit(std::string_view name, double metres,
+                      ViewSettings& settings);
 
 // The project as the analysis and every writer see it: the settings, and for
 // each photograph its positions, its differences and what the analysis made
@@ -135,6 +165,8 @@ class ProjectView {
         photo2eo::differences(photographs_[i], half_);
     if (d && ellipsoidal_) {
       in_metres(photographs_[i], *d);
+    } else if (d && height_scale_ != 1) {
+      take_lengths(*d, height_scale_);
     }
     return d;
   }
@@ -235,6 +267,7 @@ class ProjectView {
   const Photographs& photographs_;
   ViewSettings settings_;
   double half_;
+  double height_scale_;
   std::optional<Frame> ellipsoidal_;
   std::vector<std::uint8_t> flags_;
   LargeVector<std::uint32_t> lines_;  // empty until lines are found
@@ -244,7 +277,7 @@ class ProjectView {
   LargeVector<std::array<float, 2>> scores_;
 };
 
-// Without --crs, with a photograph used: every position of both sets
+// Without --crs or --unit, with a photograph used: every position of both sets
 // within +-180 and +-90, and either all of them within less than 1 unit east
 // and north or the median horizontal difference below a thousandth of the
 // median height difference: degrees, most likely.

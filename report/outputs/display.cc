@@ -76,11 +76,15 @@ std::array<std::string, 2> position_texts(const ProjectView& view,
 
 std::string format_p(double p) {
   if (!(p >= 1e-15)) {
-    return "1e-15";
+    return "<1e-15";
   }
   char text[32];
   std::snprintf(text, sizeof text, "%.2g", std::min(p, 1.0));
   return text;
+}
+
+std::string p_equation(double p) {
+  return p >= 1e-15 ? "p = " + format_p(p) : "p < 1e-15";
 }
 
 std::array<CountRow, k_count_rows> count_rows(
@@ -128,6 +132,103 @@ std::string agreement_text(const Agreement& agreement,
   return format_length(figure.value);
 }
 
+std::vector<AccuracyRow> accuracy_rows(const Agreement& a,
+                                       const ViewSettings& settings) {
+  const bool used = a.n > 0;
+  const auto length = [&](double value, bool horizontal,
+                          std::string_view unit) {
+    if (!used) {
+      return std::string("-");
+    }
+    if (!a.available || (horizontal && !a.horizontal) ||
+        !std::isfinite(value)) {
+      return std::string("n/a");
+    }
+    std::string text = format_length(value);
+    text += ' ';
+    text += unit;
+    return text;
+  };
+  const std::string& lengths = settings.length_unit;
+  const std::string& heights = settings.height_unit;
+  std::vector<AccuracyRow> rows = {
+      {"RMSE_H", length(a.rmse_r, true, lengths)},
+      {"RMSE_V", length(a.rmse_z, false, heights)},
+      {"RMSE_3D", length(a.rmse_3d, true, lengths)},
+  };
+  constexpr std::array<std::string_view, k_mean_components> names = {
+      "mean dE", "mean dN", "mean dZ"};
+  for (std::size_t c = 0; c < k_mean_components; ++c) {
+    const MeanError& m = a.means[c];
+    std::string text;
+    if (!used) {
+      text = "-";
+    } else if (!m.available) {
+      text = "n/a";
+    } else {
+      text = signed_length(m.value);
+      text += ' ';
+      text += c < 2 ? lengths : heights;
+      text += ", std.error ";
+      text += std::isfinite(m.error) ? format_length(m.error) : "n/a";
+      if (!m.line_model) {
+        text += " (s/sqrt(n))";
+      }
+    }
+    rows.push_back({names[c], text});
+  }
+  if (settings.given_horizontal) {
+    rows.push_back(
+        {"RMSE_H folded",
+         length(root_sum_square(a.rmse_r, *settings.given_horizontal), true,
+                lengths),
+         true});
+  }
+  if (settings.given_horizontal && settings.given_vertical) {
+    // Given in the unit of lengths; RMSE_V is in that of heights.
+    const double given = *settings.given_vertical / settings.height_scale();
+    rows.push_back({"RMSE_V folded",
+                    length(root_sum_square(a.rmse_z, given), false, heights),
+                    true});
+  }
+  rows.push_back({"n", std::to_string(a.n)});
+  return rows;
+}
+
+std::string folded_sentence(const ViewSettings& settings) {
+  std::string sentence =
+      "with the GIVEN accuracy folded in, sqrt(RMSE^2 + GIVEN^2), the GIVEN "
+      "positions' own RMSE_H ";
+  sentence += format_length(settings.given_horizontal.value_or(0));
+  sentence += ' ';
+  sentence += settings.length_unit;
+  if (settings.given_vertical) {
+    sentence += " and RMSE_V ";
+    sentence += format_length(*settings.given_vertical);
+    sentence += ' ';
+    sentence += settings.length_unit;
+  }
+  sentence += " (--given-accuracy): not the EO's accuracy";
+  return sentence;
+}
+
+std::string conversion_sentence(const ViewSettings& settings) {
+  if (!settings.units_differ()) {
+    return {};
+  }
+  char factor[32];
+  std::snprintf(factor, sizeof factor, "%.9g", settings.height_scale());
+  std::string sentence = "dXYZ and RMSE_3D take heights in ";
+  sentence += settings.length_unit;
+  sentence += ": 1 ";
+  sentence += settings.height_unit;
+  sentence += " = ";
+  sentence += factor;
+  sentence += ' ';
+  sentence += settings.length_unit;
+  return sentence;
+}
+
 std::array<EllipseRow, 2> ellipse_rows(const Agreement& a) {
   return {{{"CE90 ellipse", a.ce90_ellipse, 0.90},
            {"CE95 ellipse", a.ce95_ellipse, 0.95}}};
@@ -152,8 +253,11 @@ EllipseText ellipse_text(const Agreement& agreement,
     rest += "n/a: |r| " + fixed_text(std::abs(agreement.correlation), 2) +
             " <= " + fixed_text(k_ellipse_correlation, 1);
   }
-  rest += ", centre dX " + format_length(agreement.centre_x) + " dY " +
-          format_length(agreement.centre_y);
+  // Easting first, each by the name the component table gives it.
+  rest += agreement.northing_first ? ", centre dY " : ", centre dX ";
+  rest += format_length(agreement.centre_x);
+  rest += agreement.northing_first ? " dX " : " dY ";
+  rest += format_length(agreement.centre_y);
   return {format_length(ellipse.semi_major), rest};
 }
 

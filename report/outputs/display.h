@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "report/analysis/agreement.h"
 #include "report/analysis/outliers.h"
@@ -54,9 +55,11 @@ std::string height_system_text(const ViewSettings& settings);
 std::array<std::string, 2> position_texts(const ProjectView& view,
                                           std::size_t i, Planar on_map);
 
-// A probability as strtod reads it, with two significant digits ("0.31",
-// "4.2e-07"); below 1e-15, "1e-15".
+// A probability with two significant digits ("0.31", "4.2e-07"); below
+// 1e-15, "<1e-15".
 std::string format_p(double p);
+// "p = 0.31", "p < 1e-15".
+std::string p_equation(double p);
 
 // The counts of a project, in the order the statistics and the page show them.
 struct CountRow {
@@ -86,6 +89,40 @@ std::array<AgreementFigure, k_agreement_figures> agreement_figures(
 // "-" when no photograph is `used`.
 std::string agreement_text(const Agreement& agreement,
                            const AgreementFigure& figure, bool used);
+
+// The block of the 2023 standard's figures as the summary and the page list
+// it: RMSE_H, RMSE_V, RMSE_3D, the mean of easting, northing and height
+// with its standard error, the figures with the GIVEN accuracy folded in
+// (--given-accuracy) and n. `text` is a length with its unit ("0.0412 m"),
+// "n/a", or "-" when nothing is used; a mean reads "+0.0012 m, std.error
+// 0.0040", with " (s/sqrt(n))" where fewer than two lines told it.
+struct AccuracyRow {
+  std::string_view label;
+  std::string text;
+  bool folded = false;  // with the GIVEN accuracy folded in
+};
+std::vector<AccuracyRow> accuracy_rows(const Agreement& agreement,
+                                       const ViewSettings& settings);
+// The ASPRS 2023 standard asks for this many checkpoints before a product
+// accuracy statement.
+inline constexpr std::size_t k_standard_checkpoints = 30;
+// What the agreement is and is not, in one sentence.
+inline constexpr std::string_view k_agreement_meaning =
+    "agreement of adjusted (EO) and measured (GIVEN) camera positions, not a "
+    "product accuracy test: an adjustment that used the GIVEN positions as "
+    "observations makes it look better than it is";
+// Where heights meet lengths in other units: "dXYZ and RMSE_3D take heights
+// in m: 1 ftUS = 0.3048006 m"; empty where the units are the same or not
+// known.
+std::string conversion_sentence(const ViewSettings& settings);
+// What the folded rows are: "with the GIVEN accuracy folded in,
+// sqrt(RMSE^2 + GIVEN^2) with the GIVEN positions' own RMSE_H 0.0500 m and
+// RMSE_V 0.0800 m (--given-accuracy): not the EO's accuracy".
+std::string folded_sentence(const ViewSettings& settings);
+// Why a mean's standard error is s / sqrt(n).
+inline constexpr std::string_view k_mean_fallback =
+    "s/sqrt(n): fewer than two flight lines; too small where a line's "
+    "photographs share an offset";
 
 // An error ellipse as the statistics and the page list it: `major` the
 // semi-major axis ("-" and "n/a" as agreement_text), `rest` the semi-minor

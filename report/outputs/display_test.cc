@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <vector>
 
 namespace photo2eo {
 namespace {
@@ -76,6 +78,124 @@ TEST(DisplayTest, FindingsInOneSentence) {
     // Heights in another unit than lengths, as a compound system may have.
     EXPECT_EQ(c.expected, findings_sentence(c.fit, "m", "ft"));
   }
+}
+
+// The 2023 block: the figures with their units, the means with their
+// errors, the folded rows only with --given-accuracy (V taken into the unit
+// of heights), n/a horizontally for degrees and "-" with nothing used.
+TEST(DisplayTest, AccuracyRowsAndFolding) {
+  Agreement a;
+  a.available = true;
+  a.horizontal = true;
+  a.n = 40;
+  a.rmse_r = 3;
+  a.rmse_z = 1;
+  a.rmse_3d = 5;
+  a.means[0] = {true, 0.25, 0.125, true};
+  a.means[1] = {true, -0.5, 0.0625, false};
+  a.means[2] = {true, 0, NAN, false};
+  ViewSettings metres;
+  take_length_unit("metre", 1, metres);
+  take_height_unit("metre", 1, metres);
+  ViewSettings feet = metres;  // lengths in ftUS, heights in metres
+  take_length_unit("US survey foot", 1200.0 / 3937, feet);
+  Agreement degrees = a;
+  degrees.horizontal = false;
+  Agreement none;
+  struct Case {
+    std::string name;
+    const Agreement& agreement;
+    ViewSettings settings;
+    std::optional<double> given_h, given_v;
+    std::vector<std::string> rows;  // "label: text", in order
+  };
+  const std::vector<std::string> figures = {
+      "RMSE_H: 3.0000 m",
+      "RMSE_V: 1.0000 m",
+      "RMSE_3D: 5.0000 m",
+      "mean dE: +0.2500 m, std.error 0.1250",
+      "mean dN: -0.5000 m, std.error 0.0625 (s/sqrt(n))",
+      "mean dZ: +0.0000 m, std.error n/a (s/sqrt(n))"};
+  const auto with = [&](std::vector<std::string> rows,
+                        const std::vector<std::string>& more) {
+    rows.insert(rows.end(), more.begin(), more.end());
+    return rows;
+  };
+  const Case cases[] = {
+      {"nothing given", a, metres, {}, {}, with(figures, {"n: 40"})},
+      {"H only: no vertical row",
+       a,
+       metres,
+       4,
+       {},
+       with(figures, {"RMSE_H folded: 5.0000 m", "n: 40"})},
+      {"H and V", a, metres, 4, 0.75,
+       with(figures,
+            {"RMSE_H folded: 5.0000 m", "RMSE_V folded: 1.2500 m", "n: 40"})},
+      {"V in feet folded into metres",
+       a,
+       feet,
+       0,
+       0.75 * 3937 / 1200,
+       {"RMSE_H: 3.0000 ftUS", "RMSE_V: 1.0000 m", "RMSE_3D: 5.0000 ftUS",
+        "mean dE: +0.2500 ftUS, std.error 0.1250",
+        "mean dN: -0.5000 ftUS, std.error 0.0625 (s/sqrt(n))",
+        "mean dZ: +0.0000 m, std.error n/a (s/sqrt(n))",
+        "RMSE_H folded: 3.0000 ftUS", "RMSE_V folded: 1.2500 m", "n: 40"}},
+      {"degrees: no horizontal figure",
+       degrees,
+       metres,
+       4,
+       0.75,
+       {"RMSE_H: n/a", "RMSE_V: 1.0000 m", "RMSE_3D: n/a",
+        "mean dE: +0.2500 m, std.error 0.1250",
+        "mean dN: -0.5000 m, std.error 0.0625 (s/sqrt(n))",
+        "mean dZ: +0.0000 m, std.error n/a (s/sqrt(n))", "RMSE_H folded: n/a",
+        "RMSE_V folded: 1.2500 m", "n: 40"}},
+      {"nothing used",
+       none,
+       metres,
+       4,
+       {},
+       {"RMSE_H: -", "RMSE_V: -", "RMSE_3D: -", "mean dE: -", "mean dN: -",
+        "mean dZ: -", "RMSE_H folded: -", "n: 0"}},
+  };
+  for (Case c : cases) {
+    SCOPED_TRACE(c.name);
+    c.settings.given_horizontal = c.given_h;
+    c.settings.given_vertical = c.given_v;
+    std::vector<std::string> rows;
+    for (const AccuracyRow& row : accuracy_rows(c.agreement, c.settings)) {
+      std::string text(row.label);
+      text += ": ";
+      text += row.text;
+      rows.push_back(text);
+    }
+    EXPECT_EQ(c.rows, rows);
+  }
+}
+
+// Where heights are in another unit than lengths the factor is named, both
+// units with it; otherwise nothing is said.
+TEST(DisplayTest, ConversionNamesBothUnits) {
+  ViewSettings settings;
+  EXPECT_EQ("", conversion_sentence(settings)) << "units not known";
+  take_length_unit("metre", 1, settings);
+  take_height_unit("US survey foot", 1200.0 / 3937, settings);
+  EXPECT_EQ("dXYZ and RMSE_3D take heights in m: 1 ftUS = 0.30480061 m",
+            conversion_sentence(settings));
+  take_height_unit("metre", 1, settings);
+  EXPECT_EQ("", conversion_sentence(settings)) << "one unit";
+}
+
+// Below 1e-15 a p says so, in every place it is printed.
+TEST(DisplayTest, PBelowItsFloor) {
+  EXPECT_EQ("0.31", format_p(0.31));
+  EXPECT_EQ("1e-15", format_p(1e-15));
+  EXPECT_EQ("<1e-15", format_p(9e-16));
+  EXPECT_EQ("<1e-15", format_p(0));
+  EXPECT_EQ("p = 0.0012", p_equation(0.0012));
+  EXPECT_EQ("p < 1e-15", p_equation(0));
 }
 
 }  // namespace

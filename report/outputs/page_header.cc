@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <cctype>
 #include <string>
+#include <vector>
 
 #include "report/layout/line_chart.h"
 #include "report/outputs/display.h"
@@ -29,7 +31,7 @@ void write_units(PageContext& page) {
                 "the radii of curvature of the ellipsoid at the photograph's "
                 "latitude \xcf\x86, \xce\x94\xce\xbb wrapped to half a circle; "
                 "the map scales longitude by cos \xcf\x86. Heights in "
-             << settings.height_unit << ".</p>\n";
+             << settings.height_unit_name << '.';
   } else if (page.view.mercator()) {
     page.out << "<p>Positions in " << settings.position_unit
              << " of a Mercator projection, inverse-projected from Mercator "
@@ -37,16 +39,21 @@ void write_units(PageContext& page) {
                 "(dX, dY, dXY, dXYZ, steps, along, cross, the terms and the "
                 "figures) is in metres on the ground, in a local frame as for "
                 "longitude and latitude, not on the grid. Heights in "
-             << settings.height_unit << ".</p>\n";
+             << settings.height_unit_name << '.';
   } else {
-    page.out << "<p>Lengths in " << settings.length_unit << ", heights in "
-             << settings.height_unit;
+    page.out << "<p>Lengths in " << settings.length_unit_name << ", heights in "
+             << settings.height_unit_name;
     if (const std::string scale = grid_scale_text(settings, "\xe2\x80\x93");
         !scale.empty()) {
       page.out << "; " << escape_markup(scale);
     }
-    page.out << ".</p>\n";
+    page.out << '.';
   }
+  if (const std::string conversion = conversion_sentence(settings);
+      !conversion.empty()) {
+    page.out << ' ' << escape_markup(conversion) << '.';
+  }
+  page.out << "</p>\n";
   page.out << "<p>Height system: "
            << escape_markup(height_system_text(settings)) << ".</p>\n";
   if (!page.options.area_warning.empty()) {
@@ -55,6 +62,54 @@ void write_units(PageContext& page) {
     warning.front() = static_cast<char>(
         std::toupper(static_cast<unsigned char>(warning.front())));
     page.out << "<p class='warning'>" << escape_markup(warning) << ".</p>\n";
+  }
+}
+
+// The 2023 standard's figures: the block the summary gives, and what they
+// are.
+void write_accuracy(PageContext& page) {
+  const Agreement& a = page.analysis.agreement;
+  const ViewSettings& settings = page.view.settings();
+  const std::vector<AccuracyRow> rows = accuracy_rows(a, settings);
+  const auto list = [&](std::size_t from, std::size_t to,
+                        std::string_view separator = ", ") {
+    std::string text;
+    for (std::size_t r = from; r < to; ++r) {
+      text += r == from ? "" : separator;
+      text += rows[r].label;
+      text += ' ';
+      text += rows[r].text;
+    }
+    return escape_markup(text);
+  };
+  // RMSE_H, RMSE_V, RMSE_3D; the three means; the folded rows; n.
+  const std::size_t folded_end = rows.size() - 1;
+  page.out << "<dt>Agreement (ASPRS 2023)</dt><dd>" << list(0, 3) << "; n "
+           << a.n;
+  if (a.n > 0 && a.n < k_standard_checkpoints) {
+    page.out << ", fewer than the " << k_standard_checkpoints
+             << " checkpoints the standard asks for a product accuracy "
+                "statement";
+  }
+  page.out << ".<br/>" << list(3, 6, "; ");
+  if (std::any_of(rows.begin() + 3, rows.begin() + 6,
+                  [](const AccuracyRow& row) {
+                    return row.text.find("(s/sqrt(n))") != std::string::npos;
+                  })) {
+    page.out << " (" << escape_markup(k_mean_fallback) << ')';
+  } else if (a.n > 0) {
+    page.out << " (standard errors from the flight lines' means, each line "
+                "with an offset of its own)";
+  }
+  page.out << ".<br/>";
+  if (const std::string conversion = conversion_sentence(settings);
+      !conversion.empty()) {
+    page.out << escape_markup(conversion) << ".<br/>";
+  }
+  page.out << "This is the " << k_agreement_meaning << ".</dd>\n";
+  if (folded_end > 6) {
+    page.out << "<dt>GIVEN accuracy folded in</dt><dd>" << list(6, folded_end)
+             << ": " << escape_markup(folded_sentence(settings)) << ".</dd>\n";
   }
 }
 
@@ -86,6 +141,7 @@ void write_key_figures(PageContext& page) {
     }
     page.out << "</dd>\n";
   }
+  write_accuracy(page);
   page.out << "<dt>Photographs</dt><dd>" << page.statistics.used << " used, "
            << page.statistics.outliers
            << (page.statistics.outliers == 1 ? " outlier" : " outliers")
@@ -101,7 +157,7 @@ void write_key_figures(PageContext& page) {
     page.out << "<dt>Set apart</dt><dd>";
     for (const std::size_t l : fit.set_apart) {
       page.out << (l == fit.set_apart.front() ? "" : "; ")
-               << set_apart_text(fit, l);
+               << escape_markup(set_apart_text(fit, l));
     }
     page.out << "; terms fitted without "
              << (fit.set_apart.size() == 1 ? "it" : "them") << "</dd>\n";

@@ -98,7 +98,7 @@ void write_set_apart(PageContext& page, const Systematic& s) {
     page.out << "<p class='left-out'>Set apart: ";
     for (const std::size_t l : s.set_apart) {
       page.out << (l == s.set_apart.front() ? "" : "; ")
-               << set_apart_text(s, l);
+               << escape_markup(set_apart_text(s, l));
     }
     page.out << "; terms fitted without " << (one ? "it" : "them") << " (with "
              << (one ? "it" : "them") << ": ";
@@ -160,7 +160,7 @@ void write_spread(PageContext& page, const Systematic& s) {
              << "</td><td>" << length(x.sigma) << "</td><td>" << length(x.rmse)
              << "</td><td>" << (std::isfinite(x.q) ? fixed_text(x.q, 1) : "n/a")
              << "</td><td>" << fixed_text(x.q_degrees, 0) << "</td><td>"
-             << bold(format_p(x.q_p)) << "</td></tr>\n";
+             << bold(escape_markup(format_p(x.q_p))) << "</td></tr>\n";
   }
   page.out << "</table>\n";
 }
@@ -273,7 +273,7 @@ void write_systematic(PageContext& page) {
     cell(std::string(term.name));
     cell(e.available ? format_length(e.value) : "n/a");
     cell(e.available ? format_length(e.error) : "n/a");
-    cell(e.available ? format_p(e.p) : "n/a");
+    cell(e.available ? escape_markup(format_p(e.p)) : "n/a");
     cell(e.available ? level_text(e.level) : "n/a");
     page.out << "</tr>\n";
   }
@@ -314,7 +314,8 @@ void write_term_cells(PageContext& page, const AreaSystematic& part) {
       page.out << "n/a";
     } else {
       std::string text = format_length(e.value) + " \xc2\xb1 " +
-                         format_length(e.error) + ", p " + format_p(e.p);
+                         format_length(e.error) + ", p " +
+                         escape_markup(format_p(e.p));
       if (e.level > 0) {
         text += " (" + level_text(e.level) + ')';
       }
@@ -340,7 +341,7 @@ void write_differ(PageContext& page, const AreasDiffer& differ,
            << part << "'s own terms against one set for all gives F = "
            << std::string_view(f) << " on " << fixed_text(differ.numerator, 0)
            << " and " << fixed_text(differ.denominator, 0)
-           << " degrees of freedom, p = " << format_p(differ.p)
+           << " degrees of freedom, " << escape_markup(p_equation(differ.p))
            << ", against the level " << fixed_text(k_family_level, 3);
   if (!differ.differ) {
     page.out << ": the " << part << "s do not differ, and no " << part
@@ -484,15 +485,16 @@ void write_agreement(PageContext& page) {
   }
   page.out << "<table class='agreement'>\n<tr><th>figure</th><th>value</th>"
               "<th>formula</th></tr>\n";
-  const bool exact = a.rule == CircularRule::exact;
+  // CE90 and CE95 read n/a for degrees: no rule gave them.
+  const bool exact = a.horizontal && a.rule == CircularRule::exact;
   // The factors as the formulas quote them.
   const auto times = [](double factor) {
     return fixed_text(factor, 4) + " \xc2\xb7 ";
   };
   const std::string_view mean = "\xc2\xbd(RMSE<sub>X</sub> + RMSE<sub>Y</sub>)";
   const std::string formulas[k_agreement_figures] = {
-      "RMSE of dX",
-      "RMSE of dY",
+      a.northing_first ? "RMSE of dY, the easting" : "RMSE of dX",
+      a.northing_first ? "RMSE of dX, the northing" : "RMSE of dY",
       "\xe2\x88\x9a(RMSE<sub>X</sub>\xc2\xb2 + RMSE<sub>Y</sub>\xc2\xb2)",
       exact ? "exact radius holding 90 %"
             : times(k_ce90_factor) + std::string(mean),

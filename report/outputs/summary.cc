@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <sstream>
+#include <vector>
 
 #include "common/text_fields.h"
 #include "report/layout/round_numbers.h"
@@ -101,6 +102,44 @@ void write_groups(std::ostream& out, const Analysis& analysis,
   out << ", not compared\n";
 }
 
+// The figures of the 2023 standard, before the terms.
+void write_accuracy(std::ostream& out, const Agreement& agreement,
+                    const ViewSettings& settings) {
+  out << "\nagreement (ASPRS 2023)\n";
+  const std::vector<AccuracyRow> rows = accuracy_rows(agreement, settings);
+  bool folded = false;
+  for (const AccuracyRow& row : rows) {
+    if (row.folded && !folded) {
+      folded = true;
+      out << folded_sentence(settings) << '\n';
+    }
+    const std::size_t space = row.text.find(' ');
+    out << pad(row.label, 17);
+    write_column(out, std::string_view(row.text).substr(0, space), 9);
+    if (space != std::string::npos) {
+      out << row.text.substr(space);
+    }
+    if (row.label == "n" && agreement.n > 0 &&
+        agreement.n < k_standard_checkpoints) {
+      out << " (fewer than " << k_standard_checkpoints
+          << ": too few for a product accuracy statement)";
+    }
+    out << '\n';
+  }
+  if (std::ranges::any_of(rows, [](const AccuracyRow& row) {
+        return row.text.find("(s/sqrt(n))") != std::string::npos;
+      })) {
+    out << k_mean_fallback << '\n';
+  }
+  if (const std::string conversion = conversion_sentence(settings);
+      !conversion.empty()) {
+    out << conversion << '\n';
+  }
+  if (agreement.n > 0) {
+    out << k_agreement_meaning << '\n';
+  }
+}
+
 }  // namespace
 
 void write_summary(std::ostream& out, const ProjectView& view,
@@ -182,23 +221,27 @@ void write_summary(std::ostream& out, const ProjectView& view,
 
   out << '\n';
   write_count(out, "flight lines", analysis.lines.lines.size());
-  if (!crs.empty()) {
-    out << pad("crs", 17) << ' ' << crs << '\n';
-    const ViewSettings& settings = view.settings();
+  const ViewSettings& settings = view.settings();
+  if (!crs.empty() || settings.length_metres > 0) {
+    if (!crs.empty()) {
+      out << pad("crs", 17) << ' ' << crs << '\n';
+    }
     if (view.geographic()) {
       out << pad("positions", 17) << ' ' << settings.position_unit << '\n';
     } else if (view.mercator()) {
       out << pad("positions", 17) << ' ' << settings.position_unit
           << ", inverse-projected from Mercator to latitude and longitude\n";
     }
-    out << pad("lengths", 17) << ' ' << settings.length_unit << '\n';
+    out << pad("lengths", 17) << ' ' << settings.length_unit_name << '\n';
     if (const std::string scale = grid_scale_text(settings, "-");
         !scale.empty()) {
       out << pad("grid scale", 17) << ' ' << scale << '\n';
     }
-    out << pad("heights", 17) << ' ' << settings.height_unit << '\n'
-        << pad("height system", 17) << ' ' << height_system_text(settings)
-        << '\n';
+    out << pad("heights", 17) << ' ' << settings.height_unit_name << '\n';
+    if (!crs.empty()) {
+      out << pad("height system", 17) << ' ' << height_system_text(settings)
+          << '\n';
+    }
   }
 
   const auto row = [&](std::string_view label, const std::string& estimate,
@@ -237,6 +280,7 @@ void write_summary(std::ostream& out, const ProjectView& view,
       }
     }
   }
+  write_accuracy(out, analysis.agreement, view.settings());
   out << "\nsystematic     estimate  std.error         p\n";
   terms(fit);
   if (fitted_terms(fit) > 0) {
@@ -325,7 +369,7 @@ void write_summary(std::ostream& out, const ProjectView& view,
       }
     }
   }
-  if (a.available && a.rule == CircularRule::exact) {
+  if (a.available && a.horizontal && a.rule == CircularRule::exact) {
     out << "CE90 and CE95 are the exact radii: RMSEx and RMSEy differ too "
            "much for the circular approximation\n";
   }
