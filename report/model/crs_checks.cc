@@ -132,7 +132,9 @@ std::string outside_area_warning(const OutsideArea& outside,
                 outside.unit == "degree" ? "%.4f" : "%.1f", outside.furthest);
   text += furthest;
   text += ' ';
-  text += outside.unit;
+  // After a number, as the figures write units.
+  text += outside.unit == "degree" ? std::string("deg")
+                                   : unit_symbol(outside.unit);
   text += " beyond it";
   return text;
 }
