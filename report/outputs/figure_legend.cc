@@ -120,8 +120,16 @@ void write_figure_caption(TextSink& out, const FigureLayout& layout,
   out << "<figcaption><p class='rule'>EO \xe2\x88\x92 GIVEN at each "
          "photograph's position: colour for dZ, a vector for the "
          "horizontal difference, magnified for each panel by the factor "
-         "under it; outliers and photographs in no area ringed.</p>\n"
-         "<details><summary>The rule in full</summary>\n<p>";
+         "under it; outliers and photographs in no area ringed";
+  if (layout.has_overview() && layout.marked_count > layout.overview_rings) {
+    out << " (on the overview the " << layout.overview_rings
+        << " furthest beyond their limit, and "
+        << layout.marked_count - layout.overview_rings
+        << (layout.in_no_area > 0 ? " more outliers and photographs in no "
+                                    "area, listed below)"
+                                  : " more outliers, listed below)");
+  }
+  out << ".</p>\n<details><summary>The rule in full</summary>\n<p>";
   std::size_t marks = 0;
   std::size_t merged = 0;
   for (const Mark& mark : layout.marks) {
@@ -140,11 +148,23 @@ void write_figure_caption(TextSink& out, const FigureLayout& layout,
       << layout.in_no_area << " in none. ";
   if (layout.has_overview()) {
     out << "The overview shows every area's outline, shaded by its rms "
-           "dXY, and rings every outlier; ";
+           "dXY, and rings the "
+        << layout.overview_rings
+        << " outliers and photographs in no area furthest beyond their "
+           "limit (at most "
+        << k_max_overview_rings << ", by the larger outlier score)";
+    if (layout.marked_count > layout.overview_rings) {
+      out << ", and " << layout.marked_count - layout.overview_rings
+          << " more, listed below";
+    }
+    out << "; ";
     const std::size_t drawn = layout.panels.size() - 1;
     out << drawn << " of the " << layout.areas
-        << " areas have a panel of their own (the most outliers first, "
-           "then the largest rms dXY); the others are in the areas table. ";
+        << " areas have a panel of their own (those with a term that is a "
+           "finding first, the strongest first; then those with lines set "
+           "apart; then those with more outliers than chance gives at their "
+           "size; then the largest rms dXY); the others are in the areas "
+           "table. ";
   }
   out << "Each panel says under it how it draws its photographs: one dot "
          "each where they stand at least "

@@ -1,5 +1,6 @@
 #include <array>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -158,16 +159,14 @@ void write_outside(PageContext& page, const FigureLayout& layout) {
     page.out << "<th>" << name << "</th>";
   }
   page.out << "</tr>\n";
-  for (const Mark& dot : layout.marks) {
-    if (!dot.pinned) {
-      continue;
-    }
+  for (const std::size_t i : layout.outside) {
     page.out << "<tr><td>";
-    write_identifier(page, dot.first);
-    const auto [e, n] = position_texts(page.view, dot.first, {dot.e, dot.n});
+    write_identifier(page, i);
+    const Planar at = page.view.map_position(i).value_or(Planar{});
+    const auto [e, n] = position_texts(page.view, i, at);
     page.out << "</td><td>" << e << "</td><td>" << n << "</td>";
-    if (dot.used) {
-      write_differences(page, *page.view.differences(dot.first));
+    if (const std::optional<Differences> d = page.view.used_differences(i)) {
+      write_differences(page, *d);
     } else {
       for (std::size_t c = 0; c < k_components; ++c) {
         page.out << "<td>-</td>";
