@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "report/analysis/outliers.h"
 #include "report/layout/figure_labels.h"
 #include "report/layout/text_boxes.h"
 
@@ -240,39 +241,14 @@ class MarkPlacer {
   }
 
   // The marked photographs the overview rings, in file order: the
-  // k_max_overview_rings with the largest outlier score, the first in the
-  // file among equals.
+  // k_max_overview_rings furthest beyond their limit.
   std::vector<std::size_t> overview_rings() const {
-    std::vector<std::pair<float, std::size_t>> top;  // a heap, least first
-    const auto greater = [](const std::pair<float, std::size_t>& a,
-                            const std::pair<float, std::size_t>& b) {
-      return a.first != b.first ? a.first > b.first : a.second < b.second;
-    };
-    each_position(
-        [&](std::size_t i, const Planar&, std::uint32_t, bool framed) {
-          if (framed) {
-            return;
-          }
-          const std::array<float, 2> s = view_.scores(i);
-          // An outlier outside the test (unused) has no score: it goes first.
-          const float score = view_.outlier(i) && !view_.used_differences(i)
-                                  ? std::numeric_limits<float>::infinity()
-                                  : std::max(s[0], s[1]);
-          const std::pair<float, std::size_t> entry{score, i};
-          if (top.size() < k_max_overview_rings) {
-            top.push_back(entry);
-            std::ranges::push_heap(top, greater);
-          } else if (greater(entry, top.front())) {
-            std::ranges::pop_heap(top, greater);
-            top.back() = entry;
-            std::ranges::push_heap(top, greater);
-          }
+    const bool fallback = areas_.areas.empty();
+    std::vector<std::size_t> rings =
+        furthest_photographs(view_, k_max_overview_rings, [&](std::size_t i) {
+          return (view_.outlier(i) || (areas_.area_of[i] == 0 && !fallback)) &&
+                 map_point(view_, i);
         });
-    std::vector<std::size_t> rings;
-    rings.reserve(top.size());
-    for (const auto& entry : top) {
-      rings.push_back(entry.second);
-    }
     std::ranges::sort(rings);
     return rings;
   }
