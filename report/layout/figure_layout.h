@@ -175,6 +175,9 @@ std::vector<AreaStanding> area_standings(const ProjectView& view,
 // dXY; then the first in the file. Area numbers, 1, 2, ...
 std::vector<std::uint32_t> panel_order(const ProjectView& view,
                                        const Analysis& analysis);
+// The same from each area's standing (area k at k - 1).
+std::vector<std::uint32_t> order_by_standing(
+    const std::vector<AreaStanding>& standings, const ProjectAreas& areas);
 
 // A panel's heading (what it shows and how many photographs) and its
 // coordinate range.

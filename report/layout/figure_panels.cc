@@ -316,8 +316,11 @@ std::vector<AreaStanding> area_standings(const ProjectView& view,
 
 std::vector<std::uint32_t> panel_order(const ProjectView& view,
                                        const Analysis& analysis) {
-  const ProjectAreas& areas = analysis.areas;
-  const std::vector<AreaStanding> standings = area_standings(view, analysis);
+  return order_by_standing(area_standings(view, analysis), analysis.areas);
+}
+
+std::vector<std::uint32_t> order_by_standing(
+    const std::vector<AreaStanding>& standings, const ProjectAreas& areas) {
   std::vector<std::uint32_t> order(areas.areas.size());
   for (std::uint32_t a = 0; a < order.size(); ++a) {
     order[a] = a + 1;
