@@ -131,7 +131,8 @@ struct SubBlock {
     b.spacing = b.step * random.uniform(2, 4);
     b.north_south = random.below(2) == 0;
     b.e = 300000 + (index % columns) * cell(size);
-    b.n = 5500000 + (index / columns) * cell(size);
+    const int row = index / columns;  // whole rows
+    b.n = 5500000 + row * cell(size);
     return b;
   }
 };
@@ -340,14 +341,16 @@ int main(int argc, char** argv) {
   for (int k = 3; k < argc; ++k) {
     const std::string option = argv[k];
     const char* value = k + 1 < argc ? argv[k + 1] : nullptr;
-    bool read = true;
     if (option == "--sub-blocks") {
       options.sub_blocks = true;
       continue;
     }
     if (value == nullptr) {
-      read = false;
-    } else if (option == "--sub-block-size") {
+      std::fprintf(stderr, "%s: %s needs a value\n", argv[0], option.c_str());
+      return 2;
+    }
+    bool read = true;
+    if (option == "--sub-block-size") {
       options.sub_block_size = std::atoi(value);
       read = options.sub_block_size > 0;
     } else if (option == "--noise") {
@@ -362,7 +365,7 @@ int main(int argc, char** argv) {
     }
     if (!read) {
       std::fprintf(stderr, "%s: cannot read %s %s\n", argv[0], option.c_str(),
-                   value != nullptr ? value : "");
+                   value);
       return 2;
     }
     ++k;
