@@ -148,16 +148,13 @@ void write_figure_caption(TextSink& out, const FigureLayout& layout,
       << layout.in_no_area << " in none. ";
   if (layout.has_overview()) {
     out << "The overview shows every area's outline, shaded by its rms "
-           "dXY, and rings the "
-        << layout.overview_rings
-        << " outliers and photographs in no area furthest beyond their "
-           "limit (at most "
-        << k_max_overview_rings << ", by the larger outlier score)";
-    if (layout.marked_count > layout.overview_rings) {
-      out << ", and " << layout.marked_count - layout.overview_rings
-          << " more, listed below";
-    }
-    out << "; ";
+           "dXY, and rings at most "
+        << k_max_overview_rings
+        << " outliers and photographs in no area, those furthest beyond "
+           "their limit by the larger outlier score ("
+        << layout.overview_rings << " ringed, "
+        << layout.marked_count - layout.overview_rings
+        << " more in the panels that hold them and in the tables); ";
     const std::size_t drawn = layout.panels.size() - 1;
     out << drawn << " of the " << layout.areas
         << " areas have a panel of their own (those with a term that is a "
