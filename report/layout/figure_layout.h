@@ -139,9 +139,12 @@ struct FigureLayout {
 
 // At most this many areas get a panel.
 inline constexpr std::size_t k_max_panels = 6;
-// The overview rings at most this many photographs: more would be chance
-// flags piled over the first areas.
+// The overview rings at most this many photographs, and of the outliers
+// only those this many times beyond their limit: on a large project most
+// outliers are chance flags just beyond it, which would pile over the
+// areas and hide the blunders.
 inline constexpr std::size_t k_max_overview_rings = 50;
+inline constexpr double k_overview_ring_score = 10;
 // Dots closer than this are merged; merged marks stand this far apart.
 inline constexpr double k_min_dot_spacing = 8;
 inline constexpr double k_mean_spacing = 14;

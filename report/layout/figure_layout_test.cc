@@ -452,42 +452,51 @@ TEST(FigureTest, OutliersBeyondChanceByTheBinomial) {
   EXPECT_EQ(0, outliers_by_chance_p(101, 100, 0.0028));
 }
 
-// One blunder in each of 60 areas, each larger than the last: the overview
-// rings the 50 largest and counts the others; each panel rings its own.
+// A blunder in each of the first `blunders` of 60 areas, each larger than
+// the last, and an outlier just beyond the limit in each of the others: the
+// overview rings the 50 furthest of those 10 times beyond their limit or
+// more, and counts the others; each panel rings its own.
 TEST(FigureTest, TheOverviewRingsOnlyTheFurthestBeyondTheLimit) {
-  Project p;
-  for (int area = 0; area < 60; ++area) {
-    for (int k = 0; k < 10; ++k) {
-      p.add(name('a', area * 10 + k), 1000.0 * (area % 10) + 10 * k,
-            1000.0 * std::floor(area / 10.0) + 5 * (k % 2), 0.01 * (k % 3),
-            0.01 * (k % 2), k == 4 ? 1 + 0.1 * area : 0.01 * (k % 3));
+  struct Case {
+    int blunders;
+    int ringed_from;  // the overview rings the blunders of areas from here
+  };
+  for (const Case c : {Case{60, 10}, Case{20, 0}}) {
+    Project p;
+    for (int area = 0; area < 60; ++area) {
+      const double off = area < c.blunders ? 1 + 0.1 * area : 0.1;
+      for (int k = 0; k < 10; ++k) {
+        p.add(name('a', area * 10 + k), 1000.0 * (area % 10) + 10 * k,
+              1000.0 * std::floor(area / 10.0) + 5 * (k % 2), 0.01 * (k % 3),
+              0.01 * (k % 2), k == 4 ? off : 0.01 * (k % 3));
+      }
     }
-  }
-  const Figure f(p);
-  ASSERT_EQ(60U, f.analysis.areas.areas.size());
-  ASSERT_EQ(60U, f.analysis.statistics.outliers);
-  ASSERT_TRUE(f.layout.has_overview());
-  std::vector<std::string> on_overview;
-  std::vector<std::size_t> in_panels(f.layout.panels.size(), 0);
-  for (const Mark& m : dots(f.layout, true)) {
-    if (m.panel == 0) {
-      on_overview.emplace_back(f.view[m.first].identifier);
-    } else {
-      ++in_panels[m.panel];
-      EXPECT_TRUE(inside(m, f.layout.panels[m.panel]));
+    const Figure f(p);
+    ASSERT_EQ(60U, f.analysis.areas.areas.size());
+    ASSERT_EQ(60U, f.analysis.statistics.outliers);
+    ASSERT_TRUE(f.layout.has_overview());
+    std::vector<std::string> on_overview;
+    std::vector<std::size_t> in_panels(f.layout.panels.size(), 0);
+    for (const Mark& m : dots(f.layout, true)) {
+      if (m.panel == 0) {
+        on_overview.emplace_back(f.view[m.first].identifier);
+      } else {
+        ++in_panels[m.panel];
+        EXPECT_TRUE(inside(m, f.layout.panels[m.panel]));
+      }
     }
-  }
-  std::vector<std::string> furthest;
-  for (int area = 10; area < 60; ++area) {
-    furthest.push_back(name('a', area * 10 + 4));
-  }
-  std::ranges::sort(on_overview);
-  std::ranges::sort(furthest);
-  EXPECT_EQ(furthest, on_overview);
-  EXPECT_EQ(50U, f.layout.overview_rings);
-  EXPECT_EQ(60U, f.layout.marked_count);
-  for (std::size_t k = 1; k < in_panels.size(); ++k) {
-    EXPECT_EQ(1U, in_panels[k]) << "panel " << k;
+    std::vector<std::string> furthest;
+    for (int area = c.ringed_from; area < c.blunders; ++area) {
+      furthest.push_back(name('a', area * 10 + 4));
+    }
+    std::ranges::sort(on_overview);
+    std::ranges::sort(furthest);
+    EXPECT_EQ(furthest, on_overview) << c.blunders << " blunders";
+    EXPECT_EQ(furthest.size(), f.layout.overview_rings);
+    EXPECT_EQ(60U, f.layout.marked_count);
+    for (std::size_t k = 1; k < in_panels.size(); ++k) {
+      EXPECT_EQ(1U, in_panels[k]) << "panel " << k;
+    }
   }
 }
 

@@ -240,13 +240,16 @@ class MarkPlacer {
     return close * 50 > marks;
   }
 
-  // The marked photographs the overview rings, in file order: the
-  // k_max_overview_rings furthest beyond their limit.
+  // The marked photographs the overview rings, in file order: of the
+  // photographs in no area and the outliers k_overview_ring_score times
+  // beyond their limit or more, the k_max_overview_rings furthest.
   std::vector<std::size_t> overview_rings() const {
     const bool fallback = areas_.areas.empty();
     std::vector<std::size_t> rings =
         furthest_photographs(view_, k_max_overview_rings, [&](std::size_t i) {
-          return (view_.outlier(i) || (areas_.area_of[i] == 0 && !fallback)) &&
+          return ((areas_.area_of[i] == 0 && !fallback) ||
+                  (view_.outlier(i) &&
+                   beyond_limit(view_, i) >= k_overview_ring_score)) &&
                  map_point(view_, i);
         });
     std::ranges::sort(rings);

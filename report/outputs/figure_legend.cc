@@ -122,12 +122,21 @@ void write_figure_caption(TextSink& out, const FigureLayout& layout,
          "horizontal difference, magnified for each panel by the factor "
          "under it; outliers and photographs in no area ringed";
   if (layout.has_overview() && layout.marked_count > layout.overview_rings) {
-    out << " (on the overview the " << layout.overview_rings
-        << " furthest beyond their limit, and "
-        << layout.marked_count - layout.overview_rings
-        << (layout.in_no_area > 0 ? " more outliers and photographs in no "
-                                    "area, listed below)"
-                                  : " more outliers, listed below)");
+    const std::size_t more = layout.marked_count - layout.overview_rings;
+    const std::string_view what = layout.in_no_area > 0
+                                      ? " outliers and photographs in no area"
+                                      : " outliers";
+    if (layout.overview_rings > 0) {
+      out << " (on the overview the " << layout.overview_rings
+          << " furthest beyond their limit, "
+          << fixed_text(k_overview_ring_score, 0) << " times or more, and "
+          << more << " more" << what << ", listed below)";
+    } else {
+      out << " (on the overview only outliers "
+          << fixed_text(k_overview_ring_score, 0)
+          << " times beyond their limit or more: none; " << more << what
+          << " listed below)";
+    }
   }
   out << ".</p>\n<details><summary>The rule in full</summary>\n<p>";
   std::size_t marks = 0;
@@ -149,9 +158,10 @@ void write_figure_caption(TextSink& out, const FigureLayout& layout,
   if (layout.has_overview()) {
     out << "The overview shows every area's outline, shaded by its rms "
            "dXY, and rings at most "
-        << k_max_overview_rings
-        << " outliers and photographs in no area, those furthest beyond "
-           "their limit by the larger outlier score ("
+        << k_max_overview_rings << " photographs in no area and outliers "
+        << fixed_text(k_overview_ring_score, 0)
+        << " times beyond their limit or more, those furthest beyond it "
+           "by the larger outlier score first ("
         << layout.overview_rings << " ringed, "
         << layout.marked_count - layout.overview_rings
         << " more in the panels that hold them and in the tables); ";
