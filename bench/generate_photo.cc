@@ -196,8 +196,13 @@ void generate(const Options& options, Writer& out, Plan& plan,
   std::uint64_t photograph = 0;
   std::size_t next_blunder = 0;
   SubBlock block;
-  for (std::uint64_t id = 100001; out.written() < options.size;
-       ++id, ++photograph) {
+  // The second pass writes the photographs the first counted: the grid
+  // changes the coordinates' digits, and with them where the size ends.
+  const auto more = [&] {
+    return plant != nullptr ? photograph < plant->photographs
+                            : out.written() < options.size;
+  };
+  for (std::uint64_t id = 100001; more(); ++id, ++photograph) {
     double x0 = 0;
     double y0 = 0;
     if (sub_blocks) {
