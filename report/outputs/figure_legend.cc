@@ -187,7 +187,7 @@ void write_figure_caption(TextSink& out, const FigureLayout& layout,
          "ringed, and named where the name has room (names that would "
          "pile up become one label with their number: see the tables); "
          "one outside every panel is pinned to the edge on the bearing to "
-         "its position ("
+         "its position where it is ringed ("
       << layout.outside_count
       << " are: see Outside the map). Vectors: from each mark along EO "
          "\xe2\x88\x92 GIVEN, drawn over the marks, magnified for each "
