@@ -23,6 +23,7 @@ map and the charts (how docs/report-example.png is made).
 import html
 import json
 import os
+import random
 import re
 import shutil
 import struct
@@ -133,7 +134,8 @@ def near(a, b, tolerance=12):
 # Measures every text of each figure where Chromium draws it and writes what
 # it finds into the page, which --dump-dom then shows.
 MEASURE = """<script>
-const found = {texts: 0, overlaps: [], outside: [], frames: []};
+const found = {texts: 0, overlaps: [], outside: [], covering: [],
+               frames: [], widths: []};
 // The residuals' view, folded below the map, is laid out to be measured.
 for (const d of document.querySelectorAll('details.residuals')) d.open = true;
 const key = document.querySelector('.key-figures');
@@ -145,14 +147,74 @@ for (const svg of document.querySelectorAll('svg')) {
   const frame = svg.getBoundingClientRect();
   found.frames.push({kind: svg.getAttribute('class'),
                      x: frame.left + scrollX, y: frame.top + scrollY,
+                     width: frame.width,
                      texts: svg.querySelectorAll('text').length});
+  const within = (e) => {
+    const b = e.getBoundingClientRect();
+    return {x0: b.left - frame.left, y0: b.top - frame.top,
+            x1: b.right - frame.left, y1: b.bottom - frame.top};
+  };
   const boxes = [];
   for (const t of svg.querySelectorAll('text')) {
     const b = t.getBoundingClientRect();
     if (b.width === 0 && b.height === 0) continue;
-    boxes.push({x0: b.left - frame.left, y0: b.top - frame.top,
-                x1: b.right - frame.left, y1: b.bottom - frame.top,
-                text: t.textContent});
+    boxes.push({...within(t), text: t.textContent});
+    // The width along the text, turned or not, for the estimate's check.
+    const style = getComputedStyle(t);
+    found.widths.push([t.textContent, parseFloat(style.fontSize),
+                       parseInt(style.fontWeight) >= 600 ? 1 : 0,
+                       t.getBBox().width]);
+  }
+  // The marks no text may cover: the map's dots, means and rings, and
+  // the charts' marks of flight lines.
+  const marks = [...svg.querySelectorAll(
+      'g.photographs circle, g.photographs rect, g.marked circle, ' +
+      'path[data-direction]')].map(within);
+  // Areas' outlines too small to hold their number are marks as well.
+  for (const r of svg.querySelectorAll('g.areas rect')) {
+    const b = within(r);
+    if (b.x1 - b.x0 <= 24 && b.y1 - b.y0 <= 24) marks.push(b);
+  }
+  // The dashed vectors, cut, are long: no text crosses them.
+  const scale = frame.width / svg.viewBox.baseVal.width;
+  const segments = [...svg.querySelectorAll('g.vectors line.clipped')].map(
+      (l) => ['x1', 'y1', 'x2', 'y2'].map(
+          (a) => l[a].baseVal.value * scale));
+  const crosses = (b, [x1, y1, x2, y2]) => {
+    // The segment clipped to the box, less half a pixel each side.
+    let t0 = 0, t1 = 1;
+    for (const [d, from, low, high] of [[x2 - x1, x1, b.x0 + 0.5, b.x1 - 0.5],
+                                        [y2 - y1, y1, b.y0 + 0.5, b.y1 - 0.5]]) {
+      if (d === 0) {
+        if (from < low || from > high) return false;
+        continue;
+      }
+      const a = (low - from) / d, c = (high - from) / d;
+      t0 = Math.max(t0, Math.min(a, c));
+      t1 = Math.min(t1, Math.max(a, c));
+    }
+    return t0 <= t1;
+  };
+  for (const b of boxes) {
+    for (const m of marks) {
+      if (Math.min(b.x1, m.x1) - Math.max(b.x0, m.x0) > 0.5 &&
+          Math.min(b.y1, m.y1) - Math.max(b.y0, m.y0) > 0.5) {
+        found.covering.push([b, m]);
+        break;
+      }
+    }
+    for (const v of segments) {
+      if (crosses(b, v)) {
+        found.covering.push([b, {x0: v[0], y0: v[1]}]);
+        break;
+      }
+    }
+  }
+  // From the bottom of the map's first panel to its easting's title.
+  const plot = svg.querySelector('g.panel rect');
+  const title = svg.querySelector('g.axis-titles text');
+  if (plot && title && found.gap === undefined) {
+    found.gap = within(title).y0 - within(plot).y1;
   }
   found.texts += boxes.length;
   const slack = 0.5;
@@ -202,14 +264,48 @@ def map_origin(page):
     return frame["x"], frame["y"]
 
 
+def text_widths(found):
+    """The widths the report allows the measured texts, by its own
+    estimate (None without the probe)."""
+    probe = os.environ.get("PHOTO2EO_TEXT_WIDTH")
+    if not probe:
+        return None
+    lines = [f"{size:g} {bold} {text}" for text, size, bold, _ in
+             found["widths"]]
+    result = subprocess.run([probe], input="\n".join(lines) + "\n",
+                            stdout=subprocess.PIPE, check=True, text=True,
+                            encoding="utf-8")
+    return [float(w) for w in result.stdout.split()]
+
+
 def check_texts(name, page, failures):
-    """No text of the map or of a chart over another, none beyond its edges;
-    the key figures above the map."""
+    """No text of the map or of a chart over another or over a mark, none
+    beyond its edges, none wider than the report allowed for it; each
+    figure 90 % of the window wide, the easting's title close under the
+    map; the key figures above the map."""
     found = measure(page)
     overlaps, outside = found["overlaps"], found["outside"]
     for frame in found["frames"]:
         if frame["texts"] == 0:
             failures.append(f"{name}: no text in the SVG {frame['kind']}")
+        if frame["width"] < 0.9 * WIDTH:
+            failures.append(f"{name}: the SVG {frame['kind']} is "
+                            f"{frame['width']} px wide in {WIDTH}")
+    if found.get("gap") is None or not 0 <= found["gap"] <= 24:
+        failures.append(f"{name}: {found.get('gap')} px between the map "
+                        "and its easting's title")
+    for text, mark in found["covering"][:5]:
+        failures.append(f"{name}: {text['text']!r} over a mark at "
+                        f"{mark['x0']:.0f},{mark['y0']:.0f}")
+    if len(found["covering"]) > 5:
+        failures.append(f"{name}: {len(found['covering'])} texts over marks")
+    allowed = text_widths(found)
+    if allowed is not None:
+        wider = [(text, drawn, width) for (text, _, _, drawn), width
+                 in zip(found["widths"], allowed) if drawn > width]
+        for text, drawn, width in wider[:5]:
+            failures.append(f"{name}: {text!r} drawn {drawn:.1f} px wide, "
+                            f"estimated {width:.1f}")
     if "key" not in found or found["key"]["bottom"] > found["frames"][0]["y"]:
         failures.append(f"{name}: the key figures are not above the map")
     for a, b in overlaps[:5]:
@@ -249,6 +345,60 @@ def blunder_block(path):
                         f" GIVEN_parameters {e} {n} 1000 0 0 {0 if east else 180}\n"
                         f" EO_parameters {eo[0]} {eo[1]} 1000.1 0 0"
                         f" {0 if east else 180}\n")
+
+
+def check_vectors(name, page, failures):
+    """Each vector of the map ends in the panel it starts in."""
+    svg = ET.parse(page).getroot().find(f".//{SVG}svg")
+    panels = []
+    for g in svg.iter(f"{SVG}g"):
+        if g.get("class") == "panel":
+            r = g.find(f"{SVG}rect")
+            x, y = float(r.get("x")), float(r.get("y"))
+            panels.append((x, y, x + float(r.get("width")),
+                           y + float(r.get("height"))))
+
+    def inside(x, y, p):
+        return p[0] - 0.1 <= x <= p[2] + 0.1 and p[1] - 0.1 <= y <= p[3] + 0.1
+
+    for g in svg.iter(f"{SVG}g"):
+        if g.get("class") != "vectors":
+            continue
+        for line in g.iter(f"{SVG}line"):
+            x1, y1, x2, y2 = (float(line.get(a))
+                              for a in ("x1", "y1", "x2", "y2"))
+            if not any(inside(x1, y1, p) and inside(x2, y2, p)
+                       for p in panels):
+                failures.append(f"{name}: a vector from {x1},{y1} to "
+                                f"{x2},{y2} leaves its panel")
+                return
+
+
+def many_areas(path):
+    """400 small sub-blocks far apart, each its own area, of 2 to 4 lines
+    of 8 to 20 photographs; in every 13th a blunder with a long name, in
+    every 29th two close together."""
+    chance = random.Random(7)
+    with open(path, "w") as f:
+        for block in range(400):
+            e0 = 400000 + 6000 * (block % 20) + chance.uniform(0, 2500)
+            n0 = 5500000 + 6000 * (block // 20) + chance.uniform(0, 2500)
+            lines = chance.randint(2, 4)
+            photographs = chance.randint(8, 20)
+            for line in range(lines):
+                for k in range(photographs):
+                    name = f"B{block:03d}_{line}_{k:02d}"
+                    e, n = e0 + 60 * k, n0 + 200 * line
+                    de, dn = 0.02 * (k % 3), -0.01 * (k % 2)
+                    if block % 13 == 0 and line == 0 and k == 3:
+                        name = f"blunder_in_block_{block}_" + "x" * 40
+                        de = 8
+                    elif block % 29 == 0 and line == 1 and k in (4, 5):
+                        dn = 9
+                    f.write(f"begin photo_parameters {name}\n"
+                            f" GIVEN_parameters {e:.3f} {n:.3f} 900 0 0 0\n"
+                            f" EO_parameters {e + de:.3f} {n + dn:.3f} 900.05"
+                            " 0 0 0\n")
 
 
 def check_page(name, page, failures):
@@ -368,6 +518,7 @@ def main():
         # Pixels: one SVG unit a pixel from where the map stands, so a dot
         # and the colour bar are where the SVG puts them.
         page = run_report(report, os.path.join(fixtures, "photo"), work)
+        check_texts("fixture", page, failures)
         origin = map_origin(page)
         shot = os.path.join(work, "page.png")
         browse(page, "--screenshot=" + shot, height=SCREENSHOT_HEIGHT)
@@ -406,6 +557,8 @@ def main():
                     b" GIVEN_parameters 513000 5662300 1850 0 0 91.2\n"
                     b"end photo_parameters\n")
         page = run_report(report, blunder, work)
+        check_texts("example with a failed adjustment", page, failures)
+        check_vectors("example with a failed adjustment", page, failures)
         origin = map_origin(page)
         shot = os.path.join(work, "blunder.png")
         browse(page, "--screenshot=" + shot, height=SCREENSHOT_HEIGHT)
@@ -446,6 +599,7 @@ def main():
                             f" {n - 0.02 - 0.1 * u + 0.01 * (k % 2)} 1000.1"
                             f" 0 0 0\n")
         page = run_report(report, lines, work)
+        check_texts("lines", page, failures)
         svg = ET.parse(page).getroot().find(f".//{SVG}svg")
         drawn = [p for p in svg.iter(f"{SVG}polyline")
                  if p.get("class") == "flight-line"]
@@ -468,7 +622,9 @@ def main():
                     b"begin photo_parameters <img/src=x/onerror=alert(2)>\n"
                     b" EO_parameters 9 2 3 4 5 6\n"
                     b"begin photo_parameters a&b&lt;i&gt;\n")
-        dom = browse(run_report(report, hostile, work), "--dump-dom")
+        page = run_report(report, hostile, work)
+        check_texts("markup in identifiers", page, failures)
+        dom = browse(page, "--dump-dom")
         for element in ("<script", "<img", "<i>"):
             if element in dom:
                 failures.append(f"an identifier made an element: {element}")
@@ -495,6 +651,7 @@ def main():
         blunder_block(block)
         page = run_report(report, block, work)
         check_texts("block with blunders", page, failures)
+        check_vectors("block with blunders", page, failures)
         check_page("block with blunders", page, failures)
         with open(page, encoding="utf-8") as f:
             figure = f.read().split("</svg>")[0]
@@ -502,6 +659,48 @@ def main():
             failures.append("the 17 photographs at one place are not one label")
         if ">03_0010</text>" not in figure:
             failures.append("the blunder 03_0010 is not named")
+        # One line of 30 shifted 1 m east, not outliers against their
+        # line: their vectors are cut, and the one at the block's east edge
+        # (a name of 300 bytes) stays in its narrow panel.
+        edge = os.path.join(work, "edge")
+        with open(edge, "w") as f:
+            for line in range(30):
+                for k in range(10):
+                    e, n = 500000 + 100 * k, 5600000 + 150 * line
+                    name = "n" * 300 if (line, k) == (0, 9) else f"E{line}_{k}"
+                    de = (1 if line == 0 else 0) + 0.01 * (k % 3)
+                    f.write(f"begin photo_parameters {name}\n"
+                            f" GIVEN_parameters {e} {n} 1000 0 0 0\n"
+                            f" EO_parameters {e + de} {n + 0.01 * (k % 2)}"
+                            " 1000.05 0 0 0\n")
+        page = run_report(report, edge, work)
+        check_texts("a cut vector at the edge", page, failures)
+        check_vectors("a cut vector at the edge", page, failures)
+        with open(page, encoding="utf-8") as f:
+            if "class='clipped'" not in f.read().split("</svg>")[0]:
+                failures.append("a cut vector at the edge: none cut")
+
+        # Hundreds of areas: numbers and names each clear of the others and
+        # of the rings, or left out and counted.
+        areas = os.path.join(work, "areas")
+        many_areas(areas)
+        page = run_report(report, areas, work)
+        check_texts("400 areas", page, failures)
+        check_vectors("400 areas", page, failures)
+        check_page("400 areas", page, failures)
+        with open(page, encoding="utf-8") as f:
+            text = f.read()
+        if "in 400 areas" not in text:
+            failures.append("400 areas: not 400 areas")
+        figure = text.split("</svg>")[0]
+        numbers = figure.split("class='area-numbers'")[1].split("</g>")[0]
+        shown = numbers.count("<text")
+        left = re.search(r"(\d+) labels? left out where", text)
+        if shown < 300:
+            failures.append(f"400 areas: only {shown} area numbers shown")
+        if shown < 400 and not left:
+            failures.append("400 areas: labels left out, not counted")
+
         if len(sys.argv) > 3:
             generated = os.path.join(work, "generated")
             with open(generated, "wb") as f:
@@ -520,12 +719,14 @@ def main():
             if "; 0 photographs with a position are in none." not in text:
                 failures.append("generated project: photographs in no area")
             check_texts("generated project", page, failures)
+            check_vectors("generated project", page, failures)
             check_page("generated project", page, failures)
             # About 430 small areas, 12 of them shifted (the overview test's).
             design = os.path.join(work, "design")
             make_project(sys.argv[3], design)
             page = run_report(report, design, work)
             check_texts("430 areas, 12 shifted", page, failures)
+            check_vectors("430 areas, 12 shifted", page, failures)
             check_page("430 areas, 12 shifted", page, failures)
 
         for failure in failures:

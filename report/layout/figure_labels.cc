@@ -45,7 +45,7 @@ LineNumbers number_lines(const std::vector<Mark>& marks,
   LineNumbers result;
   const auto number = [&](const LineRun& run) {
     const Mark& m = marks[run.first];
-    return LineNumber{m.x - 4, m.y - 6, m.line};
+    return LineNumber{m.x - 6, m.y - 6, m.line, m.panel};
   };
   for (const std::uint32_t step : {1U, 2U, 5U, 10U, 20U, 50U, 100U, 200U, 500U,
                                    1000U, 2000U, 5000U, 10000U}) {

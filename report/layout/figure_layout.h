@@ -92,6 +92,7 @@ struct LineRun {
 struct LineNumber {
   double x, y;
   std::uint32_t line;
+  std::size_t panel;
 };
 
 // One label for the named marks of a panel that stand close together: the
@@ -105,9 +106,9 @@ struct MarkLabel {
 inline constexpr double k_line_number_size = 10;
 
 struct FigureLayout {
-  double width = 960;
+  double width = 1360;
   double height = 720;
-  double legend_x = 760;
+  double legend_x = 1190;
   // The overview first when there is one, then the areas drawn.
   std::vector<Panel> panels;
   // The marks that set the frames first, then the marked ones.

@@ -511,8 +511,9 @@ TEST(FigureTest, LinesAndNamesAreLabelledOnce) {
             5600000 + line * 150.0, 0.01 * (k % 3), 0.01 * (k % 2), 0);
     }
   }
-  p.add("twin_a", 502000, 5600225, 40, 0, 0);
-  p.add("twin_b", 502000, 5600225, 0, 40, 0);
+  // At one place whatever the panel's scale: apart in height only.
+  p.add("twin_a", 502000, 5600225, 0, 0, 40);
+  p.add("twin_b", 502000, 5600225, 0, 0, -40);
   p.add("a_blunder_of_a_very_long_name", 503000, 5600075, -40, 0, 0);
   const Figure f(p);
   const FigureLayout& layout = f.layout;
@@ -533,7 +534,7 @@ TEST(FigureTest, LinesAndNamesAreLabelledOnce) {
   for (std::size_t r = 0; r < 4; ++r) {
     const Mark& first = layout.marks[layout.line_runs[r].first];
     EXPECT_EQ(first.line, layout.line_numbers[r].line);
-    EXPECT_EQ(first.x - 4, layout.line_numbers[r].x);
+    EXPECT_EQ(first.x - 6, layout.line_numbers[r].x);
     EXPECT_EQ(first.y - 6, layout.line_numbers[r].y);
   }
 
@@ -548,12 +549,12 @@ TEST(FigureTest, LinesAndNamesAreLabelledOnce) {
 }
 
 // Lines too close for every number: every k-th, k round, and nine in ten of
-// those clear of each other. A grid of 60 lines of 60 dots, 9.5 px apart.
+// those clear of each other. 60 lines of 60 dots, the lines 9.7 px apart.
 TEST(FigureTest, CloseLinesAreNumberedInRoundSteps) {
   Project p;
   for (int line = 1; line <= 60; ++line) {
     for (int k = 0; k < 60; ++k) {
-      p.add(name('L', line * 100 + k), 500000 + 10.0 * k, 5600000 + 10.0 * line,
+      p.add(name('L', line * 100 + k), 500000 + 10.0 * k, 5600000 + 6.0 * line,
             0.01 * (k % 3), 0.01 * (k % 2), 0);
     }
   }

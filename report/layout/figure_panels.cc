@@ -13,7 +13,7 @@ namespace photo2eo {
 namespace {
 
 constexpr double k_plot_left = 60;
-constexpr double k_plot_right = 740;  // the legend stands beyond
+constexpr double k_plot_right = 1170;  // the legend stands beyond
 constexpr double k_plot_top = 6;
 constexpr double k_slot_margin = 24;  // left of a panel: its rotated values
 constexpr double k_slot_gap = 12;
@@ -23,10 +23,11 @@ constexpr double k_below = 84;        // axis ends, scale bar, reference, marks
 constexpr double k_axis_title = 30;   // below the panels
 // The legend beside the panels needs this much height.
 constexpr double k_min_height = 520;
-constexpr double k_one_panel = 620;     // the longer side of a lone panel
+constexpr double k_one_panel = 1060;    // the longer side of a lone panel
 constexpr double k_many_panels = 300;   // ... of each of several
 constexpr double k_shorter_least = 60;  // the shorter side at least
 constexpr double k_fill = 0.9;          // of a panel, the frame fills this
+constexpr double k_ring_room = 24;      // px: at least this less than the panel
 constexpr double k_min_vector = 3;  // the magnified vector aims at least here
 constexpr double k_reference_pixels = 40;
 constexpr double k_least_outline = 4;  // an area's outline on the overview
@@ -151,6 +152,13 @@ double place_panels(std::vector<Panel>& panels) {
     }
     if (!std::isfinite(p.scale) || !(p.scale > 0)) {
       p.scale = k_fill * p.width;  // an extent too small to divide by
+    }
+    // Room for the rings at the frame's edges, clear of the texts around.
+    if (std::isfinite(extent_e * p.scale)) {
+      p.width = std::max(p.width, extent_e * p.scale + k_ring_room);
+    }
+    if (std::isfinite(extent_n * p.scale)) {
+      p.height = std::max(p.height, extent_n * p.scale + k_ring_room);
     }
     p.centre_e = p.min_e / 2 + p.max_e / 2;
     p.centre_n = p.min_n / 2 + p.max_n / 2;

@@ -49,8 +49,25 @@ TextBox turned_box(double x, double y, std::string_view text, double font_size,
   return {x - 0.96 * font_size, y0, x + 0.27 * font_size, y0 + w};
 }
 
+TextBoxes::TextBoxes(double width, double height)
+    : width_(width),
+      height_(height),
+      // Figures are at most a few thousand pixels: a cell for each place.
+      columns_(static_cast<std::size_t>(
+                   std::ceil(std::clamp(width, 0.0, 1e4) / k_cell)) +
+               1),
+      rows_(static_cast<std::size_t>(
+                std::ceil(std::clamp(height, 0.0, 1e4) / k_cell)) +
+            1),
+      cells_(columns_ * rows_) {}
+
+bool TextBoxes::free_within(const TextBox& b, const TextBox& frame) const {
+  return b.x0 >= frame.x0 && b.y0 >= frame.y0 && b.x1 <= frame.x1 &&
+         b.y1 <= frame.y1 && free(b);
+}
+
 bool TextBoxes::free(const TextBox& b) const {
-  if (b.x0 < 0 || b.y0 < 0 || b.x1 > width_ || b.y1 > height_) {
+  if (!(b.x0 >= 0 && b.y0 >= 0 && b.x1 <= width_ && b.y1 <= height_)) {
     return false;
   }
   bool clear = true;
@@ -70,14 +87,20 @@ void TextBoxes::take(const TextBox& b) {
 
 template <class Visit>
 void TextBoxes::visit(const TextBox& b, Visit&& each) const {
-  const auto cell = [](double v) {
-    return static_cast<std::int64_t>(
-        std::floor(std::clamp(v, -1e6, 1e6) / k_cell));
+  // Beyond the figure, the cells at its edges: a box there is never free.
+  const auto cell = [](double v, std::size_t cells) {
+    return static_cast<std::size_t>(std::clamp(std::floor(v / k_cell), 0.0,
+                                               static_cast<double>(cells - 1)));
   };
-  for (std::int64_t cx = cell(b.x0); cx <= cell(b.x1); ++cx) {
-    for (std::int64_t cy = cell(b.y0); cy <= cell(b.y1); ++cy) {
-      each(cells_[static_cast<std::uint64_t>(cx + (1 << 20)) << 32 |
-                  static_cast<std::uint32_t>(cy + (1 << 20))]);
+  if (std::isnan(b.x0 + b.x1 + b.y0 + b.y1)) {
+    return;
+  }
+  const std::size_t x1 = cell(b.x1, columns_);
+  const std::size_t y0 = cell(b.y0, rows_);
+  const std::size_t y1 = cell(b.y1, rows_);
+  for (std::size_t cx = cell(b.x0, columns_); cx <= x1; ++cx) {
+    for (std::size_t cy = y0; cy <= y1; ++cy) {
+      each(cells_[cy * columns_ + cx]);
     }
   }
 }

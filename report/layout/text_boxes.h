@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace photo2eo {
@@ -42,24 +41,33 @@ TextBox text_box(double x, double y, std::string_view text, double font_size,
 TextBox turned_box(double x, double y, std::string_view text, double font_size,
                    Anchor anchor);
 
-// The texts on the figure so far, so that no other is put over them.
+// The texts and marks on the figure so far, so that no text is put over
+// them: boxes kept in square cells of the figure.
 class TextBoxes {
  public:
-  TextBoxes(double width, double height) : width_(width), height_(height) {}
+  TextBoxes(double width, double height);
 
-  // Within the figure and over no text taken.
+  // Within the figure and over no text or mark taken.
   bool free(const TextBox& b) const;
+  // The same, and within `frame` as well.
+  bool free_within(const TextBox& b, const TextBox& frame) const;
   void take(const TextBox& b);
 
  private:
-  static constexpr double k_cell = 64;
+  static constexpr double k_cell = 32;
 
   template <class Visit>
   void visit(const TextBox& b, Visit&& each) const;
 
   double width_, height_;
-  mutable std::unordered_map<std::uint64_t, std::vector<TextBox>> cells_;
+  std::size_t columns_, rows_;
+  mutable std::vector<std::vector<TextBox>> cells_;
 };
+
+// Where a mark of `radius` (its stroke included) centred at (x, y) stands.
+inline TextBox mark_box(double x, double y, double radius) {
+  return {x - radius, y - radius, x + radius, y + radius};
+}
 
 // A name on the figure: at most this many characters, then an ellipsis.
 inline constexpr std::size_t k_name_characters = 24;

@@ -116,7 +116,7 @@ void write_figure_legend(TextSink& out, TextBoxes& boxes,
 }
 
 void write_figure_caption(TextSink& out, const FigureLayout& layout,
-                          std::string_view length_unit) {
+                          std::string_view length_unit, std::size_t left_out) {
   out << "<figcaption><p class='rule'>EO \xe2\x88\x92 GIVEN at each "
          "photograph's position: colour for dZ, a vector for the "
          "horizontal difference, magnified for each panel by the factor "
@@ -138,7 +138,14 @@ void write_figure_caption(TextSink& out, const FigureLayout& layout,
           << " listed below)";
     }
   }
-  out << ".</p>\n<details><summary>The rule in full</summary>\n<p>";
+  out << '.';
+  if (left_out > 0) {
+    out << ' ' << left_out
+        << (left_out == 1 ? " label left out where it would overlap"
+                          : " labels left out where they would overlap")
+        << " a mark or another label, or leave its panel.";
+  }
+  out << "</p>\n<details><summary>The rule in full</summary>\n<p>";
   std::size_t marks = 0;
   std::size_t merged = 0;
   for (const Mark& mark : layout.marks) {

@@ -25,8 +25,8 @@ void write_figure_legend(TextSink& out, TextBoxes& boxes,
                          const FigureLayout& layout, double outlier_factor);
 
 // The caption, the rule the figure is drawn by in full; `length_unit` names
-// the lengths.
+// the lengths; `left_out` labels had no room.
 void write_figure_caption(TextSink& out, const FigureLayout& layout,
-                          std::string_view length_unit);
+                          std::string_view length_unit, std::size_t left_out);
 
 }  // namespace photo2eo

@@ -21,6 +21,8 @@ namespace {
 // The radii of a dot and of a pinned marker, as the SVG has them.
 constexpr std::string_view k_dot_radius = "4";
 constexpr std::string_view k_pin_radius = "5";
+// An area's outline on the overview no larger than this, px, is a mark.
+constexpr double k_small_outline = 24;
 
 // What comes before each difference in a tooltip, padded for a fixed copy.
 constexpr std::array<std::pair<std::array<char, 16>, std::size_t>, k_components>
@@ -53,15 +55,17 @@ class FigureWriter {
 
   void write() {
     open_svg(out_, {}, {}, layout_.width, px(layout_.height));
-    // Texts that always stand first, then those that fit where they can.
+    // The marks first, which no text may cover; then the texts that always
+    // stand, then those that fit where they can.
+    take_marks();
     write_figure_legend(out_, boxes_, layout_, view_.settings().outlier_factor);
-    write_axis_titles();
     for (const Panel& p : layout_.panels) {
       write_panel(p);
     }
     for (const Panel& p : layout_.panels) {
       write_axis_values(p);
     }
+    write_axis_titles();
     write_outlines();
     write_flight_lines();
     out_ << "<g class='photographs' stroke='" << k_mark_edge
@@ -77,7 +81,7 @@ class FigureWriter {
     out_ << "</g>\n<g class='vectors' stroke='" << k_ink
          << "' stroke-width='1.2'>\n";
     for (const Mark& mark : layout_.marks) {
-      if (mark.used && !mark.pinned && !layout_.panels[mark.panel].overview) {
+      if (drawn_with_vector(mark)) {
         write_vector(mark);
       }
     }
@@ -86,7 +90,8 @@ class FigureWriter {
     out_ << "</g>\n";
     write_line_numbers();
     out_ << "</svg>\n";
-    write_figure_caption(out_, layout_, view_.settings().length_unit);
+    write_figure_caption(out_, layout_, view_.settings().length_unit,
+                         left_out_);
     out_ << "</figure>\n";
     write_group_key();
   }
@@ -126,16 +131,79 @@ class FigureWriter {
                         font_size, bold);
   }
 
-  // A text drawn only where it overlaps no other and stays in the figure.
+  // A text drawn only where it overlaps no other text and no mark and stays
+  // within its panel.
   bool try_text(double x, double y, std::string_view content, Anchor anchor,
-                std::string_view attributes = {}, double font_size = 12) {
+                std::string_view attributes, double font_size,
+                const Panel& within) {
     const TextBox box = text_box(x, y, content, font_size, anchor);
-    if (!boxes_.free(box)) {
+    if (!boxes_.free_within(box, {within.x, within.y, within.x + within.width,
+                                  within.y + within.height})) {
       return false;
     }
     boxes_.take(box);
     write_text(out_, px(x), px(y), content, anchor, attributes);
     return true;
+  }
+
+  struct Place {
+    double x, y;
+    Anchor anchor;
+  };
+
+  // A label at the first of `places` where it fits; else left out, counted.
+  template <std::size_t N>
+  void place_label(const std::array<Place, N>& places, std::string_view content,
+                   std::string_view attributes, double font_size,
+                   const Panel& within) {
+    for (const Place& at : places) {
+      if (try_text(at.x, at.y, content, at.anchor, attributes, font_size,
+                   within)) {
+        return;
+      }
+    }
+    ++left_out_;
+  }
+
+  // Dots, means, rings and the long vectors, which no text may cover;
+  // their edges included. Outlines too small to hold a number are marks too.
+  void take_marks() {
+    for (const Mark& mark : layout_.marks) {
+      boxes_.take(mark_box(mark.x, mark.y, mark.marked ? 10 : 4.5));
+      if (drawn_with_vector(mark)) {
+        take_vector(mark);
+      }
+    }
+    for (const Outline& o : layout_.outlines) {
+      if (o.width <= k_small_outline && o.height <= k_small_outline) {
+        boxes_.take({o.x - 1, o.y - 1, o.x + o.width + 1, o.y + o.height + 1});
+      }
+    }
+  }
+
+  bool drawn_with_vector(const Mark& mark) const {
+    return mark.used && !mark.pinned && !layout_.panels[mark.panel].overview;
+  }
+
+  // A ringed mark's vector, one longer than the marks stand apart, or one
+  // that may be cut at the panel's edge: most are short, within the dots.
+  void take_vector(const Mark& mark) {
+    const Panel& panel = layout_.panels[mark.panel];
+    const double reach = mark.d[d_xy] * panel.magnification * panel.scale;
+    const double edge =
+        std::min({mark.x - panel.x, panel.x + panel.width - mark.x,
+                  mark.y - panel.y, panel.y + panel.height - mark.y});
+    if (!mark.marked && !(reach > panel.vector_pixels) && !(reach >= edge)) {
+      return;
+    }
+    const Vector v = vector_of(mark);
+    constexpr double k_step = 4;  // boxes this far apart, half as wide
+    const double length = std::hypot(v.dx, v.dy);
+    const auto steps = static_cast<std::size_t>(std::ceil(length / k_step));
+    for (std::size_t k = 1; k <= steps; ++k) {
+      const double t = static_cast<double>(k) / static_cast<double>(steps);
+      boxes_.take(mark_box(mark.x + t * v.dx, mark.y + t * v.dy, k_step / 2));
+    }
   }
 
   static std::string magnification_label(const Panel& p) {
@@ -204,6 +272,8 @@ class FigureWriter {
     if (l.x1 + 8 < r.x0 && boxes_.free(l) && boxes_.free(r)) {
       text(p.x, bottom_y + 16, left, Anchor::start);
       text(p.x + p.width, bottom_y + 16, right, Anchor::end);
+    } else {
+      left_out_ += 2;
     }
     const TextBox t = turned_box(p.x - 6, p.y, top, 12, Anchor::end);
     const TextBox b = turned_box(p.x - 6, bottom_y, bottom, 12, Anchor::start);
@@ -215,11 +285,19 @@ class FigureWriter {
            << "</text>\n<text transform='translate(" << px(p.x - 6) << ' '
            << px(bottom_y) << ") rotate(-90)' text-anchor='start'>" << bottom
            << "</text>\n";
+    } else {
+      left_out_ += 2;
     }
     out_ << "</g>\n";
   }
 
+  // Under and beside the map's first panel, between its coordinates where
+  // they have room; else at the figure's edges, kept for them.
   void write_axis_titles() {
+    if (layout_.panels.empty()) {
+      return;
+    }
+    const Panel& p = layout_.panels[0];
     std::string east = view_.settings().northing_first ? "value 2" : "value 1";
     std::string north = view_.settings().northing_first ? "value 1" : "value 2";
     // Longitude and latitude are drawn as metres from a point of the project.
@@ -228,18 +306,40 @@ class FigureWriter {
       east += ": longitude";
       north += ": latitude";
     }
+    constexpr double k_apart = 8;  // from the coordinates beside
     out_ << "<g class='axis-titles' fill='" << k_dark_grey << "'>\n";
-    text(400, layout_.height - 8,
-         std::string(metres ? "East, m (" : "Easting (") + east +
-             ") \xe2\x86\x92",
-         Anchor::middle);
-    const std::string title =
-        std::string(metres ? "North, m (" : "Northing (") + north +
-        ") \xe2\x86\x92";
-    boxes_.take(turned_box(20, layout_.height / 2, title, 12, Anchor::middle));
-    out_ << "<text transform='translate(20 " << px(layout_.height / 2)
-         << ") rotate(-90)' text-anchor='middle'>" << title
-         << "</text>\n</g>\n";
+    const std::string across = std::string(metres ? "East, m (" : "Easting (") +
+                               east + ") \xe2\x86\x92";
+    // Between the coordinates under the panel, else after them, else at
+    // the foot.
+    const double y = p.y + p.height + 16;
+    const double cx = p.x + p.width / 2;
+    const TextBox under = text_box(cx, y, across, 12, Anchor::middle);
+    const TextBox after =
+        text_box(p.x + p.width + k_apart, y, across, 12, Anchor::start);
+    if (boxes_.free_within(
+            {under.x0 - k_apart, under.y0, under.x1 + k_apart, under.y1},
+            {p.x, 0, p.x + p.width, layout_.height})) {
+      text(cx, y, across, Anchor::middle);
+    } else if (boxes_.free(
+                   {after.x0, after.y0, after.x1 + k_apart, after.y1})) {
+      text(after.x0, y, across, Anchor::start);
+    } else {
+      text(cx, layout_.height - 8, across, Anchor::middle);
+    }
+    const std::string up = std::string(metres ? "North, m (" : "Northing (") +
+                           north + ") \xe2\x86\x92";
+    double x = p.x - 6;
+    const double cy = p.y + p.height / 2;
+    const TextBox beside = turned_box(x, cy, up, 12, Anchor::middle);
+    if (!boxes_.free_within(
+            {beside.x0, beside.y0 - k_apart, beside.x1, beside.y1 + k_apart},
+            {0, p.y, layout_.width, p.y + p.height})) {
+      x = 20;
+    }
+    boxes_.take(turned_box(x, cy, up, 12, Anchor::middle));
+    out_ << "<text transform='translate(" << px(x) << ' ' << px(cy)
+         << ") rotate(-90)' text-anchor='middle'>" << up << "</text>\n</g>\n";
   }
 
   // Each area's outline on the overview, shaded by its rms dXY, numbered
@@ -262,20 +362,23 @@ class FigureWriter {
     }
     out_ << "</g>\n<g class='area-numbers' fill='" << k_ink
          << "' font-size='11'>\n";
+    const Panel& overview = layout_.panels[0];
     for (const Outline& o : layout_.outlines) {
-      const std::string number = std::to_string(o.area);
       const double cx = o.x + o.width / 2;
       const double cy = o.y + o.height / 2;
-      for (const auto& [x, y, anchor] :
-           {std::tuple{cx, cy + 4, Anchor::middle},
-            std::tuple{o.x + o.width + 2, cy + 4, Anchor::start},
-            std::tuple{o.x - 2, cy + 4, Anchor::end},
-            std::tuple{cx, o.y - 2, Anchor::middle},
-            std::tuple{cx, o.y + o.height + 10, Anchor::middle}}) {
-        if (try_text(x, y, number, anchor, {}, 11)) {
-          break;
-        }
-      }
+      const double right = o.x + o.width;
+      const double bottom = o.y + o.height;
+      // In the outline, where that is not a mark; else beside it.
+      place_label(std::array{Place{cx, cy + 4, Anchor::middle},
+                             Place{right + 2, cy + 4, Anchor::start},
+                             Place{o.x - 2, cy + 4, Anchor::end},
+                             Place{cx, o.y - 2, Anchor::middle},
+                             Place{cx, bottom + 11, Anchor::middle},
+                             Place{right + 1, o.y - 1, Anchor::start},
+                             Place{o.x - 1, o.y - 1, Anchor::end},
+                             Place{right + 1, bottom + 10, Anchor::start},
+                             Place{o.x - 1, bottom + 10, Anchor::end}},
+                  std::to_string(o.area), {}, 11, overview);
     }
     out_ << "</g>\n";
   }
@@ -313,21 +416,32 @@ class FigureWriter {
     out_ << "<g class='line-numbers' fill='" << k_line_number_grey
          << "' font-size='" << k_line_number_size << "'>\n";
     for (const LineNumber& n : layout_.line_numbers) {
-      try_text(n.x, n.y, std::to_string(n.line), Anchor::end, {},
-               k_line_number_size);
+      // Left of the line's first mark, else over it, else beside.
+      place_label(std::array{Place{n.x, n.y, Anchor::end},
+                             Place{n.x + 6, n.y - 2, Anchor::middle},
+                             Place{n.x + 12, n.y, Anchor::start},
+                             Place{n.x, n.y + 18, Anchor::end},
+                             Place{n.x + 12, n.y + 18, Anchor::start}},
+                  std::to_string(n.line), {}, k_line_number_size,
+                  layout_.panels[n.panel]);
     }
     out_ << "</g>\n";
   }
 
   // From the mark, along EO minus GIVEN, magnified.
-  void write_vector(const Mark& mark) {
+  struct Vector {
+    double dx, dy;
+    bool clipped;
+  };
+
+  Vector vector_of(const Mark& mark) const {
     const Panel& panel = layout_.panels[mark.panel];
     const auto [de, dn] = view_.planar(mark.d);
     const double factor = panel.magnification * panel.scale;
     double dx = de * factor;
     double dy = -dn * factor;
     const double length = std::hypot(dx, dy);
-    const bool clipped = !(length <= panel.clip_pixels);
+    bool clipped = !(length <= panel.clip_pixels);
     if (clipped) {
       // Along the difference's direction, whatever its size.
       const double longer = std::max(std::abs(de), std::abs(dn));
@@ -337,9 +451,31 @@ class FigureWriter {
       dx = e / unit * panel.clip_pixels;
       dy = -n / unit * panel.clip_pixels;
     }
+    // Cut at the panel's edge as well: no vector runs over another panel.
+    double t = 1;
+    for (const auto& [d, from, low, high] :
+         {std::tuple{dx, mark.x, panel.x, panel.x + panel.width},
+          std::tuple{dy, mark.y, panel.y, panel.y + panel.height}}) {
+      if (d > 0) {
+        t = std::min(t, (high - from) / d);
+      } else if (d < 0) {
+        t = std::min(t, (low - from) / d);
+      }
+    }
+    if (t < 1) {
+      t = std::max(t, 0.0);
+      dx *= t;
+      dy *= t;
+      clipped = true;
+    }
+    return {dx, dy, clipped};
+  }
+
+  void write_vector(const Mark& mark) {
+    const Vector v = vector_of(mark);
     out_ << "<line x1='" << px(mark.x) << "' y1='" << px(mark.y) << "' x2='"
-         << px(mark.x + dx) << "' y2='" << px(mark.y + dy) << '\'';
-    if (clipped) {
+         << px(mark.x + v.dx) << "' y2='" << px(mark.y + v.dy) << '\'';
+    if (v.clipped) {
       out_ << " class='clipped' stroke-dasharray='4 2'";
     }
     out_ << "/>\n";
@@ -425,17 +561,19 @@ class FigureWriter {
     }
     const std::string label_fill = std::string("fill='") + k_alert_red + '\'';
     for (const MarkLabel& label : layout_.mark_labels) {
-      const double x = layout_.marks[label.mark].x;
-      const double y = layout_.marks[label.mark].y;
-      for (const auto& [lx, ly, anchor] :
-           {std::tuple{x + 11, y - 9, Anchor::start},
-            std::tuple{x - 11, y - 9, Anchor::end},
-            std::tuple{x + 11, y + 18, Anchor::start},
-            std::tuple{x - 11, y + 18, Anchor::end}}) {
-        if (try_text(lx, ly, label.text, anchor, label_fill)) {
-          break;
-        }
-      }
+      const Mark& mark = layout_.marks[label.mark];
+      const double x = mark.x;
+      const double y = mark.y;
+      // Beside the ring, then at its corners, then over and under it.
+      place_label(std::array{Place{x + 11, y + 4, Anchor::start},
+                             Place{x - 11, y + 4, Anchor::end},
+                             Place{x + 11, y - 9, Anchor::start},
+                             Place{x - 11, y - 9, Anchor::end},
+                             Place{x + 11, y + 18, Anchor::start},
+                             Place{x - 11, y + 18, Anchor::end},
+                             Place{x, y - 14, Anchor::middle},
+                             Place{x, y + 22, Anchor::middle}},
+                  label.text, label_fill, 12, layout_.panels[mark.panel]);
     }
   }
 
@@ -445,6 +583,7 @@ class FigureWriter {
   const ProjectView& view_;
   const Analysis& analysis_;
   TextBoxes boxes_;
+  std::size_t left_out_ = 0;  // labels with no room
 };
 
 }  // namespace

@@ -88,7 +88,7 @@ void write_score_histograms(TextSink& out, const OutlierTest& test,
                   "E\xc2\xb2 + \xcf\x83"
                   "N\xc2\xb2))",
                   "horizontal");
-  write_histogram(out, 540, test.vertical,
+  write_histogram(out, k_chart_width / 2 + 60, test.vertical,
                   "|dZ \xe2\x88\x92 centre| / (fZ \xc2\xb7 \xcf\x83Z)",
                   "vertical");
   out << "</svg>\n<figcaption>What the outlier test judges, in its own "

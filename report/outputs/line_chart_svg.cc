@@ -68,7 +68,7 @@ std::string degrees_text(double degrees) {
 
 // The line chart's plot: x from the left margin, a panel a component.
 constexpr double k_left = 80;
-constexpr double k_right = 940;
+constexpr double k_right = k_chart_width - 20;
 constexpr double k_panel_height = 170;
 constexpr double k_first_top = 56;
 constexpr double k_panel_step = 226;  // from one panel's top to the next's

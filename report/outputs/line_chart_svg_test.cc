@@ -14,6 +14,7 @@
 
 #include "report/layout/round_numbers.h"
 #include "report/layout/text_boxes.h"
+#include "report/outputs/svg.h"
 
 namespace photo2eo {
 namespace {
@@ -66,7 +67,7 @@ TEST(LineChartSvgTest, LineChartTextsStayInTheFigure) {
                           : anchor == "middle" ? x - width / 2
                                                : x;
       EXPECT_GE(left, 0) << (*m)[0];
-      EXPECT_LE(left + width, 960) << (*m)[0];
+      EXPECT_LE(left + width, k_chart_width) << (*m)[0];
     }
     EXPECT_GT(labels, 10U);
   }

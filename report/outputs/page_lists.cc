@@ -210,7 +210,7 @@ void write_outliers(PageContext& page) {
           " robust standard deviations give, allowing for a scale estimated "
           "from few photographs: from the median of the project, of its "
           "flight line, or of the terms for a short line; outliers are left "
-          "out of every figure.");
+          "out of every statistic and chart; the map rings them.");
   page.out
       << "Judged component by component (dE, dN, "
          "dZ) in up to three stages. Stage 1, over every photograph used: the "

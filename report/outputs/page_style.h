@@ -10,7 +10,8 @@ inline constexpr std::string_view k_page_style =
     "header,main,.charts>h2,.charts>p{padding:0 16px}\n"
     "main{padding-bottom:16px}\n"
     "figure{margin:0 0 12px}\n"
-    "figure svg{display:block}\n"
+    // Drawn for a window of 1400 px; narrower ones scale the figures down.
+    "figure svg{display:block;max-width:100%;height:auto}\n"
     "figcaption,figure>details{padding:4px 16px;max-width:928px}\n"
     ".key-figures{display:grid;grid-template-columns:max-content auto;"
     "gap:2px 16px;margin:8px 0 12px;padding:8px 12px;border:1px solid #999;"

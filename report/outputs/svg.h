@@ -115,7 +115,7 @@ inline void chart_text(TextSink& out, double x, double y,
 }
 
 // The charts' width, as the figure's.
-inline constexpr double k_chart_width = 960;
+inline constexpr double k_chart_width = 1360;
 
 // Values on an axis from `low` to `high`, `pixels` long, whose labels need
 // `room` pixels each: a round step at which no two labels meet.
