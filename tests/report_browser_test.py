@@ -3,9 +3,10 @@
 browser shows: pixels where the figure puts a dot and the colour bar, that
 identifiers carrying markup create no element, and that no text of the map
 or of a chart overlaps another or leaves its figure, on the bundled example,
-the bundled block, a block with blunders and a generated project of many
-sub-blocks; on each the key figures stand above the map, no table is empty
-and each histogram's bars add up to the photographs used; on the bundled
+the bundled block, a block with blunders, a generated project of many
+sub-blocks and one of about 430 small areas, 12 shifted; on each the key
+figures stand above the map, no table is empty and each histogram's bars
+add up to the photographs used; on the bundled
 block the line chart tells the two directions of flight apart, its
 residuals do not, and its height panel draws shift Z.
 
@@ -31,6 +32,8 @@ import sys
 import tempfile
 import xml.etree.ElementTree as ET
 import zlib
+
+from report_overview_test import make_project
 
 SVG = "{http://www.w3.org/2000/svg}"
 WIDTH, HEIGHT = 1400, 1000
@@ -718,6 +721,13 @@ def main():
             check_texts("generated project", page, failures)
             check_vectors("generated project", page, failures)
             check_page("generated project", page, failures)
+            # About 430 small areas, 12 of them shifted (the overview test's).
+            design = os.path.join(work, "design")
+            make_project(sys.argv[3], design)
+            page = run_report(report, design, work)
+            check_texts("430 areas, 12 shifted", page, failures)
+            check_vectors("430 areas, 12 shifted", page, failures)
+            check_page("430 areas, 12 shifted", page, failures)
 
         for failure in failures:
             print("FAIL:", failure)

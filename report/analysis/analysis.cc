@@ -6,6 +6,44 @@
 
 namespace photo2eo {
 
+namespace {
+
+// The lines the page's table shows: those set apart and off model first,
+// the least likely first, then the others lines_shown picks.
+std::vector<std::size_t> lines_for_page(const FlightLines& lines,
+                                        const Systematic& fit,
+                                        std::size_t limit) {
+  std::vector<std::size_t> shown;
+  std::vector<char> flagged(lines.lines.size(), 0);
+  for (std::size_t k = 0; k < fit.verdicts.size() && k < flagged.size(); ++k) {
+    if (fit.verdicts[k].set_apart || fit.verdicts[k].off_model) {
+      shown.push_back(k);
+      flagged[k] = 1;
+    }
+  }
+  std::ranges::stable_sort(shown, [&](std::size_t a, std::size_t b) {
+    const LineVerdict& x = fit.verdicts[a];
+    const LineVerdict& y = fit.verdicts[b];
+    if (x.set_apart != y.set_apart) {
+      return x.set_apart;
+    }
+    return x.p < y.p;
+  });
+  if (shown.size() >= limit) {
+    shown.resize(limit);
+    return shown;
+  }
+  const std::size_t others = limit - shown.size();
+  for (const std::size_t k : lines_shown(lines, others + shown.size())) {
+    if (shown.size() < limit && flagged[k] == 0) {
+      shown.push_back(k);
+    }
+  }
+  return shown;
+}
+
+}  // namespace
+
 Analysis analyse(ProjectView& view, const GroupRule& rule) {
   Analysis analysis;
   analysis.degrees_guessed = looks_like_degrees(view);
@@ -32,7 +70,8 @@ Analysis analyse(ProjectView& view, const GroupRule& rule) {
       k_family_level / static_cast<double>(std::max<std::size_t>(
                            1, fitted_terms(analysis.systematic))));
   analysis.lines_off_model = analysis.systematic.off_model();
-  analysis.lines_shown = lines_shown(analysis.lines, k_max_lines);
+  analysis.lines_shown =
+      lines_for_page(analysis.lines, analysis.systematic, k_max_lines);
   analysis.agreement =
       agreement(analysis.statistics, analysis.degrees_guessed,
                 view.settings().northing_first, view.settings().height_scale());
@@ -64,8 +103,8 @@ Analysis analyse(ProjectView& view, const GroupRule& rule) {
       view, std::min(analysis.statistics.unreadable, k_max_listed));
   const ProjectStatistics& s = analysis.statistics;
   analysis.outliers_listed =
-      first_photographs(view, std::min(s.outliers, k_max_listed),
-                        [&](std::size_t i) { return view.outlier(i); });
+      furthest_photographs(view, std::min(s.outliers, k_max_listed),
+                           [&](std::size_t i) { return view.outlier(i); });
   analysis.missing_set = first_photographs(
       view, std::min(s.eo_only + s.given_only + s.neither, k_max_listed),
       [&](std::size_t i) { return !view[i].has_eo() || !view[i].has_given(); });

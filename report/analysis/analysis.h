@@ -43,9 +43,10 @@ struct Analysis {
   std::vector<AreaSystematic> group_systematics;
   // The photographs the page lists as unreadable (k_max_listed).
   std::vector<Unreadable> unreadable;
-  // The first photographs, at most k_max_listed each, the page lists as
-  // outliers, as lacking the EO or the GIVEN set, and as having a repeated
-  // parameter line.
+  // The photographs, at most k_max_listed each, the page lists as outliers
+  // (the furthest beyond their limit, furthest first), and the first as
+  // lacking the EO or the GIVEN set and as having a repeated parameter
+  // line.
   std::vector<std::size_t> outliers_listed;
   std::vector<std::size_t> missing_set;
   std::vector<std::size_t> repeated_line;

@@ -108,6 +108,20 @@ bool AreaSystematic::any_finding() const {
   return std::ranges::any_of(finding, [](bool f) { return f; });
 }
 
+double AreaSystematic::strongest_finding() const {
+  double strongest = 0;
+  for (std::size_t t = 0; t < k_term_count; ++t) {
+    if (!finding[t]) {
+      continue;
+    }
+    const Estimate& e = fit.*k_systematic_terms[t].estimate;
+    const double ratio = e.error > 0 ? std::abs(e.value) / e.error
+                                     : std::numeric_limits<double>::infinity();
+    strongest = std::max(strongest, std::isnan(ratio) ? 0.0 : ratio);
+  }
+  return strongest;
+}
+
 AreaTerms fit_area_systematics(const FlightLines& lines,
                                const ProjectAreas& areas,
                                bool degrees_guessed) {

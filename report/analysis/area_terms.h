@@ -19,6 +19,10 @@ struct AreaSystematic {
   // Holm's method over every area's terms, once the areas differ.
   std::array<bool, k_term_count> finding{};
   bool any_finding() const;
+  // The largest |estimate| / standard error among the findings, infinite
+  // for an exact one; 0 without a finding. What the page and the figure
+  // order the areas by.
+  double strongest_finding() const;
 };
 
 // Whether the areas' terms differ: the Knapp-Hartung F test of the line

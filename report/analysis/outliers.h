@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
+#include <limits>
+#include <utility>
 #include <vector>
 
 #include "report/analysis/flight_lines.h"
@@ -144,5 +147,52 @@ bool judge_after_terms(ProjectView& view, const FlightLines& lines,
 // height whose sign was flipped, or a part of a line (k_event_run or more
 // outliers in a row) whose differences agree within the limits.
 void name_patterns(ProjectView& view, const OutlierTest& test);
+
+// How far beyond its limit a photograph lies, for putting the furthest
+// first: the larger of its scores; infinite for an outlier the test did not
+// score (set aside before it) or whose scores are unknown.
+inline double beyond_limit(const ProjectView& view, std::size_t i) {
+  const std::array<float, 2> s = view.scores(i);
+  if ((view.outlier(i) && view.stage(i) == OutlierStage::none) ||
+      std::isnan(s[0]) || std::isnan(s[1])) {
+    return std::numeric_limits<double>::infinity();
+  }
+  return std::max(s[0], s[1]);
+}
+
+// Up to `count` photographs for which `picks(i)` holds, those furthest
+// beyond their limit first, the first in the file among equals.
+template <class Picks>
+std::vector<std::size_t> furthest_photographs(const ProjectView& view,
+                                              std::size_t count, Picks picks) {
+  using Entry = std::pair<double, std::size_t>;
+  // A heap whose front is the nearest of those kept.
+  const auto before = [](const Entry& a, const Entry& b) {
+    return a.first != b.first ? a.first > b.first : a.second < b.second;
+  };
+  std::vector<Entry> kept;
+  kept.reserve(count);
+  for (std::size_t i = 0; i < view.size() && count > 0; ++i) {
+    if (!picks(i)) {
+      continue;
+    }
+    const Entry entry{beyond_limit(view, i), i};
+    if (kept.size() < count) {
+      kept.push_back(entry);
+      std::ranges::push_heap(kept, before);
+    } else if (before(entry, kept.front())) {
+      std::ranges::pop_heap(kept, before);
+      kept.back() = entry;
+      std::ranges::push_heap(kept, before);
+    }
+  }
+  std::ranges::sort(kept, before);
+  std::vector<std::size_t> found;
+  found.reserve(kept.size());
+  for (const Entry& entry : kept) {
+    found.push_back(entry.second);
+  }
+  return found;
+}
 
 }  // namespace photo2eo

@@ -20,7 +20,7 @@ FigureLayout lay_out_figure(const ProjectView& view, const Analysis& analysis) {
   layout.in_no_area = areas.in_none;
   layout.gap = areas.gap;
 
-  PanelChoice choice = choose_panels(view, areas);
+  PanelChoice choice = choose_panels(view, analysis);
   layout.panels = std::move(choice.panels);
   layout.rms_range = choice.rms_range;
   layout.height = place_panels(layout.panels);
@@ -32,6 +32,7 @@ FigureLayout lay_out_figure(const ProjectView& view, const Analysis& analysis) {
   layout.outside = std::move(placed.outside);
   layout.outside_count = placed.outside_count;
   layout.marked_count = placed.marked_count;
+  layout.overview_rings = placed.overview_rings;
   layout.outlines = area_outlines(layout.panels, areas);
   layout.dz_range = scale_vectors(layout.panels, layout.marks);
 

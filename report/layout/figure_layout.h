@@ -127,7 +127,8 @@ struct FigureLayout {
   std::size_t positions = 0;  // photographs with a position
   std::size_t areas = 0;
   std::size_t in_no_area = 0;
-  std::size_t marked_count = 0;  // outliers and photographs in no area
+  std::size_t marked_count = 0;    // outliers and photographs in no area
+  std::size_t overview_rings = 0;  // of them, ringed on the overview
   double gap = 0;  // photographs farther apart than this are in two areas
   double dz_range = 1;
   double rms_range = 1;     // of the areas' rms dXY, for their shading
@@ -139,13 +140,48 @@ struct FigureLayout {
 
 // At most this many areas get a panel.
 inline constexpr std::size_t k_max_panels = 6;
+// The overview rings at most this many photographs, and of the outliers
+// only those this many times beyond their limit: on a large project most
+// outliers are chance flags just beyond it, which would pile over the
+// areas and hide the blunders.
+inline constexpr std::size_t k_max_overview_rings = 50;
+inline constexpr double k_overview_ring_score = 10;
 // Dots closer than this are merged; merged marks stand this far apart.
 inline constexpr double k_min_dot_spacing = 8;
 inline constexpr double k_mean_spacing = 14;
 
-// The order in which areas get a panel: the most outliers first, then the
-// largest rms dXY, then the first in the file. Area numbers, 1, 2, ...
-std::vector<std::uint32_t> panel_order(const ProjectAreas& areas);
+// What makes an area worth a reviewer's look, most first: a term that is
+// a finding, lines set apart from the project's terms, more outliers than
+// chance gives at its size.
+struct AreaStanding {
+  double finding = 0;         // AreaSystematic::strongest_finding
+  std::size_t set_apart = 0;  // the project's lines set apart in it
+  // The chance of at least its outliers among its photographs judged at
+  // chance_outlier_rate; beyond chance by Holm's method over the areas at
+  // k_family_level.
+  double outlier_p = 1;
+  bool outliers_beyond_chance = false;
+};
+
+// The share of photographs the outlier test flags in normal differences at
+// `factor`: the height test's and the horizontal one's.
+double chance_outlier_rate(double factor);
+// P(at least `outliers` of `judged`) at that rate, binomial.
+double outliers_by_chance_p(std::size_t outliers, std::size_t judged,
+                            double rate);
+// Of each area, area k at k - 1.
+std::vector<AreaStanding> area_standings(const ProjectView& view,
+                                         const Analysis& analysis);
+
+// The order in which areas get a panel: findings first, the strongest
+// first (|estimate| / standard error); then the most lines set apart; then
+// outliers beyond chance, the least likely first; then the largest rms
+// dXY; then the first in the file. Area numbers, 1, 2, ...
+std::vector<std::uint32_t> panel_order(const ProjectView& view,
+                                       const Analysis& analysis);
+// The same from each area's standing (area k at k - 1).
+std::vector<std::uint32_t> order_by_standing(
+    const std::vector<AreaStanding>& standings, const ProjectAreas& areas);
 
 // A panel's heading (what it shows and how many photographs) and its
 // coordinate range.

@@ -364,6 +364,142 @@ TEST(FigureTest, ManyAreasGetSixReadablePanels) {
   EXPECT_EQ((std::vector<std::size_t>{3, 2, 1, 0, 0, 0, 0}), rings);
 }
 
+// Which areas get a panel, in a table of standings: a finding, the
+// strongest first, before lines set apart, before outliers beyond chance,
+// before the largest rms dXY; equals keep the order of the file.
+TEST(FigureTest, PanelsGoFirstToWhatAReviewerMustSee) {
+  struct Case {
+    const char* what;
+    std::vector<AreaStanding> standings;
+    std::vector<double> rms;
+    std::vector<std::uint32_t> order;
+  };
+  const AreaStanding none;
+  AreaStanding strong;
+  strong.finding = 40;
+  AreaStanding weak;
+  weak.finding = 5;
+  AreaStanding apart;
+  apart.set_apart = 2;
+  AreaStanding one_apart;
+  one_apart.set_apart = 1;
+  AreaStanding beyond;
+  beyond.outlier_p = 1e-9;
+  beyond.outliers_beyond_chance = true;
+  AreaStanding far_beyond = beyond;
+  far_beyond.outlier_p = 1e-30;
+  // Many outliers, yet as chance gives them at its size.
+  AreaStanding by_chance;
+  by_chance.outlier_p = 1e-4;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<Case> cases = {
+      {"findings, the strongest first",
+       {none, weak, none, strong},
+       {9, 1, 1, 1},
+       {4, 2, 1, 3}},
+      {"a finding before lines set apart",
+       {one_apart, apart, weak},
+       {1, 1, 1},
+       {3, 2, 1}},
+      {"lines set apart before outliers beyond chance",
+       {far_beyond, one_apart, none},
+       {9, 1, 1},
+       {2, 1, 3}},
+      {"outliers beyond chance, the least likely first, before rms",
+       {none, beyond, far_beyond, by_chance},
+       {9, 1, 1, 8},
+       {3, 2, 1, 4}},
+      {"the worst rms last, an rms too large for a double worst",
+       {none, none, none, none},
+       {1, 3, nan, 3},
+       {3, 2, 4, 1}},
+  };
+  for (const Case& c : cases) {
+    ProjectAreas areas;
+    for (const double rms : c.rms) {
+      Area a;
+      a.rms_dxy = rms;
+      areas.areas.push_back(a);
+    }
+    EXPECT_EQ(c.order, order_by_standing(c.standings, areas)) << c.what;
+  }
+}
+
+// The chance of at least k outliers among n photographs, against the sum
+// of the binomial's terms; and the rate the manual gives at factor 3.
+TEST(FigureTest, OutliersBeyondChanceByTheBinomial) {
+  EXPECT_NEAR(0.0027 + 0.000123, chance_outlier_rate(3), 0.00001);
+  struct Case {
+    std::size_t outliers, judged;
+    double rate;
+  };
+  for (const Case& c :
+       {Case{1, 10, 0.0028}, Case{3, 200, 0.0028}, Case{12, 5000, 0.0028},
+        Case{40, 5000, 0.0028}, Case{5, 5, 0.5}, Case{2, 1000, 0.01}}) {
+    double tail = 0;
+    for (std::size_t k = c.outliers; k <= c.judged; ++k) {
+      const auto n = static_cast<double>(c.judged);
+      const auto x = static_cast<double>(k);
+      tail += std::exp(std::lgamma(n + 1) - std::lgamma(x + 1) -
+                       std::lgamma(n - x + 1) + x * std::log(c.rate) +
+                       (n - x) * std::log1p(-c.rate));
+    }
+    EXPECT_NEAR(1, outliers_by_chance_p(c.outliers, c.judged, c.rate) / tail,
+                1e-6)
+        << c.outliers << " of " << c.judged;
+  }
+  EXPECT_EQ(1, outliers_by_chance_p(0, 100, 0.0028));
+  EXPECT_EQ(0, outliers_by_chance_p(101, 100, 0.0028));
+}
+
+// A blunder in each of the first `blunders` of 60 areas, each larger than
+// the last, and an outlier just beyond the limit in each of the others: the
+// overview rings the 50 furthest of those 10 times beyond their limit or
+// more, and counts the others; each panel rings its own.
+TEST(FigureTest, TheOverviewRingsOnlyTheFurthestBeyondTheLimit) {
+  struct Case {
+    int blunders;
+    int ringed_from;  // the overview rings the blunders of areas from here
+  };
+  for (const Case c : {Case{60, 10}, Case{20, 0}}) {
+    Project p;
+    for (int area = 0; area < 60; ++area) {
+      const double off = area < c.blunders ? 1 + 0.1 * area : 0.1;
+      for (int k = 0; k < 10; ++k) {
+        p.add(name('a', area * 10 + k), 1000.0 * (area % 10) + 10 * k,
+              1000.0 * std::floor(area / 10.0) + 5 * (k % 2), 0.01 * (k % 3),
+              0.01 * (k % 2), k == 4 ? off : 0.01 * (k % 3));
+      }
+    }
+    const Figure f(p);
+    ASSERT_EQ(60U, f.analysis.areas.areas.size());
+    ASSERT_EQ(60U, f.analysis.statistics.outliers);
+    ASSERT_TRUE(f.layout.has_overview());
+    std::vector<std::string> on_overview;
+    std::vector<std::size_t> in_panels(f.layout.panels.size(), 0);
+    for (const Mark& m : dots(f.layout, true)) {
+      if (m.panel == 0) {
+        on_overview.emplace_back(f.view[m.first].identifier);
+      } else {
+        ++in_panels[m.panel];
+        EXPECT_TRUE(inside(m, f.layout.panels[m.panel]));
+      }
+    }
+    std::vector<std::string> furthest;
+    for (int area = c.ringed_from; area < c.blunders; ++area) {
+      furthest.push_back(name('a', area * 10 + 4));
+    }
+    std::ranges::sort(on_overview);
+    std::ranges::sort(furthest);
+    EXPECT_EQ(furthest, on_overview) << c.blunders << " blunders";
+    EXPECT_EQ(furthest.size(), f.layout.overview_rings);
+    EXPECT_EQ(60U, f.layout.marked_count);
+    for (std::size_t k = 1; k < in_panels.size(); ++k) {
+      EXPECT_EQ(1U, in_panels[k]) << "panel " << k;
+    }
+  }
+}
+
 // The labels the layout chooses: each flight line drawn through a run of
 // its own marks, numbered at its first; names that would pile up as one
 // label with their number; a long name cut.

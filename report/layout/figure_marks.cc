@@ -1,11 +1,15 @@
 #include "report/layout/figure_marks.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <optional>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
+#include "report/analysis/outliers.h"
 #include "report/layout/figure_labels.h"
 #include "report/layout/text_boxes.h"
 
@@ -236,11 +240,31 @@ class MarkPlacer {
     return close * 50 > marks;
   }
 
-  // Outliers and photographs in no area: ringed, named where they show,
-  // pinned outside every panel.
+  // The marked photographs the overview rings, in file order: of the
+  // photographs in no area and the outliers k_overview_ring_score times
+  // beyond their limit or more, the k_max_overview_rings furthest.
+  std::vector<std::size_t> overview_rings() const {
+    const bool fallback = areas_.areas.empty();
+    std::vector<std::size_t> rings =
+        furthest_photographs(view_, k_max_overview_rings, [&](std::size_t i) {
+          return ((areas_.area_of[i] == 0 && !fallback) ||
+                  (view_.outlier(i) &&
+                   beyond_limit(view_, i) >= k_overview_ring_score)) &&
+                 map_point(view_, i);
+        });
+    std::ranges::sort(rings);
+    return rings;
+  }
+
+  // Outliers and photographs in no area: ringed in the panel that holds
+  // them (the first k_max_listed), on the overview those furthest beyond
+  // their limit; named where they show, pinned outside every panel.
   void place_marked() {
     const std::size_t overview =
         (!panels_.empty() && panels_[0].overview) ? 0 : k_no_panel;
+    const std::vector<std::size_t> on_overview =
+        overview != k_no_panel ? overview_rings() : std::vector<std::size_t>{};
+    auto next_on_overview = on_overview.begin();
     std::size_t marked_drawn = 0;
     MarkLabels labels;
     each_position([&](std::size_t i, const Planar& at, std::uint32_t,
@@ -249,18 +273,25 @@ class MarkPlacer {
         return;
       }
       const Planar* p = &at;
-      // Apart: ringed, named where it shows; pinned outside every panel.
       ++placed_.marked_count;
-      if (marked_drawn >= k_max_listed) {
-        if (!panel_holding(p->e, p->n) &&
-            (overview == k_no_panel ||
-             !panels_[overview].holds(panels_[overview].x_of(p->e),
-                                      panels_[overview].y_of(p->n)))) {
-          ++placed_.outside_count;
-        }
-        return;
+      const bool ringed_on_overview =
+          next_on_overview != on_overview.end() && *next_on_overview == i;
+      if (ringed_on_overview) {
+        ++next_on_overview;
       }
-      ++marked_drawn;
+      const std::optional<std::size_t> held = panel_holding(p->e, p->n);
+      const bool overview_holds =
+          overview != k_no_panel &&
+          panels_[overview].holds(panels_[overview].x_of(p->e),
+                                  panels_[overview].y_of(p->n));
+      const bool outside = !held && !overview_holds;
+      if (outside) {
+        ++placed_.outside_count;
+        if (placed_.outside.size() < k_max_listed) {
+          placed_.outside.push_back(i);
+        }
+      }
+      // Apart: ringed, named where it shows; pinned outside every panel.
       const std::optional<Differences> d = view_.used_differences(i);
       const auto ring = [&](std::size_t k, double x, double y, bool named,
                             bool pinned) {
@@ -271,29 +302,39 @@ class MarkPlacer {
           labels.add(k, x, y, placed_.marks.size() - 1);
         }
       };
-      const std::optional<std::size_t> held = panel_holding(p->e, p->n);
-      if (held) {
+      if (overview == k_no_panel) {
+        // No overview: the first k_max_listed ringed where they are or
+        // pinned to the nearest panel.
+        if (marked_drawn >= k_max_listed) {
+          return;
+        }
+        ++marked_drawn;
+        if (held) {
+          const Panel& panel = panels_[*held];
+          ring(*held, panel.x_of(p->e), panel.y_of(p->n), true, false);
+        } else {
+          const std::size_t k = nearest_panel(*p);
+          const auto [x, y] = pin(panels_[k], *p);
+          ring(k, x, y, true, true);
+        }
+        return;
+      }
+      if (held && marked_drawn < k_max_listed) {
+        ++marked_drawn;
         const Panel& panel = panels_[*held];
         ring(*held, panel.x_of(p->e), panel.y_of(p->n), true, false);
       }
-      if (overview != k_no_panel) {
-        const Panel& panel = panels_[overview];
-        const double x = panel.x_of(p->e);
-        const double y = panel.y_of(p->n);
-        if (panel.holds(x, y)) {
-          ring(overview, x, y, !held, false);
-          return;
-        }
-      }
-      if (held) {
+      if (!ringed_on_overview) {
         return;
       }
-      ++placed_.outside_count;
-      placed_.outside.push_back(i);
-      const std::size_t k =
-          overview != k_no_panel ? overview : nearest_panel(*p);
-      const auto [x, y] = pin(panels_[k], *p);
-      ring(k, x, y, true, true);
+      ++placed_.overview_rings;
+      const Panel& panel = panels_[overview];
+      if (overview_holds) {
+        ring(overview, panel.x_of(p->e), panel.y_of(p->n), !held, false);
+      } else {
+        const auto [x, y] = pin(panel, *p);
+        ring(overview, x, y, true, true);
+      }
     });
     placed_.labels = labels.finish(view_, placed_.marks);
   }

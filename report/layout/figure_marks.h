@@ -29,13 +29,16 @@ struct PlacedMarks {
   // `outside_count` counts them all.
   std::vector<std::size_t> outside;
   std::size_t outside_count = 0;
-  std::size_t marked_count = 0;  // outliers and photographs in no area
+  std::size_t marked_count = 0;    // outliers and photographs in no area
+  std::size_t overview_rings = 0;  // of them, ringed on the overview
 };
 
 // The marks of every panel, as chosen; a panel whose marks stand too close
 // after all is drawn the next way, which changes its `marks` and `spacing`.
 // Outliers and photographs in no area (`outliers` of them and the areas'
-// `in_none`) are ringed, named where they show, pinned outside every panel.
+// `in_none`) are ringed, named where they show, pinned outside every panel;
+// the overview rings only k_max_overview_rings of them, the furthest
+// beyond their limit.
 PlacedMarks place_marks(const ProjectView& view, const ProjectAreas& areas,
                         const PanelIndex& panel_index, std::size_t outliers,
                         std::vector<Panel>& panels);

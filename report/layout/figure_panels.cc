@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "report/analysis/student_t.h"
+#include "report/analysis/systematic.h"
 #include "report/layout/round_numbers.h"
 #include "report/layout/text_boxes.h"
 
@@ -54,7 +56,8 @@ double percentile(std::vector<double>& values, double fraction) {
 
 }  // namespace
 
-PanelChoice choose_panels(const ProjectView& view, const ProjectAreas& areas) {
+PanelChoice choose_panels(const ProjectView& view, const Analysis& analysis) {
+  const ProjectAreas& areas = analysis.areas;
   PanelChoice choice;
   std::vector<Panel>& panels = choice.panels;
   std::vector<std::size_t>& panel_of_area = choice.index.of_area;
@@ -107,7 +110,7 @@ PanelChoice choose_panels(const ProjectView& view, const ProjectAreas& areas) {
     choice.rms_range = std::isfinite(choice.rms_range) ? choice.rms_range : 1;
     panels.push_back(overview);
   }
-  const std::vector<std::uint32_t> order = panel_order(areas);
+  const std::vector<std::uint32_t> order = panel_order(view, analysis);
   for (std::size_t k = 0; k < order.size() && k < k_max_panels; ++k) {
     const Area& a = areas.areas[order[k] - 1];
     Panel panel;
@@ -256,20 +259,105 @@ std::string panel_range(const Panel& p) {
          " \xe2\x80\x93 " + max_n;
 }
 
-std::vector<std::uint32_t> panel_order(const ProjectAreas& areas) {
+double chance_outlier_rate(double factor) {
+  // The documented rates at factor k: the height test's two-sided normal
+  // tail and the horizontal one's exp(-k^2), either flags.
+  return std::erfc(factor / std::sqrt(2.0)) + std::exp(-factor * factor);
+}
+
+double outliers_by_chance_p(std::size_t outliers, std::size_t judged,
+                            double rate) {
+  if (outliers == 0 || !(rate > 0)) {
+    return 1;
+  }
+  if (outliers > judged || !(rate < 1)) {
+    return 0;
+  }
+  // P(X >= k) for X binomial (n, p) is I_p(k, n - k + 1), the upper tail of
+  // F on 2 (n - k + 1) and 2 k degrees at k (1 - p) / ((n - k + 1) p).
+  const auto k = static_cast<double>(outliers);
+  const double rest = static_cast<double>(judged - outliers) + 1;
+  return f_upper_p(k * (1 - rate) / (rest * rate), 2 * rest, 2 * k);
+}
+
+std::vector<AreaStanding> area_standings(const ProjectView& view,
+                                         const Analysis& analysis) {
+  const ProjectAreas& areas = analysis.areas;
+  std::vector<AreaStanding> standings(areas.areas.size());
+  for (const AreaSystematic& fit : analysis.area_systematics) {
+    if (fit.area >= 1 && fit.area <= standings.size()) {
+      standings[fit.area - 1].finding = fit.strongest_finding();
+    }
+  }
+  for (const std::size_t line : analysis.systematic.set_apart) {
+    if (line < analysis.lines.lines.size()) {
+      const std::size_t first = analysis.lines.lines[line].first;
+      const std::uint32_t a =
+          first < areas.area_of.size() ? areas.area_of[first] : 0;
+      if (a >= 1 && a <= standings.size()) {
+        ++standings[a - 1].set_apart;
+      }
+    }
+  }
+  // Holm's method over the areas: more outliers than chance gives where
+  // the family of every area's count holds k_family_level.
+  const double rate = chance_outlier_rate(view.settings().outlier_factor);
+  std::vector<std::size_t> by_p(standings.size());
+  for (std::size_t a = 0; a < standings.size(); ++a) {
+    const Area& area = areas.areas[a];
+    standings[a].outlier_p =
+        outliers_by_chance_p(area.outliers, area.used + area.outliers, rate);
+    by_p[a] = a;
+  }
+  std::ranges::stable_sort(
+      by_p, {}, [&](std::size_t a) { return standings[a].outlier_p; });
+  for (std::size_t r = 0; r < by_p.size(); ++r) {
+    AreaStanding& s = standings[by_p[r]];
+    if (!(s.outlier_p <
+          k_family_level / static_cast<double>(by_p.size() - r))) {
+      break;
+    }
+    s.outliers_beyond_chance = true;
+  }
+  return standings;
+}
+
+std::vector<std::uint32_t> panel_order(const ProjectView& view,
+                                       const Analysis& analysis) {
+  return order_by_standing(area_standings(view, analysis), analysis.areas);
+}
+
+std::vector<std::uint32_t> order_by_standing(
+    const std::vector<AreaStanding>& standings, const ProjectAreas& areas) {
   std::vector<std::uint32_t> order(areas.areas.size());
   for (std::uint32_t a = 0; a < order.size(); ++a) {
     order[a] = a + 1;
   }
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::uint32_t a, std::uint32_t b) {
-                     const Area& x = areas.areas[a - 1];
-                     const Area& y = areas.areas[b - 1];
-                     if (x.outliers != y.outliers) {
-                       return x.outliers > y.outliers;
-                     }
-                     return x.rms_dxy > y.rms_dxy;
-                   });
+  std::ranges::stable_sort(order, [&](std::uint32_t a, std::uint32_t b) {
+    const AreaStanding& x = standings[a - 1];
+    const AreaStanding& y = standings[b - 1];
+    if (x.finding != y.finding) {
+      return x.finding > y.finding;
+    }
+    if (x.set_apart != y.set_apart) {
+      return x.set_apart > y.set_apart;
+    }
+    if (x.outliers_beyond_chance != y.outliers_beyond_chance) {
+      return x.outliers_beyond_chance;
+    }
+    if (x.outliers_beyond_chance && x.outlier_p != y.outlier_p) {
+      return x.outlier_p < y.outlier_p;
+    }
+    const Area& p = areas.areas[a - 1];
+    const Area& q = areas.areas[b - 1];
+    // NaN (an rms too large for a double) counts as the worst.
+    const bool p_nan = std::isnan(p.rms_dxy);
+    const bool q_nan = std::isnan(q.rms_dxy);
+    if (p_nan != q_nan) {
+      return p_nan;
+    }
+    return p.rms_dxy > q.rms_dxy;
+  });
   return order;
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "report/analysis/analysis.h"
 #include "report/analysis/areas.h"
 #include "report/layout/figure_layout.h"
 #include "report/model/project_view.h"
@@ -48,7 +49,7 @@ struct PanelChoice {
 // The overview where there are several areas, and a panel for each of the
 // first k_max_panels areas in panel_order; without areas, one panel framing
 // the photographs that are not outliers.
-PanelChoice choose_panels(const ProjectView& view, const ProjectAreas& areas);
+PanelChoice choose_panels(const ProjectView& view, const Analysis& analysis);
 
 // Sizes each panel to its frame's shape and places them in rows from left
 // to right; returns the figure's height.

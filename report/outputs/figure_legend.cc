@@ -120,7 +120,25 @@ void write_figure_caption(TextSink& out, const FigureLayout& layout,
   out << "<figcaption><p class='rule'>EO \xe2\x88\x92 GIVEN at each "
          "photograph's position: colour for dZ, a vector for the "
          "horizontal difference, magnified for each panel by the factor "
-         "under it; outliers and photographs in no area ringed.";
+         "under it; outliers and photographs in no area ringed";
+  if (layout.has_overview() && layout.marked_count > layout.overview_rings) {
+    const std::size_t more = layout.marked_count - layout.overview_rings;
+    const std::string_view what = layout.in_no_area > 0
+                                      ? " outliers and photographs in no area"
+                                      : " outliers";
+    if (layout.overview_rings > 0) {
+      out << " (on the overview the " << layout.overview_rings
+          << " furthest beyond their limit, "
+          << fixed_text(k_overview_ring_score, 0) << " times or more, and "
+          << more << " more" << what << ", listed below)";
+    } else {
+      out << " (on the overview only outliers "
+          << fixed_text(k_overview_ring_score, 0)
+          << " times beyond their limit or more: none; " << more << what
+          << " listed below)";
+    }
+  }
+  out << '.';
   if (left_out > 0) {
     out << ' ' << left_out
         << (left_out == 1 ? " label left out where it would overlap"
@@ -146,11 +164,21 @@ void write_figure_caption(TextSink& out, const FigureLayout& layout,
       << layout.in_no_area << " in none. ";
   if (layout.has_overview()) {
     out << "The overview shows every area's outline, shaded by its rms "
-           "dXY, and rings every outlier; ";
+           "dXY, and rings at most "
+        << k_max_overview_rings << " photographs in no area and outliers "
+        << fixed_text(k_overview_ring_score, 0)
+        << " times beyond their limit or more, those furthest beyond it "
+           "by the larger outlier score first ("
+        << layout.overview_rings << " ringed, "
+        << layout.marked_count - layout.overview_rings
+        << " more in the panels that hold them and in the tables); ";
     const std::size_t drawn = layout.panels.size() - 1;
     out << drawn << " of the " << layout.areas
-        << " areas have a panel of their own (the most outliers first, "
-           "then the largest rms dXY); the others are in the areas table. ";
+        << " areas have a panel of their own (those with a term that is a "
+           "finding first, the strongest first; then those with lines set "
+           "apart; then those with more outliers than chance gives at their "
+           "size; then the largest rms dXY); the others are in the areas "
+           "table. ";
   }
   out << "Each panel says under it how it draws its photographs: one dot "
          "each where they stand at least "
@@ -166,7 +194,7 @@ void write_figure_caption(TextSink& out, const FigureLayout& layout,
          "ringed, and named where the name has room (names that would "
          "pile up become one label with their number: see the tables); "
          "one outside every panel is pinned to the edge on the bearing to "
-         "its position ("
+         "its position where it is ringed ("
       << layout.outside_count
       << " are: see Outside the map). Vectors: from each mark along EO "
          "\xe2\x88\x92 GIVEN, drawn over the marks, magnified for each "

@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,6 +32,14 @@ void write_differences(PageContext& page, const Differences& d) {
   }
 }
 
+// The opening of a list's table and its head row.
+std::string list_head(std::string_view column) {
+  std::string head = "<table>\n<tr><th>identifier</th><th>";
+  head += column;
+  head += "</th></tr>\n";
+  return head;
+}
+
 // The title of a list of `total` rows and its table's head; false, with
 // "None.", when there is no row.
 bool open_list(PageContext& page, std::string_view title,
@@ -39,8 +49,7 @@ bool open_list(PageContext& page, std::string_view title,
     page.out << "<p>None.</p>\n";
     return false;
   }
-  page.out << "<table>\n<tr><th>identifier</th><th>" << column
-           << "</th></tr>\n";
+  page.out << list_head(column);
   return true;
 }
 
@@ -53,12 +62,14 @@ void write_list(PageContext& page, std::string_view title,
   if (!open_list(page, title, column, total)) {
     return;
   }
-  for (const std::size_t i : listed) {
+  const std::string head = list_head(column);
+  for (std::size_t row = 0; row < listed.size(); ++row) {
+    fold_rows(page, row, listed.size(), "photographs", head);
     page.out << "<tr><td>";
-    write_identifier(page, i);
-    page.out << "</td><td>" << detail(page.view[i]) << "</td></tr>\n";
+    write_identifier(page, listed[row]);
+    page.out << "</td><td>" << detail(page.view[listed[row]]) << "</td></tr>\n";
   }
-  end_list(page, total);
+  end_list(page, total, listed.size());
 }
 
 void write_unreadable(PageContext& page) {
@@ -66,7 +77,11 @@ void write_unreadable(PageContext& page) {
                  page.statistics.unreadable)) {
     return;
   }
-  for (const Unreadable& u : page.analysis.unreadable) {
+  const std::string head = list_head("unreadable");
+  const std::size_t rows = page.analysis.unreadable.size();
+  for (std::size_t row = 0; row < rows; ++row) {
+    fold_rows(page, row, rows, "photographs", head);
+    const Unreadable& u = page.analysis.unreadable[row];
     std::string text;
     const auto add = [&](std::string_view name) {
       text += (text.empty() ? "" : ", ");
@@ -93,7 +108,7 @@ void write_unreadable(PageContext& page) {
     write_identifier(page, u.photograph);
     page.out << "</td><td>" << text << "</td></tr>\n";
   }
-  end_list(page, page.statistics.unreadable);
+  end_list(page, page.statistics.unreadable, rows);
 }
 
 }  // namespace
@@ -119,16 +134,19 @@ void write_areas(PageContext& page, const FigureLayout& layout) {
     page.out << "<p>None.</p>\n";
     return;
   }
-  page.out << "<table class='areas'>\n<tr><th>area</th><th>"
-              "photographs</th><th>rms dXY</th><th>rms dZ</th><th>outliers</th>"
-              "<th>panel</th></tr>\n";
+  const std::string_view head =
+      "<table class='areas'>\n<tr><th>area</th><th>photographs</th><th>rms "
+      "dXY</th><th>rms dZ</th><th>outliers</th><th>panel</th></tr>\n";
+  page.out << head;
   std::vector<char> has_panel(areas.areas.size() + 1, 0);
   for (const Panel& p : layout.panels) {
     if (!p.overview && p.area > 0) {
       has_panel[p.area] = 1;
     }
   }
-  for (std::size_t a = 1; a <= areas.areas.size() && a <= k_max_listed; ++a) {
+  const std::size_t rows = std::min(areas.areas.size(), k_max_listed);
+  for (std::size_t a = 1; a <= rows; ++a) {
+    fold_rows(page, a - 1, rows, "areas", head);
     const Area& area = areas.areas[a - 1];
     page.out << "<tr><td>" << a << "</td><td>" << area.photographs << "</td>";
     if (area.used > 0) {
@@ -140,7 +158,7 @@ void write_areas(PageContext& page, const FigureLayout& layout) {
     page.out << "<td>" << area.outliers << "</td><td>"
              << (has_panel[a] != 0 ? "yes" : "-") << "</td></tr>\n";
   }
-  end_list(page, areas.areas.size());
+  end_list(page, areas.areas.size(), rows);
 }
 
 // The photographs the figure pins to the edge of a panel.
@@ -151,23 +169,27 @@ void write_outside(PageContext& page, const FigureLayout& layout) {
     page.out << "none.</p>\n";
     return;
   }
-  page.out << layout.outside_count << ".</p>\n<table>\n<tr><th>identifier</th>"
-           << (page.view.geographic() ? "<th>longitude</th><th>latitude</th>"
-                                      : "<th>easting</th><th>northing</th>");
+  std::string head = "<table>\n<tr><th>identifier</th>";
+  head += page.view.geographic() ? "<th>longitude</th><th>latitude</th>"
+                                 : "<th>easting</th><th>northing</th>";
   for (const std::string_view name : k_component_names) {
-    page.out << "<th>" << name << "</th>";
+    head += "<th>";
+    head += name;
+    head += "</th>";
   }
-  page.out << "</tr>\n";
-  for (const Mark& dot : layout.marks) {
-    if (!dot.pinned) {
-      continue;
-    }
+  head += "</tr>\n";
+  page.out << layout.outside_count << ".</p>\n" << head;
+  const std::size_t rows = layout.outside.size();
+  for (std::size_t row = 0; row < rows; ++row) {
+    fold_rows(page, row, rows, "photographs", head);
+    const std::size_t i = layout.outside[row];
     page.out << "<tr><td>";
-    write_identifier(page, dot.first);
-    const auto [e, n] = position_texts(page.view, dot.first, {dot.e, dot.n});
+    write_identifier(page, i);
+    const Planar at = page.view.map_position(i).value_or(Planar{});
+    const auto [e, n] = position_texts(page.view, i, at);
     page.out << "</td><td>" << e << "</td><td>" << n << "</td>";
-    if (dot.used) {
-      write_differences(page, *page.view.differences(dot.first));
+    if (const std::optional<Differences> d = page.view.used_differences(i)) {
+      write_differences(page, *d);
     } else {
       for (std::size_t c = 0; c < k_components; ++c) {
         page.out << "<td>-</td>";
@@ -175,7 +197,7 @@ void write_outside(PageContext& page, const FigureLayout& layout) {
     }
     page.out << "</tr>\n";
   }
-  end_list(page, layout.outside_count);
+  end_list(page, layout.outside_count, rows);
 }
 
 void write_outliers(PageContext& page) {
@@ -265,11 +287,15 @@ void write_outliers(PageContext& page) {
     page.out << "</table>\n";
   }
   if (!test.events.empty()) {
+    const std::string_view head =
+        "<table>\n<tr><th>first</th><th>last</th><th>photographs</th><th>its "
+        "EO fits the GIVEN</th></tr>\n";
     page.out << "<p>Camera events: " << test.events.size() << ", "
-             << test.in_events
-             << " photographs.</p>\n<table>\n<tr><th>first</th><th>last</th>"
-                "<th>photographs</th><th>its EO fits the GIVEN</th></tr>\n";
-    for (std::size_t e = 0; e < test.events.size() && e < k_max_listed; ++e) {
+             << test.in_events << " photographs.</p>\n"
+             << head;
+    const std::size_t rows = std::min(test.events.size(), k_max_listed);
+    for (std::size_t e = 0; e < rows; ++e) {
+      fold_rows(page, e, rows, "camera events", head);
       const CameraEvent& event = test.events[e];
       page.out << "<tr><td>";
       write_identifier(page, event.first);
@@ -278,21 +304,27 @@ void write_outliers(PageContext& page) {
       page.out << "</td><td>" << event.photographs << "</td><td>"
                << (event.previous ? "before it" : "after it") << "</td></tr>\n";
     }
-    end_list(page, test.events.size());
+    end_list(page, test.events.size(), rows);
   }
   if (page.statistics.outliers == 0) {
     page.out << "<p>Outliers: none.</p>\n";
     return;
   }
-  page.out << "<p>Outliers: " << page.statistics.outliers
-           << ". The score is the distance over its stage's limit: beyond 1 "
-              "fails.</p>\n<table>\n<tr><th>identifier</th>";
+  std::string head = "<table>\n<tr><th>identifier</th>";
   for (const std::string_view name : k_component_names) {
-    page.out << "<th>" << name << "</th>";
+    head += "<th>";
+    head += name;
+    head += "</th>";
   }
-  page.out << "<th>score</th><th>measure</th><th>stage</th><th>pattern</th>"
-              "</tr>\n";
-  for (const std::size_t i : page.analysis.outliers_listed) {
+  head += "<th>score</th><th>measure</th><th>stage</th><th>pattern</th></tr>\n";
+  page.out << "<p>Outliers: " << page.statistics.outliers
+           << ", those furthest beyond their limit first. The score is the "
+              "distance over its stage's limit: beyond 1 fails.</p>\n"
+           << head;
+  const std::vector<std::size_t>& listed = page.analysis.outliers_listed;
+  for (std::size_t row = 0; row < listed.size(); ++row) {
+    fold_rows(page, row, listed.size(), "outliers", head);
+    const std::size_t i = listed[row];
     page.out << "<tr><td>";
     write_identifier(page, i);
     page.out << "</td>";
@@ -305,7 +337,7 @@ void write_outliers(PageContext& page) {
              << "</td><td>" << stage_name(page.view.stage(i)) << "</td><td>"
              << pattern_name(page.view.pattern(i)) << "</td></tr>\n";
   }
-  end_list(page, page.statistics.outliers);
+  end_list(page, page.statistics.outliers, listed.size());
 }
 
 void write_lists(PageContext& page) {
@@ -328,16 +360,18 @@ void write_lists(PageContext& page) {
     page.out << "<p>None.</p>\n";
     return;
   }
-  page.out << "<table>\n<tr><th>identifier</th><th>photographs</th></tr>\n";
-  for (std::size_t k = 0;
-       k < page.statistics.repeated_identifiers.size() && k < k_max_listed;
-       ++k) {
+  const std::string head = list_head("photographs");
+  page.out << head;
+  const std::size_t rows =
+      std::min(page.statistics.repeated_identifiers.size(), k_max_listed);
+  for (std::size_t k = 0; k < rows; ++k) {
+    fold_rows(page, k, rows, "identifiers", head);
     const RepeatedIdentifier& r = page.statistics.repeated_identifiers[k];
     page.out << "<tr><td>";
     write_identifier(page, r.first);
     page.out << "</td><td>" << r.count << "</td></tr>\n";
   }
-  end_list(page, page.statistics.repeated_identifiers.size());
+  end_list(page, page.statistics.repeated_identifiers.size(), rows);
 }
 
 }  // namespace photo2eo

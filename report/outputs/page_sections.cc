@@ -30,9 +30,25 @@ void write_left_out(PageContext& page) {
   }
 }
 
-// Closes a list of `total` rows of which at most k_max_listed were shown.
-void end_list(PageContext& page, std::size_t total) {
+void fold_rows(PageContext& page, std::size_t row, std::size_t rows,
+               std::string_view what, std::string_view head) {
+  if (row == k_rows_shown && rows > k_rows_shown) {
+    page.out << "</table>\n<details class='more-rows'><summary>"
+             << rows - k_rows_shown << " more " << what << "</summary>\n"
+             << head;
+  }
+}
+
+void end_table(PageContext& page, std::size_t rows) {
   page.out << "</table>\n";
+  if (rows > k_rows_shown) {
+    page.out << "</details>\n";
+  }
+}
+
+// Closes a list of `total` rows of which at most k_max_listed were shown.
+void end_list(PageContext& page, std::size_t total, std::size_t rows) {
+  end_table(page, rows);
   if (total > k_max_listed) {
     page.out << "<p>" << total - k_max_listed << " more: see the CSV</p>\n";
   }

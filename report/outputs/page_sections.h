@@ -39,8 +39,19 @@ void close_rule(PageContext& page);
 // Under each table whose figures leave the outliers out.
 void write_left_out(PageContext& page);
 
-// Closes a list of `total` rows of which at most k_max_listed were shown.
-void end_list(PageContext& page, std::size_t total);
+// A table shows its first k_rows_shown rows; the rest fold into a
+// <details> whose summary counts them. Called before row `row` (from 0) of
+// `rows`: at k_rows_shown it closes the table and opens the fold with
+// `head`, the table's opening tag and head row, again.
+inline constexpr std::size_t k_rows_shown = 20;
+void fold_rows(PageContext& page, std::size_t row, std::size_t rows,
+               std::string_view what, std::string_view head);
+// Closes a table of `rows` rows, and its fold.
+void end_table(PageContext& page, std::size_t rows);
+
+// Closes a list of `total` photographs of which `rows` rows, at most
+// k_max_listed, were shown.
+void end_list(PageContext& page, std::size_t total, std::size_t rows);
 
 // page_header.cc
 void write_header(PageContext& page);

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -381,18 +382,35 @@ void write_area_systematics(PageContext& page) {
     page.out << " With one area fitted (of " << areas
              << ") there is nothing to compare: no area's term is tested.";
   }
-  page.out << "</p>\n<table class='area-systematic'>\n<tr><th>area</th>"
-              "<th>lines</th>";
+  page.out << " The areas with a finding come first, the strongest first "
+              "(|estimate| / standard error), then the others in their "
+              "order.</p>\n";
+  std::string head =
+      "<table class='area-systematic'>\n<tr><th>area</th>"
+      "<th>lines</th>";
   for (const SystematicTerm& term : k_systematic_terms) {
-    page.out << "<th>" << term.name << "</th>";
+    head += "<th>";
+    head += term.name;
+    head += "</th>";
   }
-  page.out << "<th>residual rms</th></tr>\n";
-  for (const AreaSystematic& area : fits) {
+  head += "<th>residual rms</th></tr>\n";
+  page.out << head;
+  std::vector<std::size_t> order(fits.size());
+  std::vector<double> strongest(fits.size());
+  for (std::size_t k = 0; k < fits.size(); ++k) {
+    order[k] = k;
+    strongest[k] = fits[k].strongest_finding();
+  }
+  std::ranges::stable_sort(order, std::greater<>(),
+                           [&](std::size_t k) { return strongest[k]; });
+  for (std::size_t row = 0; row < order.size(); ++row) {
+    fold_rows(page, row, order.size(), "areas", head);
+    const AreaSystematic& area = fits[order[row]];
     page.out << "<tr><td>" << area.area << "</td><td>" << area.fit.lines
              << "</td>";
     write_term_cells(page, area);
   }
-  page.out << "</table>\n";
+  end_table(page, order.size());
 }
 
 namespace {
@@ -437,14 +455,20 @@ void write_group_systematics(PageContext& page) {
     page.out << " With fewer than two groups fitted there is nothing to "
                 "compare: no group's term is tested.";
   }
-  page.out << "</p>\n<table class='group-systematic'>\n<tr><th>group</th>"
-              "<th>photographs</th><th>lines</th>";
+  std::string head =
+      "<table class='group-systematic'>\n<tr><th>group</th><th>photographs"
+      "</th><th>lines</th>";
   for (const SystematicTerm& term : k_systematic_terms) {
-    page.out << "<th>" << term.name << "</th>";
+    head += "<th>";
+    head += term.name;
+    head += "</th>";
   }
-  page.out << "<th>residual rms</th></tr>\n";
+  head += "<th>residual rms</th></tr>\n";
+  page.out << "</p>\n" << head;
   const std::size_t shown = std::min(groups.names.size(), k_max_listed);
+  // The groups, then the row of the others.
   for (std::size_t g = 1; g <= shown; ++g) {
+    fold_rows(page, g - 1, shown + 1, "groups", head);
     page.out << "<tr><td>";
     write_escaped(page.out, groups.names[g - 1]);
     page.out << "</td><td>" << groups.photographs[g - 1] << "</td><td>"
@@ -459,13 +483,14 @@ void write_group_systematics(PageContext& page) {
       write_term_cells(page, *fit);
     }
   }
+  fold_rows(page, shown, shown + 1, "groups", head);
   page.out << "<tr><td>" << k_other_group << "</td><td>" << groups.other
            << "</td><td></td>";
   for (std::size_t t = 0; t <= k_term_count; ++t) {
     page.out << "<td></td>";
   }
   page.out << "</tr>\n";
-  end_list(page, groups.names.size());
+  end_list(page, groups.names.size(), shown + 1);
 }
 
 void write_agreement(PageContext& page) {
@@ -540,12 +565,13 @@ void write_flight_lines(PageContext& page) {
     page.out << "<p>None.</p>\n";
     return;
   }
-  page.out << "<table class='flight-lines'>\n<tr><th>"
-              "line</th><th>first</th><th>last</th><th>photographs</th><th>"
-              "azimuth</th><th>mean along</th><th>mean cross</th><th>mean dZ"
-              "</th><th>mean domega</th><th>mean dphi</th><th>mean dkappa</th>"
-              "<th>rms dXY</th><th>off model XY</th><th>off model Z</th>"
-              "<th>line status</th></tr>\n";
+  const std::string_view head =
+      "<table class='flight-lines'>\n<tr><th>line</th><th>first</th><th>"
+      "last</th><th>photographs</th><th>azimuth</th><th>mean along</th><th>"
+      "mean cross</th><th>mean dZ</th><th>mean domega</th><th>mean dphi</th>"
+      "<th>mean dkappa</th><th>rms dXY</th><th>off model XY</th><th>off "
+      "model Z</th><th>line status</th></tr>\n";
+  page.out << head;
   const int angle_decimals = statistic_decimals(d_kappa, page.angle_unit);
   const auto angle = [&](double v) {
     return format_statistic(v, d_kappa, page.angle_unit);
@@ -557,8 +583,12 @@ void write_flight_lines(PageContext& page) {
     }
     return std::isfinite(v) ? fixed_text(v, 1) : std::string("-");
   };
-  // Beyond k_max_lines, the worst lines by rms dXY; the rest in the CSV.
-  for (const std::size_t k : page.analysis.lines_shown) {
+  // Those set apart and off model first; beyond k_max_lines, the worst
+  // lines by rms dXY; the rest in the CSV.
+  const std::vector<std::size_t>& shown = page.analysis.lines_shown;
+  for (std::size_t row = 0; row < shown.size(); ++row) {
+    fold_rows(page, row, shown.size(), "lines", head);
+    const std::size_t k = shown[row];
     const FlightLine& line = lines.lines[k];
     page.out << "<tr><td>" << k + 1 << "</td><td>";
     write_identifier(page, line.first);
@@ -597,10 +627,11 @@ void write_flight_lines(PageContext& page) {
     page.out << "<td>" << line_status(page.analysis.systematic, k)
              << "</td></tr>\n";
   }
-  page.out << "</table>\n";
+  end_table(page, shown.size());
   if (lines.lines.size() > k_max_lines) {
     page.out << "<p>The " << k_max_lines
-             << " lines of largest rms dXY are shown; "
+             << " lines set apart, off model and of largest rms dXY are "
+                "shown; "
              << lines.lines.size() - k_max_lines
              << " more: see the CSV (column line)</p>\n";
   }

@@ -319,7 +319,8 @@ TEST(PageTest, LongIdentifiersAreCut) {
 }
 
 // 250 flight lines: the table lists the 200 of largest rms dXY, worst
-// first, and sends the reader to the CSV for the others.
+// first, the first 20 shown and the rest folded, and sends the reader to
+// the CSV for the others.
 TEST(PageTest, ManyLinesListTheWorstTwoHundred) {
   FlownProject p;
   for (int line = 1; line <= 250; ++line) {
@@ -331,8 +332,12 @@ TEST(PageTest, ManyLinesListTheWorstTwoHundred) {
   ASSERT_EQ(250U, f.analysis.lines.lines.size());
   const std::string page = f.page();
   const std::size_t table = page.find("<table class='flight-lines'>");
-  const std::size_t end = page.find("</table>", table);
+  const std::size_t shown_end = page.find("</table>", table);
+  const std::size_t end = page.find("</details>", table);
   ASSERT_NE(std::string::npos, table);
+  ASSERT_NE(std::string::npos, end);
+  EXPECT_NE(std::string::npos,
+            page.find("<summary>180 more lines</summary>", shown_end));
   const std::string rows = page.substr(table, end - table);
   std::size_t count = 0;
   for (std::size_t row = 0;
@@ -341,11 +346,15 @@ TEST(PageTest, ManyLinesListTheWorstTwoHundred) {
   }
   EXPECT_EQ(200U, count);
   EXPECT_EQ(rows.find("<tr><td>"), rows.find("<tr><td>250</td>"));
+  // The twentieth worst is the last shown before the fold.
+  EXPECT_LT(page.find("<tr><td>231</td>", table), shown_end);
+  EXPECT_GT(page.find("<tr><td>230</td>", table), shown_end);
   EXPECT_NE(std::string::npos, rows.find("<tr><td>51</td>"));
   EXPECT_EQ(std::string::npos, rows.find("<tr><td>50</td>"));
   EXPECT_NE(std::string::npos,
-            page.find("The 200 lines of largest rms dXY are shown; 50 more: "
-                      "see the CSV (column line)"));
+            page.find("The 200 lines set apart, off model and of largest "
+                      "rms dXY are shown; 50 more: see the CSV (column "
+                      "line)"));
 }
 
 }  // namespace
