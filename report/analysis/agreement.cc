@@ -178,8 +178,11 @@ std::array<MeanError, k_mean_components> mean_errors(
           fit_random_effects(observations, 1, 1, 1, k_no_line);
       if (fit.ok && fit.degrees[0] >= 0.5) {
         m.value = fit.estimate[0][0];
-        m.error = std::sqrt(std::max(0.0, fit.weighted_squares[0]) /
-                            fit.degrees[0] * fit.inverse[0][0][0]);
+        // The residuals' scale, but never below 1: with few lines it can
+        // fall far below and claim more than the noise within lines allows.
+        m.error =
+            std::sqrt(std::max(1.0, fit.weighted_squares[0] / fit.degrees[0]) *
+                      fit.inverse[0][0][0]);
         m.line_model = true;
         m.available = std::isfinite(m.value) && std::isfinite(m.error);
         if (m.available) {

@@ -195,6 +195,9 @@ TEST(AgreementTest, MeansTakeTheirErrorFromTheLines) {
   // 0.1 / sqrt(40) = 0.0158.
   EXPECT_NEAR(std::sqrt(0.04 / 3) / 2, means[2].error, 1e-9);
   EXPECT_NEAR(std::sqrt(0.0004 / 3) / 2, means[0].error, 1e-9);
+  // Line means that agree better than their noise (dN, alike in every line)
+  // leave the error of that noise, sd 0.01 over sqrt(40), not zero.
+  EXPECT_NEAR(0.01 / std::sqrt(40.0), means[1].error, 1e-9);
 
   const auto degrees = mean_errors(lines, statistics, true, false);
   EXPECT_FALSE(degrees[0].available);
