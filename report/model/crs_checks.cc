@@ -133,8 +133,8 @@ std::string outside_area_warning(const OutsideArea& outside,
   text += furthest;
   text += ' ';
   // After a number, as the figures write units.
-  text += outside.unit == "degree" ? std::string("deg")
-                                   : unit_symbol(outside.unit);
+  text +=
+      outside.unit == "degree" ? std::string("deg") : unit_symbol(outside.unit);
   text += " beyond it";
   return text;
 }
