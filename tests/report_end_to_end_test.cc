@@ -817,7 +817,7 @@ TEST_F(ReportTest, LocalGridStaysPlanar) {
       EXPECT_EQ("", r.err);
     } else {
       const std::string warning = "photo2eo-report: warning: " + c.err;
-      ASSERT_EQ(0U, r.err.find(warning)) << r.err;
+      ASSERT_TRUE(r.err.starts_with(warning)) << r.err;
       EXPECT_EQ(1U, count_lines(r.err));
       if (c.furthest > 0) {
         EXPECT_NEAR(c.furthest, std::stod(r.err.substr(warning.size())), 1);
