@@ -375,6 +375,15 @@ int main(int argc, char** argv) {
     }
     ++k;
   }
+  if (!options.sub_blocks && (options.sub_block_size > 0 || options.noise > 0 ||
+                              options.shifted > 0 || options.blunders > 0)) {
+    // Only the sub-blocks' writer knows them: they would be ignored.
+    std::fprintf(stderr,
+                 "%s: --sub-block-size, --noise, --shifted and --blunders "
+                 "need --sub-blocks\n",
+                 argv[0]);
+    return 2;
+  }
   static char buffer[1 << 16];
   std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
 
@@ -388,6 +397,11 @@ int main(int argc, char** argv) {
         1, static_cast<int>(std::ceil(std::sqrt(plan.sub_blocks * 4.0 / 3))));
     Random chooser(options.seed ^ 0x5eed5eed5eed5eedULL);
     plan.shifted.assign(static_cast<std::size_t>(plan.sub_blocks), 0);
+    if (options.shifted > plan.sub_blocks) {
+      std::fprintf(stderr, "%s: --shifted %d, but only %d sub-blocks\n",
+                   argv[0], options.shifted, plan.sub_blocks);
+      return 2;
+    }
     if (options.sub_blocks) {
       std::fprintf(stderr, "shifted sub-blocks:");
       for (const std::uint64_t b :

@@ -1183,28 +1183,37 @@ TEST_F(ReportTest, ValuesThatCannotBeLatitudeAreRefused) {
     double first, second;  // value 1 and 2 of GIVEN and EO
     int status;
     std::string err;
+    bool one_only = false;  // only the first photograph has them
   } cases[] = {
       {"--crs EPSG:4326", 50, 120, 2,
        "photo2eo-report: --crs EPSG:4326: photograph 'P0_0' has EO latitude "
-       "(value 2) 120, beyond +-90 degree: if the values are in the "
+       "(value 2) 120, beyond +-90 degrees: if the values are in the "
        "other order, --axes ne says so\n"},
       {"--crs EPSG:4326 --axes ne", 50, 120, 0, ""},
       {"--crs EPSG:4326 --axes ne", 120, 50, 2,
        "photo2eo-report: --crs EPSG:4326: photograph 'P0_0' has EO latitude "
-       "(value 1) 120, beyond +-90 degree: if the values are in the "
+       "(value 1) 120, beyond +-90 degrees: if the values are in the "
        "other order, --axes en says so\n"},
+      // A typo in one photograph: swapping every one would pass the check
+      // and put longitudes in latitudes, so --axes is not offered.
+      {"--crs EPSG:4326", 50, 520, 2,
+       "photo2eo-report: --crs EPSG:4326: photograph 'P0_0' has EO latitude "
+       "(value 2) 520, beyond +-90 degrees; 1 of 4 photographs has such a "
+       "value, so the order of the values (--axes) is not the cause\n",
+       true},
       // Grads: 95 is a latitude, 101 is not.
       {"--crs EPSG:4807 --angle-unit gon", 2, 95, 0, ""},
       {"--crs EPSG:4807 --angle-unit gon", 2, 101, 2,
        "photo2eo-report: --crs EPSG:4807: photograph 'P0_0' has EO latitude "
-       "(value 2) 101, beyond +-100 grad: if the values are in the "
+       "(value 2) 101, beyond +-100 grads: if the values are in the "
        "other order, --axes ne says so\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments + " " + std::to_string(c.second));
     std::string photo;
     for (int k = 0; k < 4; ++k) {
-      photo += photo_block(photo_name('P', 0, k), c.first + 1e-4 * k, c.second,
+      photo += photo_block(photo_name('P', 0, k), c.first + 1e-4 * k,
+                           c.one_only && k > 0 ? 50.0 + 1e-4 * k : c.second,
                            300, {1e-6, 1e-6, 0.1});
     }
     write_file(work() / "photo", photo);
@@ -1299,9 +1308,13 @@ TEST_F(ReportTest, HeightsMeetLengthsInTheirUnit) {
     EXPECT_NE(std::string::npos,
               key.find(c.rmse_3d.substr(0, 7) + ' ' + c.dxyz + ' '))
         << "the page's RMSE_3D";
+    // The page names the units and the height system, with --crs or not.
+    const std::string head = page.substr(0, page.find(key));
+    EXPECT_NE(std::string::npos, head.find("Height system: "));
     if (!c.conversion.empty()) {
       EXPECT_NE(std::string::npos, r.out.find(native(c.conversion + "\n")));
       EXPECT_NE(std::string::npos, key.find(c.conversion + ".<br/>"));
+      EXPECT_NE(std::string::npos, head.find(c.conversion + ".</p>"));
     }
   }
 }

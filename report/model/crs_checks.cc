@@ -38,36 +38,78 @@ std::optional<std::string> latitude_refusal(const ProjectView& view,
     return std::nullopt;
   }
   const double limit = std::numbers::pi / 2 / system.unit->factor;
+  // The first value that cannot be a latitude, and how many photographs
+  // have one among those with a readable latitude: only when every one has
+  // is the order of the values to blame.
+  std::size_t first = view.size();
+  bool first_is_eo = true;
+  double first_value = 0;
+  std::size_t beyond_limit = 0;
+  std::size_t readable = 0;
   for (std::size_t i = 0; i < view.size(); ++i) {
     const Photograph& p = view[i];
+    bool any_readable = false;
+    bool any_beyond = false;
     for (const OrientationValues* set :
          {p.has_eo() ? &p.eo : nullptr, p.has_given() ? &p.given : nullptr}) {
       if (set == nullptr) {
         continue;
       }
       const double latitude = view.planar(*set).n;
-      if (std::isfinite(latitude) && std::abs(latitude) > limit) {
-        const bool first = view.settings().northing_first;
-        std::string text = "photograph '";
-        text += p.identifier;
-        text += "' has ";
-        text += set == &p.eo ? "EO" : "GIVEN";
-        text += " latitude (value ";
-        text += first ? "1" : "2";
-        text += ") ";
-        text += number_text(latitude);
-        text += ", beyond +-";
-        text += number_text(limit);
-        text += ' ';
-        text += system.unit->name;
-        text += ": if the values are in the other order, --axes ";
-        text += first ? "en" : "ne";
-        text += " says so";
-        return text;
+      if (!std::isfinite(latitude)) {
+        continue;
+      }
+      any_readable = true;
+      if (std::abs(latitude) > limit) {
+        if (!any_beyond && first == view.size()) {
+          first = i;
+          first_is_eo = set == &p.eo;
+          first_value = latitude;
+        }
+        any_beyond = true;
       }
     }
+    readable += any_readable ? 1 : 0;
+    beyond_limit += any_beyond ? 1 : 0;
   }
-  return std::nullopt;
+  if (beyond_limit == 0) {
+    return std::nullopt;
+  }
+  const bool northing_first = view.settings().northing_first;
+  std::string unit(system.unit->name);
+  if (unit == "degree" || unit == "grad" || unit == "radian") {
+    unit += 's';
+  }
+  std::string text = "photograph '";
+  text += view[first].identifier;
+  text += "' has ";
+  text += first_is_eo ? "EO" : "GIVEN";
+  text += " latitude (value ";
+  text += northing_first ? "1" : "2";
+  text += ") ";
+  text += number_text(first_value);
+  text += ", beyond +-";
+  text += number_text(limit);
+  text += ' ';
+  text += unit;
+  if (beyond_limit == readable) {
+    text += ": if the values are in the other order, --axes ";
+    text += northing_first ? "en" : "ne";
+    text += " says so";
+  } else {
+    // Swapping every photograph would put the others' longitudes in
+    // their latitudes without a word: a value itself is wrong.
+    text += "; ";
+    text += std::to_string(beyond_limit);
+    text += " of ";
+    text += std::to_string(readable);
+    text += " photographs ";
+    text += beyond_limit == 1 ? "has" : "have";
+    text +=
+        " such a value, so the order of the values (--axes) is not the "
+        "cause";
+  }
+  return text;
 }
 
 std::optional<OutsideArea> outside_area_of_use(const ProjectView& view,
@@ -127,9 +169,17 @@ std::string outside_area_warning(const OutsideArea& outside,
   text += " outside the area of use of ";
   text += system.name;
   text += ", the furthest ";
+  if (!std::isfinite(outside.furthest)) {
+    // Positions near the largest double: the distance itself overflows.
+    text += "too far away to write as a number";
+    return text;
+  }
   char furthest[48];
-  std::snprintf(furthest, sizeof furthest,
-                outside.unit == "degree" ? "%.4f" : "%.1f", outside.furthest);
+  // Fixed notation as long as it stays short; a wild value in a few digits.
+  const char* format = outside.furthest >= 1e9    ? "%.6g"
+                       : outside.unit == "degree" ? "%.4f"
+                                                  : "%.1f";
+  std::snprintf(furthest, sizeof furthest, format, outside.furthest);
   text += furthest;
   text += ' ';
   // After a number, as the figures write units.

@@ -435,7 +435,9 @@ def projected_extents(proj_db, rows, areas):
         try:
             projection = pyproj.Proj(pyproj.CRS.from_authority(key[1], key[2]))
             x, y = projection(edge_lon, edge_lat)
-            factors = projection.get_factors(lon, lat)
+            # Not at a pole, where a cylinder's scale is unbounded (PROJ
+            # clamps it to 1e5): the range to 89 degrees says enough.
+            factors = projection.get_factors(lon, numpy.clip(lat, -89, 89))
         except (pyproj.exceptions.CRSError, pyproj.exceptions.ProjError):
             continue
         placed = numpy.isfinite(x) & numpy.isfinite(y)

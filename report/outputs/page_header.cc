@@ -196,6 +196,9 @@ void write_header(PageContext& page) {
     }
     page.out << ".</p>\n";
     write_units(page);
+  } else if (page.view.settings().length_metres > 0) {
+    // --unit: the units and the height system are named all the same.
+    write_units(page);
   }
   if (page.analysis.degrees_guessed) {
     page.out << "<p class='warning'>The horizontal figures read n/a: "
