@@ -135,15 +135,20 @@ def check(report, generator, work, failures):
     if shown.count("<tr><td>") > 20 * shown.count("<table"):
         failures.append("a table shows more than 20 rows before its fold")
 
-    # The key figures name the most significant lines set apart, not
-    # hundreds of them above the map.
-    set_apart = re.search(r"<dt>Set apart</dt><dd>(.*?)</dd>", text)
-    if set_apart:
+    # The key figures and the terms name the most significant lines set
+    # apart, not hundreds of them.
+    for where, pattern in (
+            ("the key figures", r"<dt>Set apart</dt><dd>(.*?)</dd>"),
+            ("the terms", r"<p class='left-out'>Set apart: (.*?)</p>")):
+        set_apart = re.search(pattern, text)
+        if not set_apart:
+            failures.append(f"{where} name no line set apart")
+            continue
         named = set_apart.group(1).count("line ")
         more = re.search(r"and (\d+) more, listed under Flight lines",
                          set_apart.group(1))
         if named > 10 or (named == 10 and not more):
-            failures.append(f"the key figures name {named} lines set apart")
+            failures.append(f"{where} name {named} lines set apart")
 
     # The outliers, furthest beyond their limit first.
     heading = text.index("<p>Outliers: ")

@@ -154,23 +154,8 @@ void write_key_figures(PageContext& page) {
                                               page.view.settings().height_unit))
            << "</dd>\n";
   if (!fit.set_apart.empty()) {
-    // Hundreds of lines would push the map off the first screen: the most
-    // significant are named, the flight lines table lists them all.
-    constexpr std::size_t k_named = 10;
-    std::vector<std::size_t> lines = fit.set_apart;
-    std::stable_sort(lines.begin(), lines.end(),
-                     [&](std::size_t x, std::size_t y) {
-                       return fit.verdicts[x].p < fit.verdicts[y].p;
-                     });
     page.out << "<dt>Set apart</dt><dd>";
-    for (std::size_t i = 0; i < lines.size() && i < k_named; ++i) {
-      page.out << (i == 0 ? "" : "; ")
-               << escape_markup(set_apart_text(fit, lines[i]));
-    }
-    if (lines.size() > k_named) {
-      page.out << "; and " << lines.size() - k_named
-               << " more, listed under Flight lines";
-    }
+    write_most_set_apart(page, fit);
     page.out << "; terms fitted without "
              << (fit.set_apart.size() == 1 ? "it" : "them") << "</dd>\n";
   }
