@@ -131,9 +131,16 @@ def check(report, generator, work, failures):
     for what, total in (("areas", count), ("outliers", min(outliers, 500))):
         if f"<summary>{total - 20} more {what}</summary>" not in text:
             failures.append(f"no fold of {total - 20} more {what}")
-    shown = text.split("<details class='more-rows'>")[0]
-    if shown.count("<tr><td>") > 20 * shown.count("<table"):
-        failures.append("a table shows more than 20 rows before its fold")
+    parent = {child: node for node in root.iter() for child in node}
+    for table in root.iter(f"{XHTML}table"):
+        above = parent.get(table)
+        folded = (above is not None and above.tag == f"{XHTML}details"
+                  and above.get("class") == "more-rows")
+        shown = sum(1 for row in table.iter(f"{XHTML}tr")
+                    if row.find(f"{XHTML}td") is not None)
+        if not folded and shown > 20:
+            failures.append(f"a table ({table.get('class')}) shows {shown} "
+                            "rows before its fold")
 
     # The key figures and the terms name the most significant lines set
     # apart, not hundreds of them.
