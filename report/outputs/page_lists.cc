@@ -163,8 +163,10 @@ void write_areas(PageContext& page, const FigureLayout& layout) {
 
 // The photographs the figure pins to the edge of a panel.
 void write_outside(PageContext& page, const FigureLayout& layout) {
-  page.out << "<h2>Outside the map</h2>\n<p>Photographs outside every panel, "
-              "pinned to its edge on the figure: ";
+  const std::size_t pinned = layout.outside_pinned;
+  const bool all_pinned = pinned == layout.outside_count;
+  page.out << "<h2>Outside the map</h2>\n<p>Photographs outside every panel"
+           << (all_pinned ? ", pinned to its edge on the figure: " : ": ");
   if (layout.outside_count == 0) {
     page.out << "none.</p>\n";
     return;
@@ -178,7 +180,22 @@ void write_outside(PageContext& page, const FigureLayout& layout) {
     head += "</th>";
   }
   head += "</tr>\n";
-  page.out << layout.outside_count << ".</p>\n" << head;
+  page.out << layout.outside_count;
+  if (!all_pinned) {
+    // The overview rings only the furthest beyond their limit.
+    if (pinned == 0) {
+      page.out << "; none is drawn on the figure";
+    } else if (layout.has_overview()) {
+      page.out << "; the " << pinned
+               << " the overview rings are pinned to its edge, the others "
+                  "drawn nowhere";
+    } else {
+      page.out << "; the first " << pinned
+               << " are pinned to the edge of the nearest panel, the others "
+                  "drawn nowhere";
+    }
+  }
+  page.out << ".</p>\n" << head;
   const std::size_t rows = layout.outside.size();
   for (std::size_t row = 0; row < rows; ++row) {
     fold_rows(page, row, rows, "photographs", head);
