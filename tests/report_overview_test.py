@@ -127,6 +127,14 @@ def check(report, generator, work, failures):
     if len(terms) != count:
         failures.append(f"{len(terms)} rows in the area table, {count} areas")
 
+    # The Areas table: those with a finding first, so every panel's area
+    # is shown before the fold.
+    listed = [int(r[0]) for r in tables.get("areas", [])]
+    if set(listed[:12]) != shifted or not set(drawn) <= set(listed[:20]):
+        failures.append(f"the Areas table begins {listed[:12]}")
+    if len(listed) != count or listed[12:] != sorted(listed[12:]):
+        failures.append("the Areas table lists the rest not in area order")
+
     # Long tables fold after 20 rows, and say how many more.
     for what, total in (("areas", count), ("outliers", min(outliers, 500))):
         if f"<summary>{total - 20} more {what}</summary>" not in text:

@@ -74,7 +74,8 @@ void write_agreement(PageContext& page);
 void write_flight_lines(PageContext& page);
 
 // page_lists.cc
-// The project's areas, as the figure numbers them.
+// The project's areas: those that stand out or have a panel first, as the
+// panels are chosen, then the rest as the figure numbers them.
 void write_areas(PageContext& page, const FigureLayout& layout);
 // The photographs the figure pins to the edge of a panel.
 void write_outside(PageContext& page, const FigureLayout& layout);
