@@ -165,6 +165,17 @@ def check(report, generator, work, failures):
         if named > 10 or (named == 10 and not more):
             failures.append(f"{where} name {named} lines set apart")
 
+    # The key figures say which areas have a finding, the strongest first.
+    findings = re.search(r"<dt>Findings</dt><dd>.*?areas with a finding: "
+                         r"(\d+) \(([^;]*); see Systematic differences by "
+                         r"area\)</dd>", text)
+    named = ({int(a) for a in findings.group(2).split(", ") if a.isdigit()}
+             if findings else set())
+    if not findings or int(findings.group(1)) != 12 or len(named) != 10 \
+            or not named <= shifted:
+        failures.append("the key figures do not name the areas with a "
+                        "finding")
+
     # The outliers, furthest beyond their limit first.
     heading = text.index("<p>Outliers: ")
     scores = [float(s) for s in re.findall(

@@ -274,6 +274,12 @@ TEST(PageTest, AreasAreComparedBeforeTheirTerms) {
     EXPECT_NE(std::string::npos, section.find(c.said)) << section;
     EXPECT_LT(section.find(c.said), section.find("<table"));
     EXPECT_EQ(c.bold, section.find("<b>") != std::string::npos) << section;
+    // The key figures point at the area whose term is a finding.
+    const std::size_t key = at(page, "<dt>Findings</dt>");
+    EXPECT_EQ(c.bold, page.substr(key, page.find("</dd>", key) - key)
+                          .ends_with("; areas with a finding: 1 (2; see "
+                                     "Systematic differences by area)"))
+        << page.substr(key, 300);
     if (c.bold) {
       const std::size_t row = section.find("<tr><td>2</td>");
       ASSERT_NE(std::string::npos, row);
