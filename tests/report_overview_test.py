@@ -4,8 +4,10 @@
 shift of their own (0.4, -0.3, 0.6) and 9 blunders of 3. The six panels
 are shifted areas, the overview rings at most 50 photographs and every
 blunder among them, the caption counts the others, the area table puts the
-12 first and bolds them alone, the outliers come furthest first, the long
-tables fold after 20 rows, and the page stays under 2 MB.
+12 first and bolds them alone, the Areas table puts them first too, the key
+figures name them, at most 10 lines set apart are named, the outliers come
+furthest first, the long tables fold after 20 rows, and the page stays
+under 2 MB.
 
     report_overview_test.py REPORT GENERATOR
 
