@@ -210,6 +210,19 @@ for (const svg of document.querySelectorAll('svg')) {
       }
     }
   }
+  // The map's panels (each its frame and the texts around it) and its
+  // legend, on the page.
+  const onPage = (e) => {
+    const b = e.getBoundingClientRect();
+    return {top: b.top + scrollY, bottom: b.bottom + scrollY,
+            right: b.right + scrollX};
+  };
+  if (svg.querySelector('g.panel') && !found.panels) {
+    found.panels = [...svg.querySelectorAll('g.panel')].map(
+        (g) => onPage(g));
+    const legend = svg.querySelector('g.legend');
+    if (legend) found.legend = onPage(legend);
+  }
   // From the bottom of the map's first panel to its easting's title.
   const plot = svg.querySelector('g.panel rect');
   const title = svg.querySelector('g.axis-titles text');
@@ -281,8 +294,8 @@ def text_widths(found):
 def check_texts(name, page, failures):
     """No text of the map or of a chart over another or over a mark, none
     beyond its edges, none wider than the report allowed for it; each
-    figure 90 % of the window wide, the easting's title close under the
-    map; the key figures above the map."""
+    figure 90 % of the window wide, each row of the map's panels too, the
+    easting's title close under the map; the key figures above the map."""
     found = measure(page)
     overlaps, outside = found["overlaps"], found["outside"]
     for frame in found["frames"]:
@@ -291,6 +304,23 @@ def check_texts(name, page, failures):
         if frame["width"] < 0.9 * WIDTH:
             failures.append(f"{name}: the SVG {frame['kind']} is "
                             f"{frame['width']} px wide in {WIDTH}")
+    # Each row of the map's panels, with the legend where it stands beside
+    # them, reaches 90 % of the window; a lone panel below the legend
+    # cannot.
+    rows = {}
+    for panel in found.get("panels", []):
+        rows.setdefault(round(panel["top"]), []).append(panel)
+    legend = found.get("legend")
+    for top, row in sorted(rows.items()):
+        ends = [panel["right"] for panel in row]
+        if legend and any(legend["top"] < panel["bottom"] and
+                          panel["top"] < legend["bottom"] for panel in row):
+            ends.append(legend["right"])
+        if len(ends) >= 2 and max(ends) < 0.9 * WIDTH:
+            failures.append(f"{name}: the map's row of panels at {top} px "
+                            f"ends at {max(ends):.0f} px in {WIDTH}")
+    if not rows:
+        failures.append(f"{name}: no panel measured on the map")
     if found.get("gap") is None or not 0 <= found["gap"] <= 24:
         failures.append(f"{name}: {found.get('gap')} px between the map "
                         "and its easting's title")

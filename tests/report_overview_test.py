@@ -4,8 +4,10 @@
 shift of their own (0.4, -0.3, 0.6) and 9 blunders of 3. The six panels
 are shifted areas, the overview rings at most 50 photographs and every
 blunder among them, the caption counts the others, the area table puts the
-12 first and bolds them alone, the outliers come furthest first, the long
-tables fold after 20 rows, and the page stays under 2 MB.
+12 first and bolds them alone, the Areas table puts them first too, the key
+figures name them, at most 10 lines set apart are named, the outliers come
+furthest first, the long tables fold after 20 rows, and the page stays
+under 2 MB.
 
     report_overview_test.py REPORT GENERATOR
 
@@ -127,23 +129,54 @@ def check(report, generator, work, failures):
     if len(terms) != count:
         failures.append(f"{len(terms)} rows in the area table, {count} areas")
 
+    # The Areas table: those with a finding first, so every panel's area
+    # is shown before the fold.
+    listed = [int(r[0]) for r in tables.get("areas", [])]
+    if set(listed[:12]) != shifted or not set(drawn) <= set(listed[:20]):
+        failures.append(f"the Areas table begins {listed[:12]}")
+    if len(listed) != count or listed[12:] != sorted(listed[12:]):
+        failures.append("the Areas table lists the rest not in area order")
+
     # Long tables fold after 20 rows, and say how many more.
     for what, total in (("areas", count), ("outliers", min(outliers, 500))):
         if f"<summary>{total - 20} more {what}</summary>" not in text:
             failures.append(f"no fold of {total - 20} more {what}")
-    shown = text.split("<details class='more-rows'>")[0]
-    if shown.count("<tr><td>") > 20 * shown.count("<table"):
-        failures.append("a table shows more than 20 rows before its fold")
+    parent = {child: node for node in root.iter() for child in node}
+    for table in root.iter(f"{XHTML}table"):
+        above = parent.get(table)
+        folded = (above is not None and above.tag == f"{XHTML}details"
+                  and above.get("class") == "more-rows")
+        shown = sum(1 for row in table.iter(f"{XHTML}tr")
+                    if row.find(f"{XHTML}td") is not None)
+        if not folded and shown > 20:
+            failures.append(f"a table ({table.get('class')}) shows {shown} "
+                            "rows before its fold")
 
-    # The key figures name the most significant lines set apart, not
-    # hundreds of them above the map.
-    set_apart = re.search(r"<dt>Set apart</dt><dd>(.*?)</dd>", text)
-    if set_apart:
+    # The key figures and the terms name the most significant lines set
+    # apart, not hundreds of them.
+    for where, pattern in (
+            ("the key figures", r"<dt>Set apart</dt><dd>(.*?)</dd>"),
+            ("the terms", r"<p class='left-out'>Set apart: (.*?)</p>")):
+        set_apart = re.search(pattern, text)
+        if not set_apart:
+            failures.append(f"{where} name no line set apart")
+            continue
         named = set_apart.group(1).count("line ")
         more = re.search(r"and (\d+) more, listed under Flight lines",
                          set_apart.group(1))
         if named > 10 or (named == 10 and not more):
-            failures.append(f"the key figures name {named} lines set apart")
+            failures.append(f"{where} name {named} lines set apart")
+
+    # The key figures say which areas have a finding, the strongest first.
+    findings = re.search(r"<dt>Findings</dt><dd>.*?areas with a finding: "
+                         r"(\d+) \(([^;]*); see Systematic differences by "
+                         r"area\)</dd>", text)
+    named = ({int(a) for a in findings.group(2).split(", ") if a.isdigit()}
+             if findings else set())
+    if not findings or int(findings.group(1)) != 12 or len(named) != 10 \
+            or not named <= shifted:
+        failures.append("the key figures do not name the areas with a "
+                        "finding")
 
     # The outliers, furthest beyond their limit first.
     heading = text.index("<p>Outliers: ")

@@ -31,6 +31,7 @@ FigureLayout lay_out_figure(const ProjectView& view, const Analysis& analysis) {
   layout.mark_labels = std::move(placed.labels);
   layout.outside = std::move(placed.outside);
   layout.outside_count = placed.outside_count;
+  layout.outside_pinned = placed.outside_pinned;
   layout.marked_count = placed.marked_count;
   layout.overview_rings = placed.overview_rings;
   layout.outlines = area_outlines(layout.panels, areas);

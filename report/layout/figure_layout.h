@@ -124,7 +124,8 @@ struct FigureLayout {
   // `outside_count` counts them all.
   std::vector<std::size_t> outside;
   std::size_t outside_count = 0;
-  std::size_t positions = 0;  // photographs with a position
+  std::size_t outside_pinned = 0;  // of them, drawn at the edge of a panel
+  std::size_t positions = 0;       // photographs with a position
   std::size_t areas = 0;
   std::size_t in_no_area = 0;
   std::size_t marked_count = 0;    // outliers and photographs in no area

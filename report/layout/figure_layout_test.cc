@@ -348,7 +348,10 @@ TEST(FigureTest, ManyAreasGetSixReadablePanels) {
     EXPECT_GE(std::max(panel.width, panel.height), 300);
     EXPECT_GE(std::min(panel.width, panel.height), 60);
     EXPECT_GT(panel.scale, 0);
-    EXPECT_LE(panel.x + panel.width, f.layout.legend_x);
+    // Beside the legend (its 520 px) a panel stays left of it; below, a
+    // row runs to the figure's edge.
+    EXPECT_LE(panel.x + panel.width,
+              panel.y < 520 ? f.layout.legend_x : f.layout.width);
     EXPECT_LE(panel.y + panel.height, f.layout.height);
   }
   for (const Mark& d : f.layout.marks) {

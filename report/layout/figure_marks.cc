@@ -313,6 +313,7 @@ class MarkPlacer {
           const Panel& panel = panels_[*held];
           ring(*held, panel.x_of(p->e), panel.y_of(p->n), true, false);
         } else {
+          ++placed_.outside_pinned;
           const std::size_t k = nearest_panel(*p);
           const auto [x, y] = pin(panels_[k], *p);
           ring(k, x, y, true, true);
@@ -332,6 +333,7 @@ class MarkPlacer {
       if (overview_holds) {
         ring(overview, panel.x_of(p->e), panel.y_of(p->n), !held, false);
       } else {
+        ++placed_.outside_pinned;
         const auto [x, y] = pin(panel, *p);
         ring(overview, x, y, true, true);
       }

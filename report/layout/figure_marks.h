@@ -29,6 +29,7 @@ struct PlacedMarks {
   // `outside_count` counts them all.
   std::vector<std::size_t> outside;
   std::size_t outside_count = 0;
+  std::size_t outside_pinned = 0;  // of them, drawn at the edge of a panel
   std::size_t marked_count = 0;    // outliers and photographs in no area
   std::size_t overview_rings = 0;  // of them, ringed on the overview
 };

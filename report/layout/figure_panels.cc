@@ -14,6 +14,9 @@ namespace {
 
 constexpr double k_plot_left = 60;
 constexpr double k_plot_right = 1170;  // the legend stands beyond
+// Below the legend a row runs to the figure's edge, less room for the
+// values beside the last frame.
+constexpr double k_figure_right = 1340;
 constexpr double k_plot_top = 6;
 constexpr double k_slot_margin = 24;  // left of a panel: its rotated values
 constexpr double k_slot_gap = 12;
@@ -23,8 +26,10 @@ constexpr double k_below = 84;        // axis ends, scale bar, reference, marks
 constexpr double k_axis_title = 30;   // below the panels
 // The legend beside the panels needs this much height.
 constexpr double k_min_height = 520;
-constexpr double k_one_panel = 1060;    // the longer side of a lone panel
-constexpr double k_many_panels = 300;   // ... of each of several
+constexpr double k_one_panel = 1060;  // the longer side of a lone panel
+// ... of each of several: three slots fill a row below the legend.
+constexpr double k_many_panels =
+    (k_figure_right - k_plot_left) / 3 - k_slot_margin - k_slot_gap;
 constexpr double k_shorter_least = 60;  // the shorter side at least
 constexpr double k_fill = 0.9;          // of a panel, the frame fills this
 constexpr double k_ring_room = 24;      // px: at least this less than the panel
@@ -126,14 +131,39 @@ PanelChoice choose_panels(const ProjectView& view, const Analysis& analysis) {
   return choice;
 }
 
-// Each panel sized to its frame's shape, in rows from left to right.
+// Spreads the panels [first, last) of a row so that the last one ends at
+// `right`: a row of tall frames would leave the figure's right part blank.
+void spread_row(std::vector<Panel>& panels, std::size_t first, std::size_t last,
+                double right) {
+  if (last - first < 2) {
+    return;
+  }
+  const Panel& end = panels[last - 1];
+  const double spare =
+      right - (end.x + std::max(end.width, heading_width(end)));
+  if (!(spare > 0)) {
+    return;
+  }
+  const double step = spare / static_cast<double>(last - first - 1);
+  for (std::size_t k = first + 1; k < last; ++k) {
+    panels[k].x += step * static_cast<double>(k - first);
+  }
+}
+
+// Each panel sized to its frame's shape, in rows from left to right; the
+// rows below the legend run to the figure's edge.
 double place_panels(std::vector<Panel>& panels) {
   const bool alone = panels.size() == 1 ||
                      (panels.size() == 2 && starts_with_overview(panels));
   double x = k_plot_left;
   double y = k_plot_top + k_heading;
   double row_height = 0;
-  for (Panel& p : panels) {
+  std::size_t row_first = 0;
+  const auto right_of = [](double row_y) {
+    return row_y - k_heading >= k_min_height ? k_figure_right : k_plot_right;
+  };
+  for (std::size_t k = 0; k < panels.size(); ++k) {
+    Panel& p = panels[k];
     const double longer = alone || p.overview ? k_one_panel : k_many_panels;
     const double extent_e = p.max_e - p.min_e;
     const double extent_n = p.max_n - p.min_n;
@@ -165,15 +195,23 @@ double place_panels(std::vector<Panel>& panels) {
     p.scale_bar = round_down(std::min(p.width, k_slot_least) / 4 / p.scale);
     const double slot =
         std::max({p.width, k_slot_least, heading_width(p)}) + k_slot_gap;
-    if (x > k_plot_left && x + k_slot_margin + slot > k_plot_right) {
+    if (x > k_plot_left &&
+        x + k_slot_margin + slot - k_slot_gap > right_of(y)) {
+      if (!panels[row_first].overview) {
+        spread_row(panels, row_first, k, right_of(y));
+      }
       x = k_plot_left;
       y += row_height;
       row_height = 0;
+      row_first = k;
     }
     p.x = x + k_slot_margin;
     p.y = y;
     x += k_slot_margin + slot;
     row_height = std::max(row_height, p.height + k_heading + k_below);
+  }
+  if (!panels.empty() && !panels[row_first].overview) {
+    spread_row(panels, row_first, panels.size(), right_of(y));
   }
   return std::max(k_min_height, y + row_height - k_heading + k_axis_title);
 }

@@ -126,7 +126,16 @@ void write_figure_caption(TextSink& out, const FigureLayout& layout,
     const std::string_view what = layout.in_no_area > 0
                                       ? " outliers and photographs in no area"
                                       : " outliers";
-    if (layout.overview_rings > 0) {
+    if (layout.overview_rings > 0 && layout.in_no_area > 0) {
+      // A photograph in no area competes for a ring whatever its
+      // difference.
+      out << " (on the overview the " << layout.overview_rings
+          << " furthest beyond their limit of the photographs in no area and "
+             "the outliers "
+          << fixed_text(k_overview_ring_score, 0)
+          << " times beyond it or more, and " << more << " more" << what
+          << ", listed below)";
+    } else if (layout.overview_rings > 0) {
       out << " (on the overview the " << layout.overview_rings
           << " furthest beyond their limit, "
           << fixed_text(k_overview_ring_score, 0) << " times or more, and "

@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -113,6 +115,42 @@ void write_accuracy(PageContext& page) {
   }
 }
 
+// After the project's findings, the areas' and the groups': the project's
+// terms can hold nothing while a dozen sub-blocks are shifted.
+void write_parts_with_findings(PageContext& page) {
+  constexpr std::size_t k_named = 10;
+  const auto write = [&](const std::vector<AreaSystematic>& fits,
+                         std::string_view what, std::string_view section,
+                         const auto& name) {
+    std::vector<const AreaSystematic*> found;
+    for (const AreaSystematic& fit : fits) {
+      if (fit.any_finding()) {
+        found.push_back(&fit);
+      }
+    }
+    if (found.empty()) {
+      return;
+    }
+    std::ranges::stable_sort(found, std::greater{},
+                             &AreaSystematic::strongest_finding);
+    page.out << "; " << what << " with a finding: " << found.size() << " (";
+    for (std::size_t k = 0; k < found.size() && k < k_named; ++k) {
+      page.out << (k == 0 ? "" : ", ") << name(found[k]->area);
+    }
+    page.out << (found.size() > k_named ? ", \xe2\x80\xa6" : "")
+             << "; see Systematic differences by " << section << ')';
+  };
+  write(page.analysis.area_systematics, "areas", "area",
+        [](std::uint32_t area) { return std::to_string(area); });
+  const PhotoGroups& groups = page.analysis.groups;
+  write(page.analysis.group_systematics, "groups", "group",
+        [&](std::uint32_t group) {
+          return group >= 1 && group <= groups.names.size()
+                     ? escape_markup(groups.names[group - 1])
+                     : std::to_string(group);
+        });
+}
+
 // What a reviewer wants first, with units.
 void write_key_figures(PageContext& page) {
   const Agreement& a = page.analysis.agreement;
@@ -149,28 +187,14 @@ void write_key_figures(PageContext& page) {
            << " in the file)</dd>\n<dt>Horizontal</dt><dd>" << figure(2) << ", "
            << figure(4) << "</dd>\n<dt>Height</dt><dd>" << figure(5) << ", "
            << figure(7) << "</dd>\n<dt>Findings</dt><dd>"
-           << escape_markup(findings_sentence(page.analysis.systematic,
-                                              page.length_unit,
-                                              page.view.settings().height_unit))
-           << "</dd>\n";
+           << escape_markup(
+                  findings_sentence(page.analysis.systematic, page.length_unit,
+                                    page.view.settings().height_unit));
+  write_parts_with_findings(page);
+  page.out << "</dd>\n";
   if (!fit.set_apart.empty()) {
-    // Hundreds of lines would push the map off the first screen: the most
-    // significant are named, the flight lines table lists them all.
-    constexpr std::size_t k_named = 10;
-    std::vector<std::size_t> lines = fit.set_apart;
-    std::stable_sort(lines.begin(), lines.end(),
-                     [&](std::size_t x, std::size_t y) {
-                       return fit.verdicts[x].p < fit.verdicts[y].p;
-                     });
     page.out << "<dt>Set apart</dt><dd>";
-    for (std::size_t i = 0; i < lines.size() && i < k_named; ++i) {
-      page.out << (i == 0 ? "" : "; ")
-               << escape_markup(set_apart_text(fit, lines[i]));
-    }
-    if (lines.size() > k_named) {
-      page.out << "; and " << lines.size() - k_named
-               << " more, listed under Flight lines";
-    }
+    write_most_set_apart(page, fit);
     page.out << "; terms fitted without "
              << (fit.set_apart.size() == 1 ? "it" : "them") << "</dd>\n";
   }

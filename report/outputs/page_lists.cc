@@ -1,12 +1,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "report/analysis/page_limits.h"
+#include "report/layout/figure_layout.h"
 #include "report/layout/round_numbers.h"
 #include "report/outputs/display.h"
 #include "report/outputs/page_sections.h"
@@ -111,9 +113,45 @@ void write_unreadable(PageContext& page) {
   end_list(page, page.statistics.unreadable, rows);
 }
 
+// The areas as the panels are chosen while they stand out or have a panel,
+// so that those a reviewer must see come before the fold; then the rest in
+// the figure's numbering.
+std::vector<std::uint32_t> table_order(PageContext& page,
+                                       const FigureLayout& layout) {
+  const ProjectAreas& areas = page.analysis.areas;
+  const std::vector<AreaStanding> standings =
+      area_standings(page.view, page.analysis);
+  const std::vector<std::uint32_t> by_standing =
+      order_by_standing(standings, areas);
+  std::size_t lead = 0;
+  for (const Panel& p : layout.panels) {
+    lead += !p.overview && p.area > 0 ? 1 : 0;
+  }
+  std::size_t standing_out = 0;
+  for (const AreaStanding& s : standings) {
+    if (s.finding > 0 || s.set_apart > 0 || s.outliers_beyond_chance) {
+      ++standing_out;
+    }
+  }
+  lead = std::min(std::max(lead, standing_out), by_standing.size());
+  std::vector<std::uint32_t> order(
+      by_standing.begin(),
+      by_standing.begin() + static_cast<std::ptrdiff_t>(lead));
+  std::vector<char> taken(areas.areas.size() + 1, 0);
+  for (const std::uint32_t a : order) {
+    taken[a] = 1;
+  }
+  for (std::uint32_t a = 1; a <= areas.areas.size(); ++a) {
+    if (taken[a] == 0) {
+      order.push_back(a);
+    }
+  }
+  return order;
+}
+
 }  // namespace
 
-// The project's areas, as the figure numbers them.
+// The project's areas: those that stand out first.
 void write_areas(PageContext& page, const FigureLayout& layout) {
   const ProjectAreas& areas = page.analysis.areas;
   page.out << "<h2>Areas</h2>\n";
@@ -145,8 +183,10 @@ void write_areas(PageContext& page, const FigureLayout& layout) {
     }
   }
   const std::size_t rows = std::min(areas.areas.size(), k_max_listed);
-  for (std::size_t a = 1; a <= rows; ++a) {
-    fold_rows(page, a - 1, rows, "areas", head);
+  const std::vector<std::uint32_t> order = table_order(page, layout);
+  for (std::size_t row = 0; row < rows; ++row) {
+    fold_rows(page, row, rows, "areas", head);
+    const std::uint32_t a = order[row];
     const Area& area = areas.areas[a - 1];
     page.out << "<tr><td>" << a << "</td><td>" << area.photographs << "</td>";
     if (area.used > 0) {
@@ -163,8 +203,10 @@ void write_areas(PageContext& page, const FigureLayout& layout) {
 
 // The photographs the figure pins to the edge of a panel.
 void write_outside(PageContext& page, const FigureLayout& layout) {
-  page.out << "<h2>Outside the map</h2>\n<p>Photographs outside every panel, "
-              "pinned to its edge on the figure: ";
+  const std::size_t pinned = layout.outside_pinned;
+  const bool all_pinned = pinned == layout.outside_count;
+  page.out << "<h2>Outside the map</h2>\n<p>Photographs outside every panel"
+           << (all_pinned ? ", pinned to its edge on the figure: " : ": ");
   if (layout.outside_count == 0) {
     page.out << "none.</p>\n";
     return;
@@ -178,7 +220,22 @@ void write_outside(PageContext& page, const FigureLayout& layout) {
     head += "</th>";
   }
   head += "</tr>\n";
-  page.out << layout.outside_count << ".</p>\n" << head;
+  page.out << layout.outside_count;
+  if (!all_pinned) {
+    // The overview rings only the furthest beyond their limit.
+    if (pinned == 0) {
+      page.out << "; none is drawn on the figure";
+    } else if (layout.has_overview()) {
+      page.out << "; the " << pinned
+               << " the overview rings are pinned to its edge, the others "
+                  "drawn nowhere";
+    } else {
+      page.out << "; the first " << pinned
+               << " are pinned to the edge of the nearest panel, the others "
+                  "drawn nowhere";
+    }
+  }
+  page.out << ".</p>\n" << head;
   const std::size_t rows = layout.outside.size();
   for (std::size_t row = 0; row < rows; ++row) {
     fold_rows(page, row, rows, "photographs", head);

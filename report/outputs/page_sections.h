@@ -53,6 +53,10 @@ void end_table(PageContext& page, std::size_t rows);
 // k_max_listed, were shown.
 void end_list(PageContext& page, std::size_t total, std::size_t rows);
 
+// The lines set apart, the most significant first: at most ten named, the
+// rest counted ("; and 92 more, listed under Flight lines").
+void write_most_set_apart(PageContext& page, const Systematic& fit);
+
 // page_header.cc
 void write_header(PageContext& page);
 // The pictures of the distributions, between the map and the tables.
@@ -70,7 +74,8 @@ void write_agreement(PageContext& page);
 void write_flight_lines(PageContext& page);
 
 // page_lists.cc
-// The project's areas, as the figure numbers them.
+// The project's areas: those that stand out or have a panel first, as the
+// panels are chosen, then the rest as the figure numbers them.
 void write_areas(PageContext& page, const FigureLayout& layout);
 // The photographs the figure pins to the edge of a panel.
 void write_outside(PageContext& page, const FigureLayout& layout);

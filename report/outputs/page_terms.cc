@@ -97,10 +97,7 @@ void write_set_apart(PageContext& page, const Systematic& s) {
   if (!s.set_apart.empty()) {
     const bool one = s.set_apart.size() == 1;
     page.out << "<p class='left-out'>Set apart: ";
-    for (const std::size_t l : s.set_apart) {
-      page.out << (l == s.set_apart.front() ? "" : "; ")
-               << escape_markup(set_apart_text(s, l));
-    }
+    write_most_set_apart(page, s);
     page.out << "; terms fitted without " << (one ? "it" : "them") << " (with "
              << (one ? "it" : "them") << ": ";
     for (std::size_t t = 0; t < k_term_count; ++t) {

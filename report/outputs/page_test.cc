@@ -274,11 +274,56 @@ TEST(PageTest, AreasAreComparedBeforeTheirTerms) {
     EXPECT_NE(std::string::npos, section.find(c.said)) << section;
     EXPECT_LT(section.find(c.said), section.find("<table"));
     EXPECT_EQ(c.bold, section.find("<b>") != std::string::npos) << section;
+    // The key figures point at the area whose term is a finding.
+    const std::size_t key = at(page, "<dt>Findings</dt>");
+    EXPECT_EQ(c.bold, page.substr(key, page.find("</dd>", key) - key)
+                          .ends_with("; areas with a finding: 1 (2; see "
+                                     "Systematic differences by area)"))
+        << page.substr(key, 300);
     if (c.bold) {
       const std::size_t row = section.find("<tr><td>2</td>");
       ASSERT_NE(std::string::npos, row);
       EXPECT_NE(std::string::npos, section.find("<b>0.3", row)) << section;
       EXPECT_NE(std::string::npos, section.find(" (0.00", row)) << section;
+    }
+  }
+}
+
+// Photographs in no area far from both blocks: the page says which of them
+// the overview pins to its edge, and the caption that they compete for its
+// rings.
+TEST(PageTest, PhotographsOutsideTheMapAreCountedAsDrawn) {
+  const struct {
+    const char* name;
+    int isolated;
+    std::string outside;
+  } cases[] = {
+      {"every one ringed", 30,
+       "Photographs outside every panel, pinned to its edge on the figure: "
+       "30.</p>"},
+      {"more than the overview rings", 80,
+       "Photographs outside every panel: 80; the 50 the overview rings are "
+       "pinned to its edge, the others drawn nowhere.</p>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FlownProject p = serpentine(6, 20, Truth{}, true, false, 1);
+    for (FlownPhotograph photograph :
+         serpentine(6, 20, Truth{}, true, false, 2).photographs) {
+      photograph.e += 20000;
+      p.photographs.push_back(photograph);
+    }
+    for (int k = 0; k < c.isolated; ++k) {
+      p.add(500000 + 10000.0 * k, 5700000, 0, 0.01, 0.01, 0.01);
+    }
+    const std::string page = Analysed(p.text()).page();
+    EXPECT_NE(std::string::npos, page.find(c.outside)) << c.name;
+    if (c.isolated > 50) {
+      EXPECT_NE(std::string::npos,
+                page.find("(on the overview the 50 furthest beyond their "
+                          "limit of the photographs in no area and the "
+                          "outliers 10 times beyond it or more, and "))
+          << page.substr(page.find("<figcaption>"), 600);
     }
   }
 }
