@@ -204,8 +204,10 @@ void write_figure_caption(TextSink& out, const FigureLayout& layout,
          "pile up become one label with their number: see the tables); "
          "one outside every panel is pinned to the edge on the bearing to "
          "its position where it is ringed ("
-      << layout.outside_count
-      << " are: see Outside the map). Vectors: from each mark along EO "
+      << layout.outside_count << " are outside every panel, "
+      << layout.outside_pinned
+      << " of them pinned: see Outside the map). Vectors: from each mark along "
+         "EO "
          "\xe2\x88\x92 GIVEN, drawn over the marks, magnified for each "
          "panel by the largest round factor at which the 95th percentile "
          "of what it draws is no longer than the spacing of its marks; "

@@ -297,13 +297,16 @@ TEST(PageTest, PhotographsOutsideTheMapAreCountedAsDrawn) {
     const char* name;
     int isolated;
     std::string outside;
+    std::string rule;  // in the figure's rule in full
   } cases[] = {
       {"every one ringed", 30,
        "Photographs outside every panel, pinned to its edge on the figure: "
-       "30.</p>"},
+       "30.</p>",
+       "(30 are outside every panel, 30 of them pinned: "},
       {"more than the overview rings", 80,
        "Photographs outside every panel: 80; the 50 the overview rings are "
-       "pinned to its edge, the others drawn nowhere.</p>"},
+       "pinned to its edge, the others drawn nowhere.</p>",
+       "(80 are outside every panel, 50 of them pinned: "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -318,6 +321,7 @@ TEST(PageTest, PhotographsOutsideTheMapAreCountedAsDrawn) {
     }
     const std::string page = Analysed(p.text()).page();
     EXPECT_NE(std::string::npos, page.find(c.outside)) << c.name;
+    EXPECT_NE(std::string::npos, page.find(c.rule)) << c.name;
     if (c.isolated > 50) {
       EXPECT_NE(std::string::npos,
                 page.find("(on the overview the 50 furthest beyond their "
