@@ -402,16 +402,20 @@ int main(int argc, char** argv) {
                    argv[0], options.shifted, plan.sub_blocks);
       return 2;
     }
-    if (options.sub_blocks) {
-      std::fprintf(stderr, "shifted sub-blocks:");
-      for (const std::uint64_t b :
-           choose(chooser, static_cast<std::uint64_t>(plan.sub_blocks),
-                  options.shifted)) {
-        plan.shifted[b] = 1;
-        std::fprintf(stderr, " %" PRIu64, b + 1);
-      }
-      std::fprintf(stderr, "\n");
+    if (static_cast<std::uint64_t>(options.blunders) > plan.photographs) {
+      std::fprintf(stderr,
+                   "%s: --blunders %d, but only %" PRIu64 " photographs\n",
+                   argv[0], options.blunders, plan.photographs);
+      return 2;
     }
+    std::fprintf(stderr, "shifted sub-blocks:");
+    for (const std::uint64_t b :
+         choose(chooser, static_cast<std::uint64_t>(plan.sub_blocks),
+                options.shifted)) {
+      plan.shifted[b] = 1;
+      std::fprintf(stderr, " %" PRIu64, b + 1);
+    }
+    std::fprintf(stderr, "\n");
     plan.blunders = choose(chooser, plan.photographs, options.blunders);
     Writer out;
     Plan written;

@@ -739,6 +739,11 @@ TEST_F(ReportTest, CampaignsByIdentifierGetTheirOwnTerms) {
     EXPECT_NE(std::string::npos,
               page.find("<h2>Systematic differences by group</h2>"));
     EXPECT_NE(std::string::npos, page.find(": the groups differ."));
+    // The key figures point at both groups' findings, the project's terms
+    // having none.
+    const std::size_t key = page.find("<dt>Findings</dt>");
+    EXPECT_NE(std::string::npos, page.substr(key, page.find("</dd>", key) - key)
+                                     .find("; by group, 2 with a finding ("));
     // The map's lines and the chart's means in their group's colour.
     EXPECT_NE(std::string::npos, page.find("<p class='group-key'"));
     EXPECT_NE(std::string::npos,
@@ -1194,12 +1199,14 @@ TEST_F(ReportTest, ValuesThatCannotBeLatitudeAreRefused) {
        "photo2eo-report: --crs EPSG:4326: photograph 'P0_0' has EO latitude "
        "(value 1) 120, beyond +-90 degrees: if the values are in the "
        "other order, --axes en says so\n"},
-      // A typo in one photograph: swapping every one would pass the check
-      // and put longitudes in latitudes, so --axes is not offered.
+      // Only some photographs: a typo, or latitude-first data that
+      // straddles 90 degrees of longitude (Louisiana, Bangladesh). Both
+      // are said.
       {"--crs EPSG:4326", 50, 520, 2,
        "photo2eo-report: --crs EPSG:4326: photograph 'P0_0' has EO latitude "
        "(value 2) 520, beyond +-90 degrees; 1 of 4 photographs has such a "
-       "value, so the order of the values (--axes) is not the cause\n",
+       "value: a value may be wrong, or if the values are in the other "
+       "order, --axes ne says so\n",
        true},
       // Grads: 95 is a latitude, 101 is not.
       {"--crs EPSG:4807 --angle-unit gon", 2, 95, 0, ""},

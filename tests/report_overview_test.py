@@ -168,8 +168,8 @@ def check(report, generator, work, failures):
             failures.append(f"{where} name {named} lines set apart")
 
     # The key figures say which areas have a finding, the strongest first.
-    findings = re.search(r"<dt>Findings</dt><dd>.*?areas with a finding: "
-                         r"(\d+) \(([^;]*); see Systematic differences by "
+    findings = re.search(r"<dt>Findings</dt><dd>.*?; by area, (\d+) with a "
+                         r"finding \(([^;]*); see Systematic differences by "
                          r"area\)</dd>", text)
     named = ({int(a) for a in findings.group(2).split(", ") if a.isdigit()}
              if findings else set())

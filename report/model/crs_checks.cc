@@ -39,8 +39,7 @@ std::optional<std::string> latitude_refusal(const ProjectView& view,
   }
   const double limit = std::numbers::pi / 2 / system.unit->factor;
   // The first value that cannot be a latitude, and how many photographs
-  // have one among those with a readable latitude: only when every one has
-  // is the order of the values to blame.
+  // have one among those with a readable latitude.
   std::size_t first = view.size();
   bool first_is_eo = true;
   double first_value = 0;
@@ -92,23 +91,22 @@ std::optional<std::string> latitude_refusal(const ProjectView& view,
   text += number_text(limit);
   text += ' ';
   text += unit;
-  if (beyond_limit == readable) {
-    text += ": if the values are in the other order, --axes ";
-    text += northing_first ? "en" : "ne";
-    text += " says so";
-  } else {
-    // Swapping every photograph would put the others' longitudes in
-    // their latitudes without a word: a value itself is wrong.
+  if (beyond_limit < readable) {
+    // A typo, or latitude-first data that straddles 90 degrees of
+    // longitude: both are possible, so neither is ruled out.
     text += "; ";
     text += std::to_string(beyond_limit);
     text += " of ";
     text += std::to_string(readable);
     text += " photographs ";
     text += beyond_limit == 1 ? "has" : "have";
-    text +=
-        " such a value, so the order of the values (--axes) is not the "
-        "cause";
+    text += " such a value: a value may be wrong, or";
+  } else {
+    text += ':';
   }
+  text += " if the values are in the other order, --axes ";
+  text += northing_first ? "en" : "ne";
+  text += " says so";
   return text;
 }
 

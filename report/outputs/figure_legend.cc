@@ -129,12 +129,11 @@ void write_figure_caption(TextSink& out, const FigureLayout& layout,
     if (layout.overview_rings > 0 && layout.in_no_area > 0) {
       // A photograph in no area competes for a ring whatever its
       // difference.
-      out << " (on the overview the " << layout.overview_rings
-          << " furthest beyond their limit of the photographs in no area and "
-             "the outliers "
+      out << " (on the overview, of the photographs in no area and the "
+             "outliers "
           << fixed_text(k_overview_ring_score, 0)
-          << " times beyond it or more, and " << more << " more" << what
-          << ", listed below)";
+          << " times beyond their limit or more, the " << layout.overview_rings
+          << " furthest, and " << more << " more" << what << ", listed below)";
     } else if (layout.overview_rings > 0) {
       out << " (on the overview the " << layout.overview_rings
           << " furthest beyond their limit, "
@@ -203,11 +202,14 @@ void write_figure_caption(TextSink& out, const FigureLayout& layout,
          "ringed, and named where the name has room (names that would "
          "pile up become one label with their number: see the tables); "
          "one outside every panel is pinned to the edge on the bearing to "
-         "its position where it is ringed ("
-      << layout.outside_count << " are outside every panel, "
-      << layout.outside_pinned
-      << " of them pinned: see Outside the map). Vectors: from each mark along "
-         "EO "
+         "its position where it is ringed (";
+  if (layout.outside_count == 0) {
+    out << "none is outside every panel";
+  } else {
+    out << layout.outside_count << " are outside every panel, "
+        << layout.outside_pinned << " of them pinned: see Outside the map";
+  }
+  out << "). Vectors: from each mark along EO "
          "\xe2\x88\x92 GIVEN, drawn over the marks, magnified for each "
          "panel by the largest round factor at which the 95th percentile "
          "of what it draws is no longer than the spacing of its marks; "

@@ -120,8 +120,7 @@ void write_accuracy(PageContext& page) {
 void write_parts_with_findings(PageContext& page) {
   constexpr std::size_t k_named = 10;
   const auto write = [&](const std::vector<AreaSystematic>& fits,
-                         std::string_view what, std::string_view section,
-                         const auto& name) {
+                         std::string_view what, const auto& write_name) {
     std::vector<const AreaSystematic*> found;
     for (const AreaSystematic& fit : fits) {
       if (fit.any_finding()) {
@@ -133,22 +132,27 @@ void write_parts_with_findings(PageContext& page) {
     }
     std::ranges::stable_sort(found, std::greater{},
                              &AreaSystematic::strongest_finding);
-    page.out << "; " << what << " with a finding: " << found.size() << " (";
+    // "By area": the sentence before it speaks of the project's terms.
+    page.out << "; by " << what << ", " << found.size() << " with a finding (";
     for (std::size_t k = 0; k < found.size() && k < k_named; ++k) {
-      page.out << (k == 0 ? "" : ", ") << name(found[k]->area);
+      page.out << (k == 0 ? "" : ", ");
+      write_name(found[k]->area);
     }
     page.out << (found.size() > k_named ? ", \xe2\x80\xa6" : "")
-             << "; see Systematic differences by " << section << ')';
+             << "; see Systematic differences by " << what << ')';
   };
-  write(page.analysis.area_systematics, "areas", "area",
-        [](std::uint32_t area) { return std::to_string(area); });
+  write(page.analysis.area_systematics, "area",
+        [&](std::uint32_t area) { page.out << area; });
   const PhotoGroups& groups = page.analysis.groups;
-  write(page.analysis.group_systematics, "groups", "group",
-        [&](std::uint32_t group) {
-          return group >= 1 && group <= groups.names.size()
-                     ? escape_markup(groups.names[group - 1])
-                     : std::to_string(group);
-        });
+  write(page.analysis.group_systematics, "group", [&](std::uint32_t group) {
+    if (group >= 1 && group <= groups.names.size()) {
+      // Cut as every identifier the page shows: ten long names would
+      // fill the box.
+      write_identifier(page.out, groups.names[group - 1]);
+    } else {
+      page.out << group;
+    }
+  });
 }
 
 // What a reviewer wants first, with units.

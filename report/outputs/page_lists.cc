@@ -166,7 +166,8 @@ void write_areas(PageContext& page, const FigureLayout& layout) {
            << " photographs with a position are in none. The figure gives a "
               "panel to "
            << (layout.panels.size() - (layout.has_overview() ? 1 : 0))
-           << " of them.";
+           << " of them. The rows begin with the areas that stand out, in the "
+              "order the panels are chosen, then the rest by number.";
   close_rule(page);
   if (areas.areas.empty()) {
     page.out << "<p>None.</p>\n";
@@ -227,12 +228,12 @@ void write_outside(PageContext& page, const FigureLayout& layout) {
       page.out << "; none is drawn on the figure";
     } else if (layout.has_overview()) {
       page.out << "; the " << pinned
-               << " the overview rings are pinned to its edge, the others "
-                  "drawn nowhere";
+               << " ringed on the overview are pinned to its edge; the "
+                  "others are not drawn";
     } else {
       page.out << "; the first " << pinned
-               << " are pinned to the edge of the nearest panel, the others "
-                  "drawn nowhere";
+               << " are pinned to the edge of the nearest panel; the others "
+                  "are not drawn";
     }
   }
   page.out << ".</p>\n" << head;

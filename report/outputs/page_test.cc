@@ -277,7 +277,7 @@ TEST(PageTest, AreasAreComparedBeforeTheirTerms) {
     // The key figures point at the area whose term is a finding.
     const std::size_t key = at(page, "<dt>Findings</dt>");
     EXPECT_EQ(c.bold, page.substr(key, page.find("</dd>", key) - key)
-                          .ends_with("; areas with a finding: 1 (2; see "
+                          .ends_with("; by area, 1 with a finding (2; see "
                                      "Systematic differences by area)"))
         << page.substr(key, 300);
     if (c.bold) {
@@ -304,8 +304,8 @@ TEST(PageTest, PhotographsOutsideTheMapAreCountedAsDrawn) {
        "30.</p>",
        "(30 are outside every panel, 30 of them pinned: "},
       {"more than the overview rings", 80,
-       "Photographs outside every panel: 80; the 50 the overview rings are "
-       "pinned to its edge, the others drawn nowhere.</p>",
+       "Photographs outside every panel: 80; the 50 ringed on the overview "
+       "are pinned to its edge; the others are not drawn.</p>",
        "(80 are outside every panel, 50 of them pinned: "},
   };
   for (const auto& c : cases) {
@@ -324,9 +324,9 @@ TEST(PageTest, PhotographsOutsideTheMapAreCountedAsDrawn) {
     EXPECT_NE(std::string::npos, page.find(c.rule)) << c.name;
     if (c.isolated > 50) {
       EXPECT_NE(std::string::npos,
-                page.find("(on the overview the 50 furthest beyond their "
-                          "limit of the photographs in no area and the "
-                          "outliers 10 times beyond it or more, and "))
+                page.find("(on the overview, of the photographs in no area "
+                          "and the outliers 10 times beyond their limit or "
+                          "more, the 50 furthest, and "))
           << page.substr(page.find("<figcaption>"), 600);
     }
   }
