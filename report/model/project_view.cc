@@ -47,19 +47,26 @@ std::string unit_symbol(std::string_view name) {
                                     : std::string(name);
 }
 
+namespace {
+
+// As the summary's lines name a unit: the metre as m, any other whole.
+std::string line_name(std::string_view name) {
+  return name == "metre" ? std::string("m") : std::string(name);
+}
+
+}  // namespace
+
 void take_length_unit(std::string_view name, double metres,
                       ViewSettings& settings) {
   settings.length_unit = unit_symbol(name);
-  settings.length_unit_name =
-      name == "metre" ? std::string("m") : std::string(name);
+  settings.length_unit_name = line_name(name);
   settings.length_metres = metres;
 }
 
 void take_height_unit(std::string_view name, double metres,
                       ViewSettings& settings) {
   settings.height_unit = unit_symbol(name);
-  settings.height_unit_name =
-      name == "metre" ? std::string("m") : std::string(name);
+  settings.height_unit_name = line_name(name);
   settings.height_metres = metres;
 }
 
@@ -79,9 +86,7 @@ void take_coordinate_system(const CoordinateSystem& system,
                                        m.false_easting, m.false_northing,
                                        system.unit->factor,
                                        ellipsoid.semi_major_axis, f * (2 - f)}};
-    settings.position_unit = system.unit->name == "metre"
-                                 ? std::string("m")
-                                 : std::string(system.unit->name);
+    settings.position_unit = line_name(system.unit->name);
     take_length_unit("metre", 1, settings);
   } else if (geographic && system.unit) {
     // A system without an ellipsoid would have none: the mean Earth.

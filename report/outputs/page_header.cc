@@ -118,7 +118,6 @@ void write_accuracy(PageContext& page) {
 // After the project's findings, the areas' and the groups': the project's
 // terms can hold nothing while a dozen sub-blocks are shifted.
 void write_parts_with_findings(PageContext& page) {
-  constexpr std::size_t k_named = 10;
   const auto write = [&](const std::vector<AreaSystematic>& fits,
                          std::string_view what, const auto& write_name) {
     std::vector<const AreaSystematic*> found;
@@ -134,11 +133,11 @@ void write_parts_with_findings(PageContext& page) {
                              &AreaSystematic::strongest_finding);
     // "By area": the sentence before it speaks of the project's terms.
     page.out << "; by " << what << ", " << found.size() << " with a finding (";
-    for (std::size_t k = 0; k < found.size() && k < k_named; ++k) {
+    for (std::size_t k = 0; k < found.size() && k < k_named_in_text; ++k) {
       page.out << (k == 0 ? "" : ", ");
       write_name(found[k]->area);
     }
-    page.out << (found.size() > k_named ? ", \xe2\x80\xa6" : "")
+    page.out << (found.size() > k_named_in_text ? ", \xe2\x80\xa6" : "")
              << "; see Systematic differences by " << what << ')';
   };
   write(page.analysis.area_systematics, "area",

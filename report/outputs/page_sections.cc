@@ -60,18 +60,17 @@ void end_list(PageContext& page, std::size_t total, std::size_t rows) {
 void write_most_set_apart(PageContext& page, const Systematic& fit) {
   // Hundreds of lines would bury what follows: the flight lines table lists
   // them all.
-  constexpr std::size_t k_named = 10;
   std::vector<std::size_t> lines = fit.set_apart;
   std::stable_sort(lines.begin(), lines.end(),
                    [&](std::size_t x, std::size_t y) {
                      return fit.verdicts[x].p < fit.verdicts[y].p;
                    });
-  for (std::size_t i = 0; i < lines.size() && i < k_named; ++i) {
+  for (std::size_t i = 0; i < lines.size() && i < k_named_in_text; ++i) {
     page.out << (i == 0 ? "" : "; ")
              << escape_markup(set_apart_text(fit, lines[i]));
   }
-  if (lines.size() > k_named) {
-    page.out << "; and " << lines.size() - k_named
+  if (lines.size() > k_named_in_text) {
+    page.out << "; and " << lines.size() - k_named_in_text
              << " more, listed under Flight lines";
   }
 }

@@ -53,8 +53,13 @@ void end_table(PageContext& page, std::size_t rows);
 // k_max_listed, were shown.
 void end_list(PageContext& page, std::size_t total, std::size_t rows);
 
-// The lines set apart, the most significant first: at most ten named, the
-// rest counted ("; and 92 more, listed under Flight lines").
+// Where the page names the parts that stand out in a sentence (lines set
+// apart, areas and groups with a finding): this many, the rest counted.
+inline constexpr std::size_t k_named_in_text = 10;
+
+// The lines set apart, the most significant first: at most
+// k_named_in_text named, the rest counted ("; and 92 more, listed under
+// Flight lines").
 void write_most_set_apart(PageContext& page, const Systematic& fit);
 
 // page_header.cc
