@@ -189,6 +189,14 @@ TEST_F(ReportTest, ReadmeShowsTheBlocksSummary) {
   ASSERT_NE(std::string::npos, begin);
   const std::size_t end = readme.find("```", begin + 4);
   EXPECT_EQ(r.out, native(readme.substr(begin + 4, end - begin - 4)));
+  // Six lines that differ: the means' errors rest on 5 degrees of freedom,
+  // and the page says how far beyond 1.96 an interval must reach.
+  EXPECT_NE(std::string::npos,
+            read_file(work() / "photo-report.html")
+                .find("on 5 degrees of freedom: \xc2\xb1"
+                      "2.57 times the error makes an interval of about 95 % "
+                      "or more, not \xc2\xb1"
+                      "1.96"));
 }
 
 TEST_F(ReportTest, FixtureSummaryPageAndCsv) {

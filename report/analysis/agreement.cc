@@ -184,6 +184,7 @@ std::array<MeanError, k_mean_components> mean_errors(
             std::sqrt(std::max(1.0, fit.weighted_squares[0] / fit.degrees[0]) *
                       fit.inverse[0][0][0]);
         m.line_model = true;
+        m.degrees = fit.degrees[0];
         m.available = std::isfinite(m.value) && std::isfinite(m.error);
         if (m.available) {
           continue;

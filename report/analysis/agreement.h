@@ -61,6 +61,9 @@ struct MeanError {
   // s / sqrt(n), which photographs of one line sharing an offset make too
   // small.
   bool line_model = false;
+  // What the error rests on with the line model: about the lines less one.
+  // Few lines that differ make the normal's 1.96 far too narrow.
+  double degrees = 0;
 };
 inline constexpr std::size_t k_mean_components = 3;  // east, north, height
 

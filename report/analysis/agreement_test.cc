@@ -198,6 +198,8 @@ TEST(AgreementTest, MeansTakeTheirErrorFromTheLines) {
   // Line means that agree better than their noise (dN, alike in every line)
   // leave the error of that noise, sd 0.01 over sqrt(40), not zero.
   EXPECT_NEAR(0.01 / std::sqrt(40.0), means[1].error, 1e-9);
+  // Four lines, one mean: three degrees of freedom for the page's t.
+  EXPECT_NEAR(3, means[2].degrees, 1e-9);
 
   const auto degrees = mean_errors(lines, statistics, true, false);
   EXPECT_FALSE(degrees[0].available);

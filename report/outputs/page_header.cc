@@ -1,10 +1,12 @@
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "report/analysis/student_t.h"
 #include "report/layout/line_chart.h"
 #include "report/outputs/display.h"
 #include "report/outputs/histogram_svg.h"
@@ -101,7 +103,22 @@ void write_accuracy(PageContext& page) {
     page.out << " (" << escape_markup(k_mean_fallback) << ')';
   } else if (a.n > 0) {
     page.out << " (standard errors from the flight lines' means, each line "
-                "with an offset of its own)";
+                "with an offset of its own";
+    // One fit a component, on the same lines: the first one's degrees.
+    const auto with_degrees = std::find_if(
+        a.means.begin(), a.means.end(),
+        [](const MeanError& m) { return m.line_model && m.degrees >= 0.5; });
+    if (with_degrees != a.means.end()) {
+      const double degrees = std::round(with_degrees->degrees);
+      page.out << ", on " << fixed_text(degrees, 0)
+               << (degrees == 1 ? " degree" : " degrees")
+               << " of freedom: \xc2\xb1"
+               << fixed_text(critical_t(0.05, degrees), 2)
+               << " times the error makes an interval of about 95 % or more, "
+                  "not \xc2\xb1"
+                  "1.96";
+    }
+    page.out << ')';
   }
   page.out << ".<br/>";
   if (const std::string conversion = conversion_sentence(settings);
