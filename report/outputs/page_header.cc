@@ -105,7 +105,7 @@ void write_accuracy(PageContext& page) {
     page.out << " (standard errors from the flight lines' means, each line "
                 "with an offset of its own";
     // One fit a component, on the same lines: the first one's degrees.
-    const auto with_degrees = std::find_if(
+    const auto* const with_degrees = std::find_if(
         a.means.begin(), a.means.end(),
         [](const MeanError& m) { return m.line_model && m.degrees >= 0.5; });
     if (with_degrees != a.means.end()) {
