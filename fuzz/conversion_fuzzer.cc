@@ -366,9 +366,12 @@ void check_export(std::string_view photo, ParameterKind kind) {
           "each reading exports the same photographs");
     check(first.hashes().size() == exported, "a hash a photograph");
     const std::string text = images.str();
+    // Only the model's text has comment lines: a CSV row may well begin
+    // with '#', the first byte of an identifier.
     std::size_t data_lines = 0;
     for (const std::string_view line : split_lines(text)) {
-      data_lines += !line.starts_with('#');
+      data_lines +=
+          format != ExportFormat::colmap || !line.starts_with('#') ? 1 : 0;
     }
     if (format == ExportFormat::colmap) {
       // Two lines an image, the second empty, and the text's last piece.
